@@ -1,0 +1,45 @@
+// The site addend table: a key shared with the KOVA side that feeds every derived password. The
+// built-in 80 values are the default; an operator supplies their own in TALVORN.ADD (80 decimal
+// numbers, one a line, site 1 first) readable by its owner only. The values are never shown,
+// logged or written into any file the programs make.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace common {
+
+inline constexpr int kSiteCount = 80;
+
+class SiteAddendTable {
+ public:
+  static SiteAddendTable BuiltIn();
+  // nullopt for a site outside 1..80: there is no entry.
+  std::optional<std::uint32_t> Addend(int site) const;
+
+ private:
+  std::array<std::uint32_t, kSiteCount> values_{};
+  friend struct SiteAddendLoader;
+};
+
+enum SiteAddendSource {
+  AddendsBuiltIn,     // no TALVORN.ADD: the built-in table
+  AddendsFromFile,    // TALVORN.ADD read whole
+  AddendsMalformed,   // not exactly 80 valid 32-bit numbers: refused
+  AddendsExposed,     // readable by users other than its owner: refused
+  AddendsUnreadable,  // exists but cannot be read: refused
+};
+
+struct SiteAddends {
+  SiteAddendSource source = AddendsBuiltIn;
+  SiteAddendTable table = SiteAddendTable::BuiltIn();  // the built-in one unless read from file
+};
+
+// path is the host path of TALVORN.ADD; a file that does not exist gives the built-in table.
+SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path);
+
+}  // namespace common

@@ -1,0 +1,24 @@
+// The shared start-up every program runs first, and the state it leaves for the whole run.
+#pragma once
+
+#include <bitset>
+#include <string>
+
+#include "common/random.h"
+#include "platform/system.h"
+
+namespace common {
+
+struct SharedState {
+  Random random;
+  std::bitset<256> accepted_chars;  // characters the line editor inserts
+  std::bitset<256> exit_keys;       // scan codes that end an edit
+  std::string default_ident;        // the identification word, scrambled afresh each run
+  bool day_first = false;           // the date-order switch
+};
+
+// In this order: seed from the time of day, accepted 32..255, no exit keys, the default
+// identification string, day first on.
+SharedState SharedStartup(platform::System& system);
+
+}  // namespace common

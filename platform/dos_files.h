@@ -1,0 +1,108 @@
+// The DOS file services the programs use: record files, byte files and CR LF text files over a
+// FileSystem. Opening reports failure as false, for the programs that answer it in their own
+// words; every later failure throws the run-time error report, naming the operation, the file and
+// the byte offset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+// A file of fixed-size records, numbered from 0 as DOS seeks them.
+class RecordFile {
+ public:
+  RecordFile(FileSystem& files, std::size_t record_size);
+  ~RecordFile();  // closes quietly
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  bool Open(const std::string& path, OpenMode mode = OpenReadWrite);  // an existing file
+  void Create(const std::string& path);  // create or empty; failure is a run-time error
+  void Close();                          // closing a file that is not open does nothing
+  bool is_open() const { return handle_ >= 0; }
+
+  void Seek(std::uint64_t record);
+  std::uint64_t Position() const { return position_ / record_size_; }
+  std::uint64_t SizeInRecords();  // whole records; a partial tail is not counted
+  std::uint64_t SizeInBytes();
+  bool Eof();  // position at or past the length in bytes
+  void Read(std::span<std::uint8_t> record);  // exactly one record; a short read is error 100
+  void Write(std::span<const std::uint8_t> record);
+  void Flush();  // to disk
+  const std::string& path() const { return path_; }
+
+ private:
+  FileSystem& files_;
+  std::size_t record_size_;
+  int handle_ = -1;
+  std::uint64_t position_ = 0;  // in bytes
+  std::string path_;
+};
+
+// A file of bytes read and written at a position.
+class ByteFile {
+ public:
+  explicit ByteFile(FileSystem& files);
+  ~ByteFile();
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+
+  bool Open(const std::string& path, OpenMode mode = OpenReadWrite);
+  void Create(const std::string& path);
+  void Close();
+  bool is_open() const { return handle_ >= 0; }
+
+  void Seek(std::uint64_t byte);
+  std::uint64_t Position() const { return position_; }
+  std::uint64_t Size();
+  bool Eof();
+  void Read(std::span<std::uint8_t> bytes);  // every byte or error 100 (read beyond end of file)
+  std::uint8_t ReadByte();
+  void Write(std::span<const std::uint8_t> bytes);
+  void Flush();
+  const std::string& path() const { return path_; }
+
+ private:
+  FileSystem& files_;
+  int handle_ = -1;
+  std::uint64_t position_ = 0;
+  std::string path_;
+};
+
+// A text file of lines ending in CR LF (a bare LF is accepted when reading, and ^Z ends the text).
+class TextFile {
+ public:
+  explicit TextFile(FileSystem& files);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  bool OpenRead(const std::string& path);
+  bool OpenAppend(const std::string& path);  // an existing file, positioned at its end
+  bool Create(const std::string& path);      // create or empty
+  void Close();
+  bool is_open() const { return handle_ >= 0; }
+
+  // The next line without its line end; false at the end of the file.
+  bool ReadLine(std::string* line);
+  void WriteLine(std::string_view line);  // the line and CR LF
+  const std::string& path() const { return path_; }
+
+ private:
+  void FillBuffer();
+  FileSystem& files_;
+  int handle_ = -1;
+  std::uint64_t position_ = 0;
+  std::string buffer_;
+  std::size_t buffer_pos_ = 0;
+  bool at_end_ = false;
+  std::string path_;
+};
+
+}  // namespace platform

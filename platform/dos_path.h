@@ -1,0 +1,22 @@
+// DOS-side path texts (PCBOARD.DAT lines, configured directories, PCB) -> host paths.
+// "C:\PCB\MAIN\USERS" with DOS_DRIVE_C=/srv/bbs/c -> "/srv/bbs/c/PCB/MAIN/USERS", each existing
+// component matched without regard to letter case when the exact name is absent. Host paths are
+// never cut.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/system.h"
+
+namespace platform {
+
+// Backslashes become slashes; a drive letter X goes through DOS_DRIVE_X (nullopt when that is not
+// set: the path does not exist); components that exist under another letter case are matched;
+// the rest stay as given, so files the programs create get the names as given.
+std::optional<std::string> ResolveDosPath(std::string_view dos_path, System& system,
+                                          FileSystem& files);
+
+}  // namespace platform

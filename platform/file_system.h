@@ -1,0 +1,87 @@
+// The host's file services as the DOS layer needs them: a narrow interface with a POSIX back end
+// (host_file_system.h) and an in-memory and a fault-injecting fake (platform/testing/).
+// Every operation returns 0 or an errno value; the DOS file types above decide what a failure means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum OpenMode {
+  OpenRead,             // existing file, read only
+  OpenReadWrite,        // existing file, read and write
+  OpenCreate,           // create or empty, read and write
+  OpenCreateExclusive,  // create a file that must not exist yet, read and write
+};
+
+struct FileInfo {
+  bool is_directory = false;
+  std::uint32_t mode = 0;  // permission bits (07777)
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::uint64_t links = 1;
+  std::uint64_t size = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Counts every operation, so that a test can make the Nth one fail (FaultyFileSystem).
+  int Open(const std::string& path, OpenMode mode, int* handle);
+  // Reads up to buffer.size() bytes at offset; *got may be less at the end of the file.
+  int Read(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got);
+  // Writes every byte at offset (short writes are looped by the back end) or fails.
+  int Write(int handle, std::uint64_t offset, std::span<const std::uint8_t> data);
+  int Size(int handle, std::uint64_t* size);
+  int Truncate(int handle, std::uint64_t size);
+  int Sync(int handle);  // flush the file's data to disk
+  int Close(int handle);
+  // Gives an open file the permission bits and owner in info (owner only where allowed).
+  int CopyMetadata(int handle, const FileInfo& info);
+  // An exclusive open-file-description lock on the whole file, dropped when it closes or the
+  // process dies. EAGAIN when another process holds one.
+  int Lock(int handle);
+
+  int Remove(const std::string& path);
+  int Rename(const std::string& from, const std::string& to);
+  int SyncDirectory(const std::string& directory);
+  int Stat(const std::string& path, FileInfo* info);  // follows symbolic links
+  int List(const std::string& directory, std::vector<std::string>* names);
+  // The path with every symbolic link resolved; the file itself must exist.
+  int RealPath(const std::string& path, std::string* real);
+  int MakeDirectory(const std::string& path);
+
+  std::uint64_t operation_count() const { return operation_count_; }
+
+ protected:
+  virtual int DoOpen(const std::string& path, OpenMode mode, int* handle) = 0;
+  virtual int DoRead(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                     std::size_t* got) = 0;
+  virtual int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
+  virtual int DoSize(int handle, std::uint64_t* size) = 0;
+  virtual int DoTruncate(int handle, std::uint64_t size) = 0;
+  virtual int DoSync(int handle) = 0;
+  virtual int DoClose(int handle) = 0;
+  virtual int DoCopyMetadata(int handle, const FileInfo& info) = 0;
+  virtual int DoLock(int handle) = 0;
+  virtual int DoRemove(const std::string& path) = 0;
+  virtual int DoRename(const std::string& from, const std::string& to) = 0;
+  virtual int DoSyncDirectory(const std::string& directory) = 0;
+  virtual int DoStat(const std::string& path, FileInfo* info) = 0;
+  virtual int DoList(const std::string& directory, std::vector<std::string>* names) = 0;
+  virtual int DoRealPath(const std::string& path, std::string* real) = 0;
+  virtual int DoMakeDirectory(const std::string& path) = 0;
+
+ private:
+  std::uint64_t operation_count_ = 0;
+};
+
+// The directory part of a host path ("/a/b/USERS" -> "/a/b"; "USERS" -> ".").
+std::string DirectoryOf(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Terminal bytes -> PC keys, as a pure function so that it is table-tested without a terminal.
+// Knows the xterm, tmux, Linux console and PuTTY forms; an unknown escape sequence is swallowed
+// whole, never read as Esc; UTF-8 input maps back to code page 437.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "platform/keys.h"
+
+namespace platform {
+
+struct DecodedKey {
+  std::size_t consumed = 0;  // bytes used; 0 means "wait for more"
+  std::optional<Key> key;    // empty when the bytes were swallowed
+};
+
+// `idle` says no further byte arrived within the escape delay: a lone ESC is then Esc.
+DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle);
+
+}  // namespace platform

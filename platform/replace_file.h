@@ -1,0 +1,27 @@
+// Replacing a file so that it is never absent, truncated or half-written: a copy beside the
+// target, flushed to disk, renamed over it, the directory flushed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+// Creates temp_path exclusively, with the permission bits and owner of like_path when that
+// exists, writes content, flushes it to disk and closes it. On failure the copy is removed and
+// the run-time error report is thrown.
+void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
+                      std::span<const std::uint8_t> content, const std::string& like_path);
+
+// Renames from over to and flushes to's directory; failure is a run-time error.
+void RenameDurably(FileSystem& files, const std::string& from, const std::string& to);
+
+// Both steps, the copy named target + temp_suffix; a symbolic link target is replaced at the
+// file it points to, and the link stays.
+void ReplaceFile(FileSystem& files, const std::string& target,
+                 std::span<const std::uint8_t> content, const std::string& temp_suffix = ".~");
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Clock, environment, the program's own path and free memory: the rest of what DOS gave a
+// program, behind one interface that tests replace (platform/testing/fake_system.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct DateTime {
+  int year = 1980;
+  int month = 1;        // 1..12
+  int day = 1;          // 1..31
+  int day_of_week = 2;  // 0 = Sunday, as DOS reports it
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+  virtual DateTime Now() = 0;
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // Host path of the running executable, symbolic links resolved.
+  virtual std::string ExecutablePath() = 0;
+  // Bytes this process can still allocate: what the system reports as available, within the
+  // memory limit of its control group when one is set.
+  virtual std::int64_t FreeMemory() = 0;
+};
+
+}  // namespace platform

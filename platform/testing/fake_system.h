@@ -1,0 +1,24 @@
+// A System for tests: a clock set to any date, an environment, an executable path and a
+// free-memory figure, all plain members.
+#pragma once
+
+#include <map>
+
+#include "platform/system.h"
+
+namespace platform {
+
+class FakeSystem : public System {
+ public:
+  DateTime now;
+  std::map<std::string, std::string> environment;
+  std::string executable_path = "/opt/talvorn/talvorn";
+  std::int64_t free_memory = 64 * 1024 * 1024;
+
+  DateTime Now() override { return now; }
+  std::optional<std::string> Environment(const std::string& name) override;
+  std::string ExecutablePath() override { return executable_path; }
+  std::int64_t FreeMemory() override { return free_memory; }
+};
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// An in-memory FileSystem for tests: files and directories in maps, no disk touched. Held to the
+// POSIX back end by contract tests that run the same cases on both.
+#pragma once
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  MemoryFileSystem();  // holds the directory "/"
+  // Test helpers: put a file (its directories are made too), read one back, list what exists.
+  void PutFile(const std::string& path, std::vector<std::uint8_t> content);
+  void PutFile(const std::string& path, std::string_view content);
+  std::vector<std::uint8_t> FileBytes(const std::string& path) const;
+  bool Exists(const std::string& path) const;
+  std::vector<std::string> AllFiles() const;
+
+ protected:
+  int DoOpen(const std::string& path, OpenMode mode, int* handle) override;
+  int DoRead(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
+             std::size_t* got) override;
+  int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) override;
+  int DoSize(int handle, std::uint64_t* size) override;
+  int DoTruncate(int handle, std::uint64_t size) override;
+  int DoSync(int handle) override;
+  int DoClose(int handle) override;
+  int DoCopyMetadata(int handle, const FileInfo& info) override;
+  int DoLock(int handle) override;
+  int DoRemove(const std::string& path) override;
+  int DoRename(const std::string& from, const std::string& to) override;
+  int DoSyncDirectory(const std::string& directory) override;
+  int DoStat(const std::string& path, FileInfo* info) override;
+  int DoList(const std::string& directory, std::vector<std::string>* names) override;
+  int DoRealPath(const std::string& path, std::string* real) override;
+  int DoMakeDirectory(const std::string& path) override;
+
+ private:
+  struct Node {
+    std::vector<std::uint8_t> bytes;
+    FileInfo info;
+  };
+  std::map<std::string, Node> files_;
+  std::set<std::string> directories_;
+  std::map<int, std::string> open_;  // handle -> path
+  int next_handle_ = 3;
+};
+
+}  // namespace platform
