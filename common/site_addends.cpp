@@ -1,0 +1,109 @@
+// Reading the operator's TALVORN.ADD: exactly 80 lines, each a decimal number 0..4294967295
+// (digits only, blanks or tabs around it allowed), lines ending in LF or CR LF, the last line's
+// end optional. The file is refused whole when anything else is in it, or when users other than
+// its owner may read it; a refused file is never half-used.
+#include "common/site_addends.h"
+
+#include <cerrno>
+#include <vector>
+
+namespace common {
+
+// Builds a table from values the loader has checked.
+struct SiteAddendLoader {
+  static SiteAddendTable Make(const std::array<std::uint32_t, kSiteCount>& values) {
+    SiteAddendTable table;
+    table.values_ = values;
+    return table;
+  }
+};
+
+namespace {
+
+// Far more than 80 numbers of 10 digits need; a larger file is not an addend file.
+constexpr std::size_t kMaxFileBytes = 16 * 1024;
+
+constexpr std::size_t kCount = kSiteCount;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One line without its line end: a number 0..4294967295, blanks around it allowed.
+bool ParseLine(std::string_view line, std::uint32_t* value) {
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  if (line.empty()) return false;
+  std::uint64_t number = 0;
+  for (const char c : line) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    if (number > 0xFFFFFFFFull) return false;
+  }
+  *value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+bool ParseTable(std::string_view text, std::array<std::uint32_t, kSiteCount>* values) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);  // the last line's end
+  std::size_t count = 0;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::uint32_t value = 0;
+    if (count == kCount || !ParseLine(line, &value)) return false;
+    (*values)[count++] = value;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return count == kCount;
+}
+
+// The whole file, or false when reading fails; *too_large when it exceeds kMaxFileBytes.
+bool ReadWhole(platform::FileSystem& files, const std::string& path, std::string* text,
+               bool* too_large) {
+  int handle = -1;
+  if (files.Open(path, platform::OpenRead, &handle) != 0) return false;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[4096];
+  bool ok = true;
+  while (true) {
+    std::size_t got = 0;
+    if (files.Read(handle, bytes.size(), buffer, &got) != 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (bytes.size() > kMaxFileBytes) {
+      *too_large = true;
+      break;
+    }
+  }
+  if (files.Close(handle) != 0) ok = false;
+  text->assign(bytes.begin(), bytes.end());
+  return ok;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> SiteAddendTable::Addend(int site) const {
+  if (site < 1 || site > kSiteCount) return std::nullopt;
+  return values_[static_cast<std::size_t>(site - 1)];
+}
+
+SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path) {
+  platform::FileInfo info;
+  const int stat_error = files.Stat(path, &info);
+  if (stat_error == ENOENT) return {AddendsBuiltIn, SiteAddendTable::BuiltIn()};
+  if (stat_error != 0 || info.is_directory) return {AddendsUnreadable};
+  if ((info.mode & 044) != 0) return {AddendsExposed};
+
+  std::string text;
+  bool too_large = false;
+  if (!ReadWhole(files, path, &text, &too_large)) return {AddendsUnreadable};
+  std::array<std::uint32_t, kSiteCount> values{};
+  if (too_large || !ParseTable(text, &values)) return {AddendsMalformed};
+  return {AddendsFromFile, SiteAddendLoader::Make(values)};
+}
+
+}  // namespace common

@@ -1,0 +1,124 @@
+#include "common/site_addends.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/memory_file_system.h"
+
+namespace common {
+namespace {
+
+constexpr char kPath[] = "/opt/talvorn/TALVORN.ADD";
+
+// Site n gets 1000 + n, site 80 the largest 32-bit value.
+std::string Lines(int count, const char* line_end = "\n") {
+  std::string text;
+  for (int site = 1; site <= count; ++site) {
+    text += site == 80 ? std::string("4294967295") : std::to_string(1000 + site);
+    text += line_end;
+  }
+  return text;
+}
+
+class SiteAddendsTest : public ::testing::Test {
+ protected:
+  void Put(std::string_view content, std::uint32_t mode = 0600) {
+    files_.PutFile(kPath, content);
+    platform::FileInfo info;
+    ASSERT_EQ(0, files_.Stat(kPath, &info));
+    info.mode = mode;
+    int handle = -1;
+    ASSERT_EQ(0, files_.Open(kPath, platform::OpenReadWrite, &handle));
+    ASSERT_EQ(0, files_.CopyMetadata(handle, info));
+    ASSERT_EQ(0, files_.Close(handle));
+  }
+  SiteAddendSource Load() { return LoadSiteAddends(files_, kPath).source; }
+
+  platform::MemoryFileSystem files_;
+};
+
+TEST_F(SiteAddendsTest, NoFileGivesTheBuiltInTable) {
+  const SiteAddends addends = LoadSiteAddends(files_, kPath);
+  EXPECT_EQ(AddendsBuiltIn, addends.source);
+  const SiteAddendTable built_in = SiteAddendTable::BuiltIn();
+  for (int site = 1; site <= kSiteCount; ++site) {
+    EXPECT_EQ(built_in.Addend(site), addends.table.Addend(site));
+  }
+}
+
+TEST_F(SiteAddendsTest, AWholeOwnerOnlyFileIsUsed) {
+  for (const char* line_end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
+    Put(Lines(80, line_end));
+    const SiteAddends addends = LoadSiteAddends(files_, kPath);
+    ASSERT_EQ(AddendsFromFile, addends.source);
+    EXPECT_EQ(1001u, addends.table.Addend(1));
+    EXPECT_EQ(1079u, addends.table.Addend(79));
+    EXPECT_EQ(4294967295u, addends.table.Addend(80));
+  }
+  std::string no_last_end = Lines(80);
+  no_last_end.pop_back();
+  Put(no_last_end, 0400);
+  EXPECT_EQ(AddendsFromFile, Load());
+  Put(" 0\t\n" + Lines(80).substr(5));  // blanks around a number; site 1 is 0
+  EXPECT_EQ(0u, LoadSiteAddends(files_, kPath).table.Addend(1));
+}
+
+TEST_F(SiteAddendsTest, AnythingButEightyNumbersIsRefused) {
+  const std::string good = Lines(80);
+  const std::string cases[] = {
+      "",
+      Lines(79),
+      Lines(81),
+      Lines(80) + "\n",                 // a blank line at the end
+      "\n" + Lines(79),                 // a blank line in place of site 1
+      "12x4\n" + good.substr(5),        // not a number
+      "4294967296\n" + good.substr(5),  // above 32 bits
+      "-1\n" + good.substr(5),          // no signs
+      "99999999999999999999\n" + good.substr(5),
+      "1 2\n" + good.substr(5),
+      std::string(20000, '1'),
+  };
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(content.substr(0, 30));
+    Put(content);
+    const SiteAddends addends = LoadSiteAddends(files_, kPath);
+    EXPECT_EQ(AddendsMalformed, addends.source);
+  }
+}
+
+TEST_F(SiteAddendsTest, AFileOthersCanReadIsRefused) {
+  for (const std::uint32_t mode : {0644u, 0640u, 0604u, 0444u}) {
+    SCOPED_TRACE(mode);
+    Put(Lines(80), mode);
+    EXPECT_EQ(AddendsExposed, Load());
+  }
+  Put(Lines(80), 0622);  // writable by others, but not readable: still the owner's secret
+  EXPECT_EQ(AddendsFromFile, Load());
+}
+
+TEST_F(SiteAddendsTest, AFileThatCannotBeReadIsRefused) {
+  Put(Lines(80));
+  for (const std::uint64_t failing : {1u, 2u, 3u}) {  // stat, open, read
+    SCOPED_TRACE(failing);
+    platform::FaultyFileSystem faulty(files_);
+    faulty.fail_at = failing;
+    EXPECT_EQ(AddendsUnreadable, LoadSiteAddends(faulty, kPath).source);
+  }
+  ASSERT_EQ(0, files_.MakeDirectory("/opt/talvorn/DIR.ADD"));
+  EXPECT_EQ(AddendsUnreadable, LoadSiteAddends(files_, "/opt/talvorn/DIR.ADD").source);
+}
+
+TEST(SiteAddendTable, SitesOutsideOneToEightyHaveNoEntry) {
+  const SiteAddendTable table = SiteAddendTable::BuiltIn();
+  EXPECT_FALSE(table.Addend(0).has_value());
+  EXPECT_FALSE(table.Addend(81).has_value());
+  EXPECT_FALSE(table.Addend(-1).has_value());
+  EXPECT_TRUE(table.Addend(1).has_value());
+  EXPECT_TRUE(table.Addend(80).has_value());
+}
+
+}  // namespace
+}  // namespace common
