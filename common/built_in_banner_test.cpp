@@ -4,6 +4,7 @@
 #include "common/banner.h"
 #include "common/codec.h"
 #include "common/dates.h"
+#include "expected_banner_settings.h"
 
 namespace common {
 namespace {
