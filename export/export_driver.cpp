@@ -1,0 +1,135 @@
+// The export run, step by step in the order the operator sees it.
+#include "export/export_driver.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/banner.h"
+#include "common/codec.h"
+#include "common/dates.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "export/export_screen.h"
+#include "export/kova_record.h"
+#include "export/memory_budget.h"
+#include "export/pcboard_entry.h"
+#include "export/record_reader.h"
+#include "export/user_list.h"
+#include "platform/dos_files.h"
+#include "platform/replace_file.h"
+
+namespace quentrix {
+namespace {
+
+// Every record of USERS.KDB into the list; a file that does not open is an empty database.
+// Gives the file's record count (0 when it did not open).
+std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, MemoryGauge& gauge) {
+  platform::ByteFile file(services.files);
+  if (!file.Open(kKovaDatabaseName, platform::OpenRead)) return 0;
+  RecordReader reader(file, kKovaRecordSize);
+  Bar bar(services.console, kKovaBarRow);
+  const std::uint64_t records = reader.records();
+  while (!reader.AtEnd()) {
+    const std::uint64_t position = reader.position();
+    bar.Show(FileBarCells(position, records));
+    const auto bytes = reader.Next();
+    gauge.AfterAllocation(position + 1 == records);
+    list.Insert(ReadKovaRecord(bytes.first<kKovaRecordSize>()));
+  }
+  file.Close();
+  return records;
+}
+
+// Every USERS record as a new entry; gives how many the list took.
+std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& list,
+                          MemoryGauge& gauge, common::Random& random) {
+  Bar bar(services.console, kPcbBarRow);
+  const std::uint64_t records = reader.records();
+  std::int64_t converted = 0;
+  while (!reader.AtEnd()) {
+    const std::uint64_t position = reader.position();
+    bar.Show(FileBarCells(position, records));
+    const auto bytes = reader.Next();
+    gauge.AfterAllocation(position + 1 == records);
+    const std::int32_t today = common::TodayPacked(services.system);
+    if (list.Insert(MakeEntryFromPcbUser(bytes.first<kPcbUserRecordSize>(), today, random))) {
+      ++converted;
+    }
+  }
+  return converted;
+}
+
+// The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
+void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
+  std::vector<std::uint8_t> content;
+  content.reserve(list.size() * kKovaRecordSize);
+  list.Walk([&content](const KovaUserEntry& entry) {
+    const KovaRecord record = WriteKovaRecord(entry);
+    content.insert(content.end(), record.begin(), record.end());
+  });
+  platform::ReplaceFile(files, kNewDatabaseName, content, kNewDatabaseTempSuffix);
+}
+
+}  // namespace
+
+void RunExport(platform::Services& services) {
+  platform::Console& console = services.console;
+  common::SharedState shared = common::SharedStartup(services.system);
+  console.SetCheckBreak(false);
+  bool memory_short = false;
+
+  console.ClearScreen();
+  Bar memory_bar(console, kMemoryBarRow);
+  MemoryGauge gauge(services.system, [&memory_bar](int cells) { memory_bar.Show(cells); });
+
+  const common::Banner banner =
+      common::UnscrambleBanner(common::BuiltInBannerBlock(), shared.day_first, shared.random);
+  DrawExportScreen(console,
+                   {"QUENTRIX-Converts PCBoard users database into KOVA - " + banner.version,
+                    "Last Compiled: " + common::UnscrambleText(banner.build_date),
+                    common::UnscrambleText(banner.third_line)});
+
+  UserList list;
+  std::int64_t converted = 0;
+  const std::uint64_t kova_records = LoadKovaDatabase(services, list, gauge);
+
+  console.GotoXY(1, kMessageRow);
+  platform::ByteFile new_database(services.files);
+  new_database.Create(kNewDatabaseName);
+
+  platform::ByteFile users(services.files);
+  if (!users.Open(kPcbUsersName, platform::OpenRead)) {
+    common::WriteColourCoded(console,
+                             "\x03"
+                             "12ERROR: Can not find the file USERS .");
+    console.WriteLine();
+  } else {
+    RecordReader reader(users, kPcbUserRecordSize);
+    if (!BudgetFits(kova_records, reader.records(), gauge.free_at_start())) {
+      memory_short = true;
+      list.Free();
+    } else {
+      converted = LoadPcbUsers(services, reader, list, gauge, shared.random);
+      new_database.Close();
+      WriteNewDatabase(services.files, list);
+      list.Free();
+    }
+    console.GotoXY(1, kMessageRow);
+    if (!memory_short) {
+      console.Write("Done!");
+    } else {
+      common::WriteColourCoded(console,
+                               "\x03"
+                               "12Sorry, not enough memory memory");
+    }
+    console.WriteLine();
+    console.Write(std::to_string(converted) + " users were converted.");
+    console.WriteLine();
+    users.Close();
+  }
+  new_database.Close();
+  common::SetCursorShape(console, 8, 9);
+}
+
+}  // namespace quentrix

@@ -1,0 +1,18 @@
+// QUENTRIX's run: the screen, the KOVA load from USERS.KDB, USERS.NEW emptied, USERS opened,
+// the budget check, the PCBoard load, the sorted write and the end report. All three files lie
+// in the current directory; USERS and USERS.KDB are only ever read.
+#pragma once
+
+#include "platform/services.h"
+
+namespace quentrix {
+
+inline constexpr const char* kKovaDatabaseName = "USERS.KDB";
+inline constexpr const char* kPcbUsersName = "USERS";
+inline constexpr const char* kNewDatabaseName = "USERS.NEW";
+// USERS.NEW's full content is written here first, flushed, then renamed over it.
+inline constexpr const char* kNewDatabaseTempSuffix = ".~";
+
+void RunExport(platform::Services& services);
+
+}  // namespace quentrix
