@@ -31,8 +31,7 @@ std::string ConfigRecord::ShortString(std::size_t offset, std::size_t capacity) 
   return std::string(reinterpret_cast<const char*>(&bytes_[offset + 1]), length);
 }
 
-void ConfigRecord::SetShortString(std::size_t offset, std::size_t capacity,
-                                  std::string_view text) {
+void ConfigRecord::SetShortString(std::size_t offset, std::size_t capacity, std::string_view text) {
   const std::size_t length = std::min(text.size(), capacity);
   bytes_[offset] = static_cast<std::uint8_t>(length);
   std::copy_n(text.begin(), length, bytes_.begin() + static_cast<std::ptrdiff_t>(offset + 1));

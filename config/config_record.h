@@ -55,7 +55,9 @@ class ConfigRecord {
     return ShortString(config_offset::IdentString, kIdentCapacity);
   }
   // Stores the length byte and the text only (cut to 39); the bytes after the text stay.
-  void SetLogPath(std::string_view text) { SetShortString(config_offset::LogPath, kPathCapacity, text); }
+  void SetLogPath(std::string_view text) {
+    SetShortString(config_offset::LogPath, kPathCapacity, text);
+  }
   void SetKovaPath(std::string_view text) {
     SetShortString(config_offset::KovaPath, kPathCapacity, text);
   }

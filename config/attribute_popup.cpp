@@ -1,0 +1,105 @@
+// The attribute pop-up's flag conversions and its window.
+#include "config/attribute_popup.h"
+
+#include <memory>
+#include <string_view>
+
+#include "common/screen.h"
+#include "platform/keys.h"
+
+namespace talvcfg {
+
+namespace {
+
+constexpr std::string_view kLabels[kAttributeLines] = {
+    "Clear screen",
+    "Has mail flag",
+    "Don't ask for full...",
+    "Full screen editor default",
+    "Scroll message body",
+    "Use short message headers",
+    "Use wide (79-column) editor",
+    "Chat status",
+};
+constexpr int kCyan = 3;
+constexpr int kRed = 4;
+constexpr int kLightCyan = 11;
+constexpr int kWhite = 15;
+constexpr int kValueColumn = 32;  // window-relative
+
+// "TRUE" is followed by a blank so that it covers the last letter of a "FALSE" it replaces.
+void WriteValue(platform::Console& console, int line, bool value, bool padded) {
+  console.GotoXY(kValueColumn, line);
+  console.Write(value ? (padded ? "TRUE " : "TRUE") : "FALSE");
+}
+
+}  // namespace
+
+AttributeLines SplitFlags(std::uint8_t user_flags, std::uint8_t user_flags2) {
+  AttributeLines lines{};
+  for (int b = 1; b <= 7; ++b) lines[b - 1] = (user_flags >> b) & 1;
+  lines[7] = user_flags2 & 1;
+  return lines;
+}
+
+MergedFlags MergeFlags(const AttributeLines& lines, std::uint8_t user_flags,
+                       std::uint8_t user_flags2) {
+  MergedFlags merged;
+  merged.user_flags = user_flags & 1;
+  for (int b = 1; b <= 7; ++b) {
+    if (lines[b - 1]) merged.user_flags = static_cast<std::uint8_t>(merged.user_flags | (1 << b));
+  }
+  merged.user_flags2 = static_cast<std::uint8_t>((user_flags2 & 0xFE) | (lines[7] ? 1 : 0));
+  return merged;
+}
+
+void EditAttributes(platform::Console& console, ConfigRecord& record) {
+  const common::WindowState state = common::SaveWindowState(console);
+  common::SetCursorShape(console, 0, 0);
+  AttributeLines lines = SplitFlags(record.UserFlags(), record.UserFlags2());
+  auto saved = std::make_unique<platform::ScreenImage>();
+  common::SaveScreen(console, *saved);
+
+  console.TextBackground(kCyan);
+  console.TextColor(kWhite);
+  common::FramedBox(console, 10, 5, 60, 15, kLightCyan, kCyan, /*margin=*/false, /*shadow=*/true);
+  console.SetWindow(12, 6, 58, 22);
+  for (int line = 1; line <= kAttributeLines; ++line) {
+    console.GotoXY(1, line);
+    console.Write(kLabels[line - 1]);
+    console.GotoXY(30, line);
+    console.Write("= ");
+    WriteValue(console, line, lines[line - 1], /*padded=*/false);
+  }
+
+  int current = 1;
+  for (;;) {
+    console.TextBackground(kRed);
+    WriteValue(console, current, lines[current - 1], /*padded=*/true);
+    const platform::Key k = console.ReadKey();
+    if (!k.extended && k.code == platform::key::kEsc) break;
+    if (!k.extended && k.code == platform::key::kEnter) {
+      lines[current - 1] = !lines[current - 1];
+      continue;  // written again on red at the top of the loop
+    }
+    const bool up = k.extended && k.code == platform::key::kUp && current > 1;
+    const bool down = k.extended && k.code == platform::key::kDown && current < kAttributeLines;
+    if (up || down) {
+      console.TextBackground(kCyan);
+      WriteValue(console, current, lines[current - 1], /*padded=*/true);
+      current += up ? -1 : 1;
+    }
+  }
+
+  const MergedFlags merged = MergeFlags(lines, record.UserFlags(), record.UserFlags2());
+  record.SetUserFlags(merged.user_flags);
+  record.SetUserFlags2(merged.user_flags2);
+
+  common::RestoreScreen(console, *saved);
+  saved.reset();
+  console.SetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  common::SetCursorShape(console, 8, 9);
+  common::RestoreWindowState(console, state);
+}
+
+}  // namespace talvcfg

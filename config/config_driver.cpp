@@ -1,0 +1,49 @@
+// The TALVCFG driver: the steps of a run in the order they happen.
+#include "config/config_driver.h"
+
+#include <memory>
+#include <string>
+
+#include "common/banner.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "config/config_file.h"
+#include "config/config_screen.h"
+#include "config/yes_no_dialog.h"
+#include "platform/dos_path.h"
+
+namespace talvcfg {
+
+void RunConfig(platform::Services& services) {
+  platform::Console& console = services.console;
+  common::SharedState shared = common::SharedStartup(services.system);
+  const common::Banner banner =
+      common::UnscrambleBanner(common::BuiltInBannerBlock(), shared.day_first, shared.random);
+
+  auto screen_at_start = std::make_unique<platform::ScreenImage>();
+  common::SaveScreen(console, *screen_at_start);
+  const int cursor_x = console.WhereX();
+  const int cursor_y = console.WhereY();
+
+  // A file that differs only in letter case from the name is the same file for the operator.
+  const std::string path =
+      platform::ResolveDosPath(kConfigFileName, services.system, services.files)
+          .value_or(std::string(kConfigFileName));
+  platform::RecordFile file(services.files, kConfigRecordSize);
+  ConfigRecord record = OpenConfig(file, path, shared.default_ident);
+  const ConfigRecord loaded = record;
+
+  common::OffScreenImage image;
+  DrawConfigScreen(console, image, banner, record);
+  EditContext context{console, shared};
+  EditConfig(context, record);
+
+  if (record != loaded && AskYesNo(console, image, "Save Changes [Y/N]")) SaveConfig(file, record);
+  file.Close();
+
+  common::RestoreScreen(console, *screen_at_start);
+  console.GotoXY(cursor_x, cursor_y);
+  common::SetCursorShape(console, 8, 9);
+}
+
+}  // namespace talvcfg

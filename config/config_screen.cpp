@@ -1,0 +1,176 @@
+// Drawing the configuration screen, the form's fields and their read-back into the record.
+#include "config/config_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/codec.h"
+#include "common/short_string.h"
+#include "config/attribute_popup.h"
+#include "platform/keys.h"
+
+namespace talvcfg {
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kGrey = 7;
+constexpr int kWhite = 15;
+constexpr std::uint8_t kFullBlock = 219;
+constexpr int kLabelColumn = 14;
+constexpr int kProtocolColumn = 44;
+// The hint's "F2 " in yellow, then back to the colour it was written in.
+constexpr std::string_view kHint =
+    "\x03"
+    "14F2 \x03-1- Attributes";
+
+std::bitset<256> CharRange(std::uint8_t from, std::uint8_t to) {
+  std::bitset<256> set;
+  for (int c = from; c <= to; ++c) set.set(static_cast<std::size_t>(c));
+  return set;
+}
+
+const std::bitset<256> kDigits = CharRange('0', '9');
+const std::bitset<256> kYesNo =
+    CharRange('Y', 'Y') | CharRange('N', 'N') | CharRange('y', 'y') | CharRange('n', 'n');
+const std::bitset<256> kProtocolLetters =
+    CharRange('0', '9') | CharRange('A', 'Z') | CharRange('a', 'z');
+
+std::string CharText(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
+
+void WriteAt(platform::Console& console, int x, int y, std::string_view text) {
+  console.GotoXY(x, y);
+  console.Write(text);
+}
+
+// Three digits reach 999 while the field is one byte: anything above 255 stores 255.
+std::uint8_t ByteFromText(std::string_view text) {
+  return static_cast<std::uint8_t>(std::clamp(common::ReadDecimal(text), 0, 255));
+}
+
+std::uint8_t UpCase(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+FieldItem Field(std::string text, int column, int row, int max_length,
+                const std::bitset<256>& allowed) {
+  FieldItem item;
+  item.Text = std::move(text);
+  item.Column = static_cast<std::uint8_t>(column);
+  item.Row = static_cast<std::uint8_t>(row);
+  item.MaxLength = static_cast<std::uint8_t>(max_length);
+  item.Width = static_cast<std::uint8_t>(max_length + 1);
+  item.Allowed = allowed;
+  return item;
+}
+
+}  // namespace
+
+void DrawConfigScreen(platform::Console& console, common::OffScreenImage& image,
+                      const common::Banner& banner, const ConfigRecord& record) {
+  console.TextColor(kGrey);
+  image.Clear(console.text_attr());
+  image.WriteText(1, 1, std::string(80, static_cast<char>(kFullBlock)), console.text_attr());
+  console.TextBackground(kBlack);
+  console.TextColor(kBlue);
+  image.WriteText(1, 25, std::string(80, static_cast<char>(kLightShade)), console.text_attr());
+  common::RestoreScreen(console, image.image());
+  WriteAt(console, 1, 2, std::string(23 * 80, static_cast<char>(kLightShade)));
+
+  console.TextColor(kBlack);
+  console.TextBackground(kGrey);
+  WriteAt(console, 26, 1, "TALVORN Configuration program");
+  const std::string version = " Version: " + banner.version +
+                              " - Last Compiled: " + common::UnscrambleText(banner.build_date) +
+                              " ";
+  WriteAt(console, (80 - static_cast<int>(version.size())) / 2, 24, version);
+  const std::string third = " " + common::UnscrambleText(banner.third_line) + " ";
+  WriteAt(console, (80 - static_cast<int>(third.size())) / 2, 25, third);
+
+  common::FramedBox(console, 8, 5, 75, 20, kWhite, kGrey, /*margin=*/false, /*shadow=*/true);
+  console.TextColor(kBlack);
+  WriteAt(console, kLabelColumn, 6, "Log Path: " + record.LogPath());
+  WriteAt(console, kLabelColumn, 8, "KOVA Database: " + record.KovaPath());
+  WriteAt(console, kLabelColumn, 10, "Basic Security: " + std::to_string(record.BasicSecurity()));
+  WriteAt(console, kLabelColumn, 12, "Site Number: " + std::to_string(record.SiteNumber()));
+  WriteAt(console, kLabelColumn, 16, "Page Length   : " + std::to_string(record.PageLength()));
+  WriteAt(console, kLabelColumn, 17, "Expert Mode   : " + CharText(record.ExpertMode()));
+  WriteAt(console, kLabelColumn, 18, "Delete Flag   : " + CharText(record.DeleteFlag()));
+  WriteAt(console, kProtocolColumn, 17, "Protocol      : " + CharText(record.Protocol()));
+  console.GotoXY(33, 14);
+  common::WriteColourCoded(console, kHint);
+}
+
+std::vector<FieldItem> ConfigFields(const ConfigRecord& record) {
+  std::vector<FieldItem> fields;
+  fields.push_back(Field(record.LogPath(), 24, 6, kPathCapacity, {}));
+  fields.push_back(Field(record.KovaPath(), 29, 8, kPathCapacity, {}));
+  fields.push_back(Field(std::to_string(record.BasicSecurity()), 30, 10, 3, kDigits));
+  if (record.SiteEditable()) {
+    fields.push_back(Field(std::to_string(record.SiteNumber()), 27, 12, 3, kDigits));
+  }
+  fields.push_back(Field(std::to_string(record.PageLength()), 30, 16, 3, kDigits));
+  fields.push_back(Field(CharText(record.ExpertMode()), 30, 17, 1, kYesNo));
+  fields.push_back(Field(CharText(record.DeleteFlag()), 30, 18, 1, kYesNo));
+  fields.push_back(Field(CharText(record.Protocol()), 60, 17, 1, kProtocolLetters));
+  return fields;
+}
+
+ConfigForm::ConfigForm(EditContext& context, ConfigRecord& record)
+    : Form(context), record_(record) {}
+
+void ConfigForm::OnExitKey() {
+  if (context().LastExitKey == platform::key::kF2) EditAttributes(context().console, record_);
+}
+
+void ConfigForm::AfterField() {
+  if (!Current->Item.Text.empty()) {
+    held_[Current->Index] = static_cast<std::uint8_t>(Current->Item.Text[0]);
+  }
+}
+
+void ReadBackFields(const ConfigForm& form, ConfigRecord& record) {
+  const int e = record.SiteEditable() ? 1 : 0;
+  FieldItem item;
+  const auto text = [&](int index) {
+    item = FieldItem{};
+    form.GetField(index, &item);
+    return item.Text;
+  };
+  const auto one_char = [&](int index) {
+    const std::string t = text(index);
+    return UpCase(t.empty() ? form.HeldChar(index) : static_cast<std::uint8_t>(t[0]));
+  };
+  record.SetLogPath(text(1));
+  record.SetKovaPath(text(2));
+  record.SetBasicSecurity(ByteFromText(text(3)));
+  if (e == 1) {
+    const std::int32_t site = common::ReadDecimal(text(4));
+    record.SetSiteNumber(static_cast<std::int16_t>(site < 1 || site > 80 ? 1 : site));
+  }
+  record.SetPageLength(ByteFromText(text(4 + e)));
+  record.SetExpertMode(one_char(5 + e));
+  record.SetDeleteFlag(one_char(6 + e));
+  record.SetProtocol(one_char(7 + e));
+}
+
+void ConfigForm::AddConfigFields() {
+  for (const FieldItem& field : ConfigFields(record_)) {
+    AddField(field);
+    if (!field.Text.empty()) held_[nodes_added_] = static_cast<std::uint8_t>(field.Text[0]);
+    ++nodes_added_;
+  }
+  ExitKeys.set(platform::key::kF1);
+  ExitKeys.set(platform::key::kF2);
+}
+
+void EditConfig(EditContext& context, ConfigRecord& record) {
+  ConfigForm form(context, record);
+  form.AddConfigFields();
+  form.Run();
+  ReadBackFields(form, record);
+  form.FreeFields();
+}
+
+}  // namespace talvcfg

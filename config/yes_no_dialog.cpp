@@ -1,0 +1,56 @@
+// The Yes/No dialog drawn with the screen toolkit over a two-line choice list.
+#include "config/yes_no_dialog.h"
+
+#include <string>
+
+#include "config/choice_list.h"
+
+namespace talvcfg {
+
+namespace {
+constexpr int kWhiteOnBlue = 31;
+constexpr int kWhiteOnRed = 79;
+constexpr int kRed = 4;
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kBlack = 0;
+constexpr std::uint8_t kHorizontalLine = 196;
+}  // namespace
+
+bool AskYesNo(platform::Console& console, common::OffScreenImage& image,
+              std::string_view question) {
+  bool answer = true;
+  common::SaveScreen(console, image.image());
+  const common::WindowState state = common::SaveWindowState(console);
+  console.SetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  const int c = (38 - static_cast<int>(question.size())) / 2;
+
+  common::FramedBox(console, 20, 5, 60, 10, kLightRed, kRed, /*margin=*/true, /*shadow=*/false);
+  ChoiceList list;
+  list.AddChoice({21, 8, 59, kWhiteOnBlue, kWhiteOnRed}, AutoIndex);
+  list.AddChoice({21, 9, 59, kWhiteOnBlue, kWhiteOnRed}, AutoIndex);
+
+  console.TextBackground(kRed);
+  console.TextColor(kYellow);
+  console.GotoXY(20 + c, 6);
+  console.Write(question);
+  console.TextColor(kWhite);
+  console.GotoXY(37, 8);
+  console.Write("Yes");
+  console.GotoXY(37, 9);
+  console.Write("No");
+  console.TextColor(kBlack);
+  console.GotoXY(21, 7);
+  console.Write(std::string(39, static_cast<char>(kHorizontalLine)));
+
+  list.RunChoice(console);
+  if (list.Selected == 2 || list.Cancelled) answer = false;
+
+  list.FreeChoices();
+  common::RestoreScreen(console, image.image());
+  common::RestoreWindowState(console, state);
+  return answer;
+}
+
+}  // namespace talvcfg
