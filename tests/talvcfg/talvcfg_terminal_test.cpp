@@ -1,0 +1,111 @@
+// talvcfg in a real terminal: a tmux pane of 80 x 25 with a shell, keys sent as a user types
+// them, the pane read back by polling until the expected text shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/config_record.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace offset = talvcfg::config_offset;
+
+std::string Quote(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+class Tmux {
+ public:
+  Tmux() : socket_("talvcfg-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+  int Run(const std::string& args) {
+    return std::system(
+        ("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+  }
+  void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+  void Literal(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }
+  std::string Pane() { return Output("tmux -L " + socket_ + " capture-pane -p -t t"); }
+  // Polls the pane until it shows `text` (or stops showing it), for at most ten seconds.
+  bool WaitFor(const std::string& text, bool shown = true) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if ((Pane().find(text) != std::string::npos) == shown) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  Tmux tmux;
+  ASSERT_EQ(0, tmux.Run("new-session -d -s t -x 80 -y 25 -c " + Quote(dir.path()) +
+                        " \"env PS1='$ ' TERM=xterm sh\""));
+  tmux.Literal("echo earlier-content-$((6*7))");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();
+
+  tmux.Literal(std::string(TALVCFG_PATH) + "; echo talvcfg-ended-$?");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("TALVORN Configuration program")) << tmux.Pane();
+  ASSERT_TRUE(tmux.WaitFor("F2 - Attributes")) << tmux.Pane();
+
+  tmux.Literal("LOGS");  // Log Path
+  tmux.Keys("Tab");
+  tmux.Literal("KV");  // KOVA Database
+  ASSERT_TRUE(tmux.WaitFor("KOVA Database: KV")) << tmux.Pane();
+  tmux.Keys("F2");
+  ASSERT_TRUE(tmux.WaitFor("Use wide (79-column) editor")) << tmux.Pane();
+  tmux.Keys("Down Enter");  // "Has mail flag" on
+  ASSERT_TRUE(tmux.WaitFor("= TRUE")) << tmux.Pane();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Use wide (79-column) editor", false)) << tmux.Pane();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Save Changes [Y/N]")) << tmux.Pane();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitFor("talvcfg-ended-0")) << tmux.Pane();
+
+  const std::string pane = tmux.Pane();
+  EXPECT_NE(std::string::npos, pane.find("earlier-content-42")) << pane;
+  EXPECT_EQ(std::string::npos, pane.find("TALVORN Configuration program")) << pane;
+
+  const std::vector<unsigned char> file = testsupport::ReadFileBytes(dir / "TALVORN.CFG");
+  ASSERT_EQ(talvcfg::kConfigRecordSize, file.size());
+  const talvcfg::ConfigRecord::Bytes bytes = [&] {
+    talvcfg::ConfigRecord::Bytes b{};
+    std::copy(file.begin(), file.end(), b.begin());
+    return b;
+  }();
+  const talvcfg::ConfigRecord record(bytes);
+  EXPECT_EQ("LOGS", record.LogPath());
+  EXPECT_EQ("KV", record.KovaPath());
+  EXPECT_EQ(4, record.UserFlags());  // bit 2
+  EXPECT_EQ(0, record.UserFlags2());
+  EXPECT_EQ(1, record.SiteNumber());  // a new file's 0 reads back as 1
+  EXPECT_EQ('@', record.Protocol());
+}
+
+}  // namespace
