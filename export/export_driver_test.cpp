@@ -1,0 +1,284 @@
+// Whole export runs in memory: the screen rows and colours, USERS.NEW byte for byte, the budget,
+// the bars and every failure path, with the files, the clock and free memory as fakes.
+#include "export/export_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "common/codec.h"
+#include "platform/console.h"
+#include "platform/run_guarded.h"
+#include "platform/testing/fake_system.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/memory_display.h"
+#include "platform/testing/memory_file_system.h"
+#include "platform/testing/screen_text.h"
+#include "quentrix_title_settings.h"
+#include "tests/quentrix/quentrix_fixtures.h"
+
+namespace quentrix {
+namespace {
+
+using namespace quentrix_fixtures;
+
+constexpr std::int32_t kToday = 50022010;  // 01-02-2005
+
+// Free memory as a script of figures, the last one repeated.
+class ScriptedSystem : public platform::FakeSystem {
+ public:
+  std::deque<std::int64_t> figures;
+  std::int64_t FreeMemory() override {
+    const std::int64_t figure = figures.front();
+    if (figures.size() > 1) figures.pop_front();
+    return figure;
+  }
+};
+
+struct ExportRun {
+  explicit ExportRun(platform::FileSystem* use_files = nullptr)
+      : files(use_files ? *use_files : memory) {
+    system.now = {2005, 1, 2, 0, 10, 30, 15, 42};
+    system.figures = {64 << 20};
+  }
+  platform::RunOutcome Go() { return platform::RunGuarded(services, "quentrix", RunExport); }
+  std::string Row(int y) const { return platform::RowText(console.memory(), y); }
+  std::uint8_t Attr(int x, int y) const { return platform::AttrAt(console.memory(), x, y); }
+
+  platform::MemoryFileSystem memory;
+  platform::FileSystem& files;
+  platform::MemoryDisplay display;
+  platform::Console console{display};
+  ScriptedSystem system;
+  platform::Services services{console, files, system};
+};
+
+const std::string kVersion = SUITE_VERSION_TEXT;
+const std::string kShownDate = DayFirst(SUITE_BUILD_DATE);
+const std::string kThirdLine = SUITE_BANNER_LINE;
+
+ScreenRows Expected(int memory, int kova, int pcb, const std::vector<std::string>& lines) {
+  return ExpectedScreen(kVersion, kShownDate, kThirdLine, memory, kova, pcb, lines);
+}
+
+void ExpectRows(const ExportRun& run, const ScreenRows& expected) {
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(expected.Row(y), run.Row(y)) << "row " << y;
+}
+
+// Two KOVA records (one with a long stored name and a dirty tail) and four PCBoard users, of
+// which one is a KOVA user in other letter case and one repeats an earlier PCBoard name.
+void PutMergeFixture(platform::MemoryFileSystem& files) {
+  files.PutFile(kKovaDatabaseName,
+                Join({KovaRecord({.name = "Zoe Long Name Of Thirty Two Chars",
+                                  .name_length = 40,
+                                  .tail = 0x5A,
+                                  .date_added = 59915110,
+                                  .expiry = 21001,
+                                  .number = {1, 2, 3, 4},
+                                  .level = 0x1234,
+                                  .status = 9}),
+                      KovaRecord({.name = "adams", .tail = 0x77, .date_added = -1, .status = 2})}));
+  files.PutFile(
+      kPcbUsersName,
+      Join({PcbUserRecord(
+                {.name = "JOHN  SMITH", .expiry = "050101", .level = 40, .expired_level = 20}),
+            PcbUserRecord({.name = "ADAMS"}),
+            PcbUserRecord({.name = "MARY-ANN O'NEIL", .expiry = "991231", .delete_flag = 'Y'}),
+            PcbUserRecord({.name = "john  smith"})}));
+}
+
+TEST(ExportDriver, MergeRunShowsItsScreenAndWritesTheSortedDatabase) {
+  ExportRun run;
+  PutMergeFixture(run.memory);
+  const Bytes users_before = run.memory.FileBytes(kPcbUsersName);
+  const Bytes kova_before = run.memory.FileBytes(kKovaDatabaseName);
+  ASSERT_EQ(0, run.Go().exit_code);
+
+  ExpectRows(run, Expected(0, 50, 50, {"Processing...", "Done!", "2 users were converted."}));
+  EXPECT_EQ(0x19, run.Attr(5, 1));  // box: light blue on blue
+  EXPECT_EQ(0x19, run.Attr(75, 5));
+  EXPECT_EQ(0x1F, run.Attr(Centred(kThirdLine), 4));  // title: white on blue
+  EXPECT_EQ(0x07, run.Attr(15, 7));
+  EXPECT_EQ(0x07, run.Attr(15, 11));
+  EXPECT_EQ(0x07, run.Attr(1, 17));
+  EXPECT_EQ(8, run.console.cursor().shape_start);
+  EXPECT_EQ(9, run.console.cursor().shape_end);
+
+  const Bytes out = run.memory.FileBytes(kNewDatabaseName);
+  ASSERT_EQ(4u * 51, out.size());
+  auto record = [&out](int i) { return Bytes(out.begin() + i * 51, out.begin() + (i + 1) * 51); };
+  EXPECT_EQ(KovaRecord({.name = "adams", .date_added = -1, .status = 2}), record(0));
+  // Made from PCBoard: the number is new, so it is checked apart.
+  Bytes john = record(1);
+  Bytes mary = record(2);
+  for (Bytes* made : {&john, &mary}) {
+    const std::uint32_t number =
+        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(made->data() + 44, 4));
+    EXPECT_GE(number, 1000000u);
+    EXPECT_LE(number, 1999999u);
+    std::fill_n(made->begin() + 44, 4, 0);
+  }
+  EXPECT_EQ(KovaRecord({.name = "John  smith",
+                        .date_added = kToday,
+                        .expiry = 50021010,
+                        .number = {},
+                        .level = 20,
+                        .status = 1}),
+            john);
+  EXPECT_EQ(KovaRecord({.name = "Mary-Ann O'Neil",
+                        .date_added = kToday,
+                        .expiry = 99911321,
+                        .number = {},
+                        .level = 10,
+                        .status = 5}),
+            mary);
+  EXPECT_EQ(KovaRecord({.name = "Zoe Long Name Of Thirty T",
+                        .date_added = 59915110,
+                        .expiry = 21001,
+                        .number = {1, 2, 3, 4},
+                        .level = 0x1234,
+                        .status = 9}),
+            record(3));
+
+  EXPECT_EQ(users_before, run.memory.FileBytes(kPcbUsersName));
+  EXPECT_EQ(kova_before, run.memory.FileBytes(kKovaDatabaseName));
+  EXPECT_EQ((std::vector<std::string>{"/USERS", "/USERS.KDB", "/USERS.NEW"}),
+            run.memory.AllFiles());
+}
+
+TEST(ExportDriver, MissingUsersGivesTheLightRedLineAndAnEmptyDatabase) {
+  ExportRun run;
+  run.memory.PutFile(kKovaDatabaseName, KovaRecord({.name = "Ann"}));
+  run.memory.PutFile(kNewDatabaseName, std::string_view("an earlier run"));
+  ASSERT_EQ(0, run.Go().exit_code);
+  ExpectRows(run, Expected(0, 0, 0, {"Processing...", "ERROR: Can not find the file USERS ."}));
+  EXPECT_EQ(0x0C, run.Attr(1, 17));
+  EXPECT_TRUE(run.memory.Exists(kNewDatabaseName));
+  EXPECT_TRUE(run.memory.FileBytes(kNewDatabaseName).empty());
+}
+
+TEST(ExportDriver, BudgetPassesAtExactlyTheFreeMemoryAndFailsOneByteBelow) {
+  for (const std::int64_t spare : {0, -1}) {
+    SCOPED_TRACE(spare);
+    ExportRun run;
+    PutMergeFixture(run.memory);
+    run.system.figures = {6 * 45 + spare};  // 2 KOVA + 4 PCBoard records
+    ASSERT_EQ(0, run.Go().exit_code);
+    if (spare == 0) {
+      EXPECT_EQ("Done!", run.Row(17));
+      EXPECT_EQ(4u * 51, run.memory.FileBytes(kNewDatabaseName).size());
+    } else {
+      ExpectRows(run, Expected(0, 50, 0,
+                               {"Processing...", "Sorry, not enough memory memory",
+                                "0 users were converted."}));
+      EXPECT_EQ(0x0C, run.Attr(1, 17));
+      EXPECT_EQ(0x07, run.Attr(1, 18));
+      EXPECT_TRUE(run.memory.FileBytes(kNewDatabaseName).empty());
+    }
+  }
+}
+
+TEST(ExportDriver, FileBarsFillToTheLastRecordAndStayEmptyForOneRecord) {
+  ExportRun run;
+  run.memory.PutFile(kKovaDatabaseName, KovaRecord({.name = "Ann"}));
+  std::vector<Bytes> users;
+  for (int i = 0; i < 2000; ++i) users.push_back(PcbUserRecord({.name = "U" + std::to_string(i)}));
+  run.memory.PutFile(kPcbUsersName, Join(users));
+  ASSERT_EQ(0, run.Go().exit_code);
+  EXPECT_EQ(Bar(0), run.Row(11).substr(14));
+  EXPECT_EQ(Bar(50), run.Row(14).substr(14));
+  EXPECT_EQ("2000 users were converted.", run.Row(18));
+  EXPECT_EQ(2001u * 51, run.memory.FileBytes(kNewDatabaseName).size());
+}
+
+TEST(ExportDriver, EmptyUsersFileDrawsNoPcbBarAndKeepsTheKovaRecords) {
+  ExportRun run;
+  const Bytes kova = Join({KovaRecord({.name = "Bob"}), KovaRecord({.name = "Al"})});
+  run.memory.PutFile(kKovaDatabaseName, kova);
+  run.memory.PutFile(kPcbUsersName, Bytes{});
+  ASSERT_EQ(0, run.Go().exit_code);
+  ExpectRows(run, Expected(0, 50, 0, {"Processing...", "Done!", "0 users were converted."}));
+  EXPECT_EQ(Join({KovaRecord({.name = "Al"}), KovaRecord({.name = "Bob"})}),
+            run.memory.FileBytes(kNewDatabaseName));
+}
+
+TEST(ExportDriver, MemoryBarShowsTheLargestShareInUseAndNeverShrinks) {
+  ExportRun run;
+  PutMergeFixture(run.memory);
+  // At start 1000; after the first allocation 500 (25 cells), later 900 (5 cells).
+  run.system.figures = {1000, 500, 900};
+  ASSERT_EQ(0, run.Go().exit_code);
+  EXPECT_EQ(Bar(25), run.Row(8).substr(14));
+}
+
+TEST(ExportDriver, PartialKovaRecordStopsTheRunBeforeUsersNewIsTouched) {
+  ExportRun run;
+  Bytes kova = KovaRecord({.name = "Ann"});
+  kova.resize(51 + 20);
+  run.memory.PutFile(kKovaDatabaseName, kova);
+  run.memory.PutFile(kPcbUsersName, PcbUserRecord({.name = "BOB"}));
+  run.memory.PutFile(kNewDatabaseName, std::string_view("an earlier run"));
+  const platform::RunOutcome outcome = run.Go();
+  EXPECT_EQ(100, outcome.exit_code);
+  EXPECT_FALSE(outcome.diagnostic.empty());
+  EXPECT_EQ("Runtime error 100 at", run.Row(17).substr(0, 20));
+  EXPECT_EQ(
+      Bytes(std::string_view("an earlier run").begin(), std::string_view("an earlier run").end()),
+      run.memory.FileBytes(kNewDatabaseName));
+}
+
+TEST(ExportDriver, PartialUsersRecordStopsTheRunAfterUsersNewWasEmptied) {
+  ExportRun run;
+  run.memory.PutFile(kKovaDatabaseName, KovaRecord({.name = "Ann"}));
+  Bytes users = PcbUserRecord({.name = "BOB"});
+  users.resize(400 + 399);
+  run.memory.PutFile(kPcbUsersName, users);
+  run.memory.PutFile(kNewDatabaseName, std::string_view("an earlier run"));
+  EXPECT_EQ(100, run.Go().exit_code);
+  EXPECT_TRUE(run.memory.Exists(kNewDatabaseName));
+  EXPECT_TRUE(run.memory.FileBytes(kNewDatabaseName).empty());
+  EXPECT_EQ(users, run.memory.FileBytes(kPcbUsersName));
+}
+
+TEST(ExportDriver, LeftoverCopyOfAnInterruptedRunDoesNotStopTheNext) {
+  ExportRun run;
+  PutMergeFixture(run.memory);
+  run.memory.PutFile(std::string(kNewDatabaseName) + kNewDatabaseTempSuffix,
+                     std::string_view("half"));
+  ASSERT_EQ(0, run.Go().exit_code);
+  EXPECT_EQ(4u * 51, run.memory.FileBytes(kNewDatabaseName).size());
+}
+
+// Whatever file operation fails, USERS.NEW is the earlier run's file, empty or complete, never
+// partial, and the inputs are untouched.
+TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
+  Bytes complete;
+  {
+    ExportRun clean;
+    PutMergeFixture(clean.memory);
+    ASSERT_EQ(0, clean.Go().exit_code);
+    complete = clean.memory.FileBytes(kNewDatabaseName);
+  }
+  const Bytes earlier = {'o', 'l', 'd'};
+  for (std::uint64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    platform::MemoryFileSystem memory;
+    PutMergeFixture(memory);
+    memory.PutFile(kNewDatabaseName, earlier);
+    const Bytes users = memory.FileBytes(kPcbUsersName);
+    const Bytes kova = memory.FileBytes(kKovaDatabaseName);
+    platform::FaultyFileSystem faulty(memory);
+    faulty.fail_at = fail_at;
+    ExportRun run(&faulty);
+    run.Go();
+    const Bytes now = memory.FileBytes(kNewDatabaseName);
+    EXPECT_TRUE(now == earlier || now.empty() || now == complete) << now.size();
+    EXPECT_EQ(users, memory.FileBytes(kPcbUsersName));
+    EXPECT_EQ(kova, memory.FileBytes(kKovaDatabaseName));
+    if (faulty.counted() < fail_at) break;  // the run got through without the fault
+    ASSERT_LT(fail_at, 500u);
+  }
+}
+
+}  // namespace
+}  // namespace quentrix
