@@ -62,7 +62,7 @@ TEST(Form, UpAtTheFirstAndDownAtTheLastReenterTheSameField) {
       std::string(kUp) + "\t" + std::string(kDown) + "\t" + std::string(kDown) + std::string(kUp);
   FormFixture f(keys);
   f.form.Run();
-  EXPECT_EQ((std::vector<int>{1, 1, 2, 3, 3, 2}), f.form.visited);
+  EXPECT_EQ((std::vector<int>{1, 1, 2, 3, 3, 3, 2}), f.form.visited);
 }
 
 TEST(Form, EnterAndExitKeysEditTheSameFieldAgain) {

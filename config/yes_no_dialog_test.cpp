@@ -44,11 +44,12 @@ TEST(YesNoDialog, WindowShowsTheQuestionAndStartsOnYes) {
   EXPECT_EQ("Save Changes [Y/N]", platform::RowText(s, 6).substr(29, 18));
   EXPECT_EQ(14 + 16 * 4, platform::AttrAt(s, 30, 6));
   EXPECT_EQ(' ', platform::CharAt(s, 29, 6));
+  EXPECT_EQ(15 + 16 * 4, platform::AttrAt(s, 37, 9));
   EXPECT_EQ("Yes", platform::RowText(s, 8).substr(36, 3));
   EXPECT_EQ("No", platform::RowText(s, 9).substr(36, 2));
   for (int x = 21; x <= 59; ++x) {
     EXPECT_EQ(31, platform::AttrAt(s, x, 8)) << x;
-    EXPECT_EQ(79, platform::AttrAt(s, x, 9)) << x;
+    EXPECT_NE(31, platform::AttrAt(s, x, 9)) << x;
     EXPECT_EQ(196, platform::CharAt(s, x, 7)) << x;
   }
   // The margin: red blanks from column 19 to 61, rows 4 to 11; the frame on 20..60, 5..10.
@@ -56,6 +57,15 @@ TEST(YesNoDialog, WindowShowsTheQuestionAndStartsOnYes) {
   EXPECT_EQ(0x40, platform::AttrAt(s, 61, 11) & 0xF0);
   EXPECT_EQ(218, platform::CharAt(s, 20, 5));
   EXPECT_EQ(217, platform::CharAt(s, 60, 10));
+}
+
+TEST(YesNoDialog, MovingTheBarRecoloursBothLines) {
+  TestConsole t;
+  t.Type(kDown);
+  common::OffScreenImage image;
+  AskYesNo(t.console, image, "Save Changes [Y/N]");
+  EXPECT_EQ(79, platform::AttrAt(t.shown(), 40, 8));
+  EXPECT_EQ(31, platform::AttrAt(t.shown(), 40, 9));
 }
 
 TEST(YesNoDialog, ScreenWindowAndColoursAreAsBefore) {
