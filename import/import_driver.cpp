@@ -1,0 +1,261 @@
+// The import driver: the steps of one run in the order they happen. A failure the run finds
+// itself ends it with one line on the screen and exit status 0, before any of PCBoard's files
+// has changed; every change reaches the disk in the one commit at the end.
+#include "import/import_driver.h"
+
+#include <optional>
+#include <string>
+
+#include "common/banner.h"
+#include "common/codec.h"
+#include "common/screen.h"
+#include "common/site_addends.h"
+#include "common/startup.h"
+#include "config/config_record.h"
+#include "import/commit.h"
+#include "import/import_screen.h"
+#include "import/merge_rules.h"
+#include "import/pcboard_dat.h"
+#include "import/pcboard_files.h"
+#include "import/run_lock.h"
+#include "import/run_log.h"
+#include "import/transfer_file.h"
+#include "import/user_file_set.h"
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+
+namespace talvorn {
+namespace {
+
+constexpr const char* kOpenFailure =
+    "ERROR: While trying opening one of PCBoard files, or TALVORN database file";
+
+const char* AddendRefusal(common::SiteAddendSource source) {
+  switch (source) {
+    case common::AddendsMalformed:
+      return "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line";
+    case common::AddendsExposed:
+      return "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)";
+    case common::AddendsUnreadable:
+      return "ERROR: TALVORN.ADD can not be read";
+    default:
+      return nullptr;
+  }
+}
+
+const char* LoadRefusal(LoadResult result) {
+  switch (result) {
+    case LoadUsersPartial:
+      return "ERROR: USERS ends in a partial user record; nothing was changed";
+    case LoadInfoDamaged:
+      return "ERROR: The user information file has a damaged header; nothing was changed";
+    case LoadInfoTooShort:
+      return "ERROR: The user information file has fewer blocks than USERS names; nothing was "
+             "changed";
+    default:
+      return nullptr;
+  }
+}
+
+class ImportRun {
+ public:
+  explicit ImportRun(platform::Services& services)
+      : console_(services.console), files_(services.files), system_(services.system) {}
+  void Run();
+
+ private:
+  // A host path for a DOS-side path text; nullopt when its drive is not set.
+  std::optional<std::string> Resolve(const std::string& dos_path) {
+    return platform::ResolveDosPath(dos_path, system_, files_);
+  }
+  bool ReadConfiguration(const std::string& directory);
+  bool TakeSiteAddend(const std::string& directory);
+  bool PrepareBoard(const UserFilePaths& paths);
+  void Commit(const PcboardImage& image, const UserFilePaths& paths);
+
+  platform::Console& console_;
+  platform::FileSystem& files_;
+  platform::System& system_;
+  talvcfg::ConfigRecord config_;
+  std::uint32_t site_addend_ = 0;
+  std::string journal_directory_;
+  std::optional<RunLock> lock_;
+};
+
+bool ImportRun::ReadConfiguration(const std::string& directory) {
+  platform::RecordFile file(files_, talvcfg::kConfigRecordSize);
+  if (!file.Open(directory + "/TALVORN.CFG", platform::OpenRead)) {
+    console_.WriteLine("ERROR: Can not find TALVORN.CFG");
+    return false;
+  }
+  file.Read(config_.bytes());
+  file.Close();
+  return true;
+}
+
+bool ImportRun::TakeSiteAddend(const std::string& directory) {
+  const int site = config_.SiteNumber();
+  if (site < 1 || site > common::kSiteCount) {
+    ErrorLine(console_, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG");
+    return false;
+  }
+  const common::SiteAddends addends = common::LoadSiteAddends(files_, directory + "/TALVORN.ADD");
+  if (const char* refusal = AddendRefusal(addends.source)) {
+    ErrorLine(console_, refusal);
+    return false;
+  }
+  site_addend_ = addends.table.Addend(site).value_or(0);
+  return true;
+}
+
+// The run lock, then whatever an interrupted run left, before anything reads the user files.
+bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
+  if (!paths.users) return true;  // it cannot be opened either: the opening check says so
+  journal_directory_ = platform::DirectoryOf(RealTarget(files_, *paths.users));
+  lock_.emplace(files_);
+  if (lock_->Acquire(journal_directory_) == LockBusy) {
+    ErrorLine(console_, "ERROR: Another TALVORN is working on these PCBoard files");
+    return false;
+  }
+  if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(files_, paths)) ==
+      RecoveryJournalDamaged) {
+    ErrorLine(console_,
+              "ERROR: TALVORN.JNL beside USERS is damaged; check the user files, "
+              "then remove it");
+    return false;
+  }
+  return true;
+}
+
+void ImportRun::Commit(const PcboardImage& image, const UserFilePaths& paths) {
+  std::vector<FileChange> changes;
+  if (image.info_changed()) {
+    const std::string target = RealTarget(files_, *paths.info);
+    changes.push_back({target, InfoCopyName(target), image.info()});
+  }
+  if (image.users_changed()) {
+    const std::string target = RealTarget(files_, *paths.users);
+    changes.push_back({target, UsersCopyName(target), image.users()});
+  }
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    if (!image.index_changed(i)) continue;
+    const std::string target = RealTarget(files_, *paths.index[static_cast<std::size_t>(i)]);
+    changes.push_back({target, IndexCopyName(target), image.IndexBytes(i)});
+  }
+  CommitChanges(files_, journal_directory_, changes);
+}
+
+void ImportRun::Run() {
+  common::SharedState state = common::SharedStartup(system_);
+  const common::Banner banner =
+      common::UnscrambleBanner(common::BuiltInBannerBlock(), state.day_first, state.random);
+
+  console_.SetCheckBreak(false);
+  console_.ClearScreen();
+  DrawTitle(console_, banner.version, common::UnscrambleText(banner.build_date),
+            common::UnscrambleText(banner.third_line));
+  console_.TextColor(7);
+  console_.TextBackground(0);
+  console_.GotoXY(1, 7);
+
+  const std::string program_directory = platform::DirectoryOf(system_.ExecutablePath());
+  if (!ReadConfiguration(program_directory)) return;
+  if (!TakeSiteAddend(program_directory)) return;
+
+  const std::optional<PcboardDat> dat = ReadPcboardDat(system_, files_);
+  if (!dat) {
+    ErrorLine(console_, "ERROR: SET PCB is not defined in your AUTOEXEC.BAT");
+    return;
+  }
+  if (dat->users_encrypted) {
+    ErrorLine(console_,
+              "ERROR: PCBoard keeps USERS encrypted (PCBOARD.DAT line 219); "
+              "TALVORN can not update it");
+    return;
+  }
+
+  DrawSiteLine(console_, config_.SiteNumber());
+  DrawWindowsNotice(console_, common::WindowsCheck());
+
+  const std::string kova_path = config_.KovaPath();
+  const std::optional<std::string> transfer_path =
+      Resolve(kova_path.empty() ? "USERS.KVA" : kova_path + "\\USERS.KVA");
+  const UserFilePaths paths = ResolveUserFiles(*dat, system_, files_);
+  if (!PrepareBoard(paths)) return;
+
+  platform::ByteFile transfer_file(files_);
+  OpenedUserFiles user_files(files_);
+  if (!transfer_path || !transfer_file.Open(*transfer_path, platform::OpenRead) ||
+      !user_files.Open(paths)) {
+    ErrorLine(console_, kOpenFailure);
+    return;
+  }
+
+  TransferSource source(transfer_file);
+  const HeaderCheck header =
+      CheckTransferHeader(source, config_.IdentString(), banner.build_date, state.day_first);
+  if (!header.accepted) {
+    console_.WriteLine("Incorrect TALVORN database file");
+    return;
+  }
+
+  if (const std::optional<std::string> linked = HardLinkedFile(files_, paths)) {
+    ErrorLine(console_, "ERROR: " + *linked + " has a second hard link; nothing was changed");
+    return;
+  }
+  PcboardBytes bytes = user_files.ReadAll();
+  const LoadProblem problem = PcboardImage::Check(bytes);
+  if (problem.result == LoadIndexPartial) {
+    ErrorLine(console_, std::string("ERROR: PCBNDX.") + problem.index_letter +
+                            " ends in a partial entry; nothing was changed");
+    return;
+  }
+  if (const char* refusal = LoadRefusal(problem.result)) {
+    ErrorLine(console_, refusal);
+    return;
+  }
+  PcboardImage image(std::move(bytes));
+
+  console_.GotoXY(15, 12);
+  console_.Write("Convering KOVA into BBS users database:");
+  ProgressBar bar(console_, header.announced);
+  bar.DrawEmpty();
+
+  const MergeContext context{config_, site_addend_, system_};
+  RunCounters counters;
+  TransferRecord record;
+  FixedBlock fixed{};
+  bool cut = false;
+  while (!source.AtEnd()) {
+    bar.Draw(counters.read);
+    if (!source.ReadTransferRecord(kFixedBlockSize, &record, fixed)) {
+      cut = true;
+      break;
+    }
+    ++counters.read;
+    if (ApplyTransferRecord(context, image, TransferFieldText(record, 1), fixed, counters) ==
+        ApplyUsersFull) {
+      console_.GotoXY(1, 17);
+      ErrorLine(console_, "ERROR: USERS can hold no more than 65535 users; nothing was changed");
+      return;
+    }
+  }
+
+  // What was applied stays applied, also when the transfer file ends inside a record.
+  Commit(image, paths);
+  if (cut) source.ReportCutRecord();
+
+  DrawSummary(console_, counters);
+  const std::string log_path = config_.LogPath();
+  if (!AppendRunLog(files_, system_,
+                    Resolve(log_path.empty() ? "TALVORN.LOG" : log_path + "\\TALVORN.LOG"),
+                    counters)) {
+    ErrorLine(console_, "ERROR: LOG path does not exist");
+  }
+}
+
+}  // namespace
+
+void RunImport(platform::Services& services) { ImportRun(services).Run(); }
+
+}  // namespace talvorn

@@ -1,0 +1,331 @@
+// Whole runs of the import in memory: the screen of each outcome in its rows and colours, and
+// PCBoard's files afterwards, unchanged on every refusal.
+#include "import/import_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/dates.h"
+#include "import/commit.h"
+#include "import/test_board.h"
+#include "platform/console.h"
+#include "platform/run_guarded.h"
+#include "platform/testing/fake_system.h"
+#include "platform/testing/memory_display.h"
+#include "platform/testing/memory_file_system.h"
+#include "platform/testing/screen_text.h"
+
+namespace talvorn {
+namespace {
+
+using talvkit::Installation;
+using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
+
+constexpr char kOpenFailure[] =
+    "ERROR: While trying opening one of PCBoard files, or TALVORN database file";
+
+struct Harness {
+  platform::MemoryFileSystem files;
+  platform::FakeSystem system;
+  platform::MemoryDisplay display;
+  platform::Console console{display};
+  talvkit::InstalledPaths paths;
+
+  Harness() { system.now = {2026, 3, 15, 0, 10, 30, 0, 0}; }
+
+  void Install(Installation installation) {
+    installation.config.kova_path = "/bbs";
+    installation.config.log_path = "/bbs";
+    for (const auto& [path, bytes] : talvkit::InstallationFiles(installation, "/bbs", &paths)) {
+      files.PutFile(path, bytes);
+    }
+    system.environment = paths.env;
+    system.executable_path = "/bbs/talvorn";
+  }
+  platform::RunOutcome Run() {
+    platform::Services services{console, files, system};
+    platform::RunOutcome outcome = platform::RunGuarded(services, "talvorn", RunImport);
+    console.Finish();
+    return outcome;
+  }
+  FileMap Snapshot() const {
+    FileMap all;
+    for (const std::string& path : files.AllFiles()) all[path] = files.FileBytes(path);
+    return all;
+  }
+  std::string Row(int y) const { return platform::RowText(console.memory(), y); }
+  std::uint8_t Attr(int x, int y) const { return platform::AttrAt(console.memory(), x, y); }
+  std::vector<std::uint8_t> Bytes(const std::string& path) const { return files.FileBytes(path); }
+};
+
+std::int32_t Date(const char* text) { return common::DateTextToPacked(text); }
+
+Installation SmallBoard() {
+  Installation board;
+  board.users = {{.name = "ADAM ABLE", .security = 20}, {.name = "JOHN SMITH", .security = 20}};
+  board.transfer = {
+      {.name = "John Smith",
+       .number = 1000001,
+       .security = 30,
+       .expiry = Date("12-31-2027"),
+       .status = 1},
+      {.name = "New Person",
+       .number = 1000002,
+       .security = 10,
+       .expiry = Date("12-31-2027"),
+       .status = 3},
+      {.name = "Adam Able",
+       .number = 1000003,
+       .security = 20,
+       .expiry = Date("12-31-2020"),
+       .status = 5},
+  };
+  return board;
+}
+
+TEST(ImportDriver, CompletedRunScreenFilesAndLog) {
+  Harness h;
+  h.Install(SmallBoard());
+  const platform::RunOutcome outcome = h.Run();
+  EXPECT_EQ(0, outcome.exit_code);
+  EXPECT_EQ(0x19, h.Attr(5, 1));  // light blue frame on blue
+  EXPECT_NE(std::string::npos, h.Row(2).find("TALVORN - Converts KOVA's users to PCBOARD - "));
+  EXPECT_EQ(0x1F, h.Attr(40, 2));
+  EXPECT_NE(std::string::npos, h.Row(3).find("Last Compiled: "));
+  EXPECT_EQ(std::string(36, ' ') + "Site #7" + std::string(37, '\xDB'), h.Row(7));
+  EXPECT_EQ(0x2F, h.Attr(1, 7));
+  EXPECT_EQ(0x2F, h.Attr(43, 7));
+  EXPECT_EQ(0x02, h.Attr(44, 7));
+  EXPECT_EQ("              Convering KOVA into BBS users database:", h.Row(12));
+  EXPECT_EQ(std::string(14, ' ') + std::string(50, '\xDB'), h.Row(13));
+  EXPECT_EQ("1 New users were added to database.", h.Row(17));
+  EXPECT_EQ("1 Users were updated.", h.Row(18));
+  EXPECT_EQ("1 Users were moved to Basic Security.", h.Row(19));
+  EXPECT_EQ("1 Users were deleted.", h.Row(20));
+  EXPECT_EQ("", h.Row(21));
+
+  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());
+  const UserRecord adam = testing::RecordAt(h.Bytes(h.paths.users), 1);
+  EXPECT_EQ('Y', adam[users_offset::DeleteFlag]);
+  EXPECT_EQ(5, adam[users_offset::SecurityLevel]);
+  const std::vector<std::uint8_t> log = h.Bytes("/bbs/TALVORN.LOG");
+  const std::string first = "\xC0\xC4\xC4> TALVORN started at Sunday, March 15th 2026, 10:30\r\n";
+  ASSERT_GT(log.size(), first.size());
+  EXPECT_EQ(first,
+            std::string(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(first.size())));
+  EXPECT_FALSE(h.files.Exists("/bbs/PCB/MAIN/TALVORN.JNL"));
+  EXPECT_FALSE(h.files.Exists("/bbs/PCB/MAIN/USERS.~"));
+}
+
+struct RefusalCase {
+  const char* what;
+  void (*prepare)(Harness&);
+  int row;
+  const char* line;
+  std::uint8_t attr;
+};
+
+void RemoveFile(Harness& h, const std::string& path) { h.files.Remove(path); }
+
+const RefusalCase kRefusals[] = {
+    {"no TALVORN.CFG", [](Harness& h) { RemoveFile(h, "/bbs/TALVORN.CFG"); }, 7,
+     "ERROR: Can not find TALVORN.CFG", 0x07},
+    {"PCB not set", [](Harness& h) { h.system.environment.erase("PCB"); }, 7,
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C},
+    {"no PCBOARD.DAT", [](Harness& h) { RemoveFile(h, "/bbs/PCB/PCBOARD.DAT"); }, 7,
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C},
+    {"site number never set",
+     [](Harness& h) {
+       auto cfg = h.Bytes("/bbs/TALVORN.CFG");
+       cfg[91] = 0;
+       h.files.PutFile("/bbs/TALVORN.CFG", cfg);
+     },
+     7, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", 0x0C},
+    {"site number above 80",
+     [](Harness& h) {
+       auto cfg = h.Bytes("/bbs/TALVORN.CFG");
+       cfg[91] = 81;
+       h.files.PutFile("/bbs/TALVORN.CFG", cfg);
+     },
+     7, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", 0x0C},
+    {"malformed TALVORN.ADD", [](Harness& h) { h.files.PutFile("/bbs/TALVORN.ADD", "1\n2\n"); }, 7,
+     "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line", 0x0C},
+    {"encrypted USERS",
+     [](Harness& h) {
+       auto dat = h.Bytes("/bbs/PCB/PCBOARD.DAT");
+       std::string text(dat.begin(), dat.end());
+       text.replace(text.rfind("0\r\n"), 1, "-1");
+       h.files.PutFile("/bbs/PCB/PCBOARD.DAT", text);
+     },
+     7, "ERROR: PCBoard keeps USERS encrypted (PCBOARD.DAT line 219); TALVORN can not update it",
+     0x0C},
+    {"no USERS.KVA", [](Harness& h) { RemoveFile(h, "/bbs/USERS.KVA"); }, 8, kOpenFailure, 0x0C},
+    {"no USERS", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS"); }, 8, kOpenFailure, 0x0C},
+    {"no user information file", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS.INF"); }, 8,
+     kOpenFailure, 0x0C},
+    {"one index file missing", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/PCBNDX.Q"); }, 8,
+     kOpenFailure, 0x0C},
+    {"transfer file of another build",
+     [](Harness& h) {
+       Installation other = SmallBoard();
+       other.build_date = "01-01-1999";
+       h.files.PutFile("/bbs/USERS.KVA", talvkit::MakeTransfer(other));
+     },
+     8, "Incorrect TALVORN database file", 0x07},
+    {"transfer file of another installation",
+     [](Harness& h) {
+       Installation other = SmallBoard();
+       other.config.ident_word = "XYZ";
+       h.files.PutFile("/bbs/USERS.KVA", talvkit::MakeTransfer(other));
+     },
+     8, "Incorrect TALVORN database file", 0x07},
+    {"partial USERS record",
+     [](Harness& h) {
+       auto users = h.Bytes("/bbs/PCB/MAIN/USERS");
+       users.resize(users.size() - 1);
+       h.files.PutFile("/bbs/PCB/MAIN/USERS", users);
+     },
+     8, "ERROR: USERS ends in a partial user record; nothing was changed", 0x0C},
+    {"information file too short",
+     [](Harness& h) {
+       auto info = h.Bytes("/bbs/PCB/MAIN/USERS.INF");
+       info.resize(info.size() - 1);
+       h.files.PutFile("/bbs/PCB/MAIN/USERS.INF", info);
+     },
+     8, "ERROR: The user information file has fewer blocks than USERS names; nothing was changed",
+     0x0C},
+    {"partial index entry",
+     [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/PCBNDX.J", std::string_view("\x02")); }, 8,
+     "ERROR: PCBNDX.J ends in a partial entry; nothing was changed", 0x0C},
+    {"damaged journal",
+     [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/TALVORN.JNL", std::string_view("junk")); }, 8,
+     "ERROR: TALVORN.JNL beside USERS is damaged; check the user files, then remove it", 0x0C},
+};
+
+TEST(ImportDriver, EveryRefusalShowsItsLineAndChangesNothing) {
+  for (const RefusalCase& c : kRefusals) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.Install(SmallBoard());
+    c.prepare(h);
+    const FileMap before = h.Snapshot();
+    EXPECT_EQ(0, h.Run().exit_code);
+    EXPECT_EQ(c.line, h.Row(c.row));
+    EXPECT_EQ(c.attr, h.Attr(1, c.row));
+    EXPECT_EQ("", h.Row(c.row + 1));
+    FileMap after = h.Snapshot();
+    after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
+    EXPECT_EQ(before, after);
+  }
+}
+
+TEST(ImportDriver, CutRecordCommitsWhatWasAppliedThenReports) {
+  Harness h;
+  h.Install(SmallBoard());
+  auto kva = h.Bytes("/bbs/USERS.KVA");
+  kva.resize(kva.size() - 5);  // inside the third user record
+  h.files.PutFile("/bbs/USERS.KVA", kva);
+  const platform::RunOutcome outcome = h.Run();
+  EXPECT_EQ(100, outcome.exit_code);
+  const std::string screen = platform::ScreenAsText(h.console.memory());
+  EXPECT_NE(std::string::npos, screen.find("Runtime error 100 at ")) << screen;
+  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());  // the new user of record 2 stays
+  EXPECT_EQ('N', testing::RecordAt(h.Bytes(h.paths.users), 1)[users_offset::DeleteFlag]);
+  EXPECT_FALSE(h.files.Exists("/bbs/TALVORN.LOG"));
+  EXPECT_EQ("", h.Row(17));
+}
+
+TEST(ImportDriver, EmptyTransferFileAndMissingLogDirectory) {
+  Harness h;
+  Installation board = SmallBoard();
+  board.transfer.clear();
+  h.Install(board);
+  auto cfg = h.Bytes("/bbs/TALVORN.CFG");
+  const std::string missing = "/nowhere";
+  cfg[4] = static_cast<std::uint8_t>(missing.size());
+  std::copy(missing.begin(), missing.end(), cfg.begin() + 5);
+  h.files.PutFile("/bbs/TALVORN.CFG", cfg);
+  const FileMap before = h.Snapshot();
+  EXPECT_EQ(0, h.Run().exit_code);
+  EXPECT_EQ(std::string(14, ' ') + std::string(50, '\xB0'), h.Row(13));
+  EXPECT_EQ("0 New users were added to database.", h.Row(17));
+  EXPECT_EQ("0 Users were deleted.", h.Row(20));
+  EXPECT_EQ("ERROR: LOG path does not exist", h.Row(21));
+  EXPECT_EQ(0x0C, h.Attr(1, 21));
+  FileMap after = h.Snapshot();
+  after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
+  EXPECT_EQ(before, after);
+}
+
+TEST(ImportDriver, ProgressBarStopsAtFiftyCells) {
+  struct BarCase {
+    std::int32_t announced;
+    int records;
+    int blocks;
+  };
+  const BarCase cases[] = {{2, 2, 50}, {1, 3, 0}, {0, 3, 0}, {2, 5, 50}, {5, 3, 25}};
+  for (const BarCase& c : cases) {
+    SCOPED_TRACE(c.announced);
+    Harness h;
+    Installation board = SmallBoard();
+    board.transfer.resize(1);
+    for (int i = 1; i < c.records; ++i) board.transfer.push_back(board.transfer[0]);
+    board.announced = c.announced;
+    h.Install(board);
+    h.Run();
+    // The bar shows the count when the last record was about to be read.
+    EXPECT_EQ(std::string(14, ' ') + std::string(static_cast<std::size_t>(c.blocks), '\xDB') +
+                  std::string(static_cast<std::size_t>(50 - c.blocks), '\xB0'),
+              h.Row(13));
+  }
+}
+
+TEST(ImportDriver, InterruptedCommitIsFinishedBeforeTheRun) {
+  Harness h;
+  Installation board = SmallBoard();
+  board.transfer.clear();
+  h.Install(board);
+  // A commit that died after its journal: USERS renamed already, the index copy still waiting.
+  const std::string main = "/bbs/PCB/MAIN/";
+  std::vector<std::uint8_t> users = h.Bytes(main + "USERS");
+  users[107] = 99;
+  std::vector<std::uint8_t> index = h.Bytes(main + "PCBNDX.A");
+  h.files.PutFile(main + "USERS", users);
+  h.files.PutFile(main + "PCBNDX.A~~", index);
+  index.clear();
+  h.files.PutFile(main + "PCBNDX.A", index);
+  h.files.PutFile(main + "USERS.~", std::string_view("stale"));
+  const std::vector<std::uint8_t> copy = h.Bytes(main + "PCBNDX.A~~");
+  h.files.PutFile(
+      main + "TALVORN.JNL",
+      JournalText({{main + "USERS.~", main + "USERS", 400, 1},
+                   {main + "PCBNDX.A~~", main + "PCBNDX.A", copy.size(), ContentHash(copy)}}));
+  EXPECT_EQ(0, h.Run().exit_code);
+  EXPECT_EQ(copy, h.Bytes(main + "PCBNDX.A"));
+  EXPECT_EQ(users, h.Bytes(main + "USERS"));
+  EXPECT_FALSE(h.files.Exists(main + "USERS.~"));
+  EXPECT_FALSE(h.files.Exists(main + "PCBNDX.A~~"));
+  EXPECT_FALSE(h.files.Exists(main + "TALVORN.JNL"));
+  EXPECT_EQ("0 Users were updated.", h.Row(18));
+}
+
+TEST(ImportDriver, FullUsersFileEndsTheRunWithNothingChanged) {
+  Harness h;
+  Installation board = SmallBoard();
+  board.transfer[0].status = 5;  // an applied change that must not be committed either
+  h.Install(board);
+  std::vector<std::uint8_t> users = h.Bytes(h.paths.users);
+  users.resize(std::size_t{65535} * 400, 0);
+  h.files.PutFile(h.paths.users, users);
+  const FileMap before = h.Snapshot();
+  EXPECT_EQ(0, h.Run().exit_code);
+  EXPECT_EQ("ERROR: USERS can hold no more than 65535 users; nothing was changed", h.Row(17));
+  EXPECT_EQ(0x0C, h.Attr(1, 17));
+  FileMap after = h.Snapshot();
+  after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
+  EXPECT_EQ(before, after);
+}
+
+}  // namespace
+}  // namespace talvorn

@@ -1,0 +1,41 @@
+// What TALVORN draws: the title box, the site line, the Windows notice, the progress bar, the
+// summary and the one-line messages.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "import/merge_rules.h"
+#include "platform/console.h"
+
+namespace talvorn {
+
+// Box 5,1-75,5 in light blue on blue, and the three centred title lines in white.
+void DrawTitle(platform::Console& console, std::string_view version, std::string_view build_date,
+               std::string_view third_line);
+// A green bar across the current row with "Site #N" centred in white; the cursor ends on the
+// next row.
+void DrawSiteLine(platform::Console& console, int site_number);
+// "Running under MS-Windows 3.10" when the Windows check reports a version.
+void DrawWindowsNotice(platform::Console& console, int windows_version);
+// The text in light red and a line break, then light grey again.
+void ErrorLine(platform::Console& console, std::string_view text);
+
+// The 50-cell bar on row 13 from column 15: done * 50 / (announced - 1) full blocks, never more
+// than 50; nothing for an announced count of 1 or less.
+class ProgressBar {
+ public:
+  ProgressBar(platform::Console& console, std::int32_t announced);
+  void DrawEmpty();
+  void Draw(std::int64_t done);
+
+ private:
+  platform::Console& console_;
+  std::int32_t announced_;
+  int drawn_ = 0;
+};
+
+// Row 17 on: the four counters with their texts.
+void DrawSummary(platform::Console& console, const RunCounters& counters);
+
+}  // namespace talvorn

@@ -1,0 +1,25 @@
+// TALVORN: imports the KOVA transfer file USERS.KVA into PCBoard's user files.
+#include "common/banner.h"
+#include "common/codec.h"
+#include "common/random.h"
+#include "import/import_driver.h"
+#include "platform/program_main.h"
+
+int main(int argc, char** argv) {
+  common::Random random;
+  const common::Banner banner =
+      common::UnscrambleBanner(common::BuiltInBannerBlock(), true, random);
+  platform::ProgramInfo info;
+  info.name = "talvorn";
+  info.help =
+      "Usage: talvorn\n"
+      "Imports the KOVA transfer file USERS.KVA into PCBoard's user files (USERS, the user\n"
+      "information file, PCBNDX.A-Z) and appends a summary to TALVORN.LOG.\n"
+      "Reads TALVORN.CFG (and TALVORN.ADD, when present) from the directory of this program,\n"
+      "and PCBoard's directory from the PCB environment variable; DOS drive letters in PCB and\n"
+      "PCBOARD.DAT name host directories through DOS_DRIVE_C and the like.\n"
+      "Exit status 0, or the error number of a run-time error report.\n";
+  info.version_line =
+      "talvorn " + banner.version + ", built " + common::UnscrambleText(banner.build_date);
+  return platform::RunProgram(argc, argv, info, talvorn::RunImport);
+}

@@ -1,0 +1,127 @@
+// The merge rules for one transfer record, decided in the order of the decision table: ignored
+// status, site tag, lookup, then found or new user.
+#include "import/merge_rules.h"
+
+#include "common/accounts.h"
+#include "common/codec.h"
+#include "common/dates.h"
+#include "common/short_string.h"
+#include "common/textfields.h"
+
+namespace talvorn {
+namespace {
+
+template <std::size_t Width>
+std::uint32_t FixedNumber(const FixedBlock& fixed, std::size_t offset) {
+  return common::UnscrambleNumber<Width>(
+      std::span<const std::uint8_t, Width>(&fixed[offset], Width));
+}
+
+void ApplyDefaults(UserRecord& record, const talvcfg::ConfigRecord& config) {
+  record[users_offset::DeleteFlag] = config.DeleteFlag();
+  record[users_offset::PackedFlags] = config.UserFlags();
+  record[users_offset::SecondFlags] = config.UserFlags2();
+  record[users_offset::PageLength] = config.PageLength();
+  record[users_offset::Protocol] = config.Protocol();
+  record[users_offset::ExpertMode] = config.ExpertMode();
+}
+
+}  // namespace
+
+TaggedName StripSiteTag(std::string name, std::int32_t user_number, std::int16_t site_number) {
+  TaggedName result;
+  const std::size_t p = name.find('%');
+  if (user_number < 2000000 || user_number > 2999999 || p == std::string::npos) {
+    result.name = std::move(name);
+    return result;
+  }
+  std::string tag = name.substr(p + 1, 4);
+  name.erase(p, 5);
+  const std::size_t second = tag.find('%');
+  if (second != std::string::npos) {
+    tag.erase(second, 1);
+    // A tag that is not a number reads as 0, which is never a site.
+    const std::int32_t site = common::ReadDecimal(tag);
+    result.own_site = site != 0 && site == site_number;
+  }
+  result.name = std::move(name);
+  return result;
+}
+
+std::string LookupKey(std::string_view name) {
+  return common::UpperCase(TrimTrailingBlanks(name.substr(0, kNameWidth)));
+}
+
+ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
+                                std::string_view scrambled_name, const FixedBlock& fixed,
+                                RunCounters& counters) {
+  const std::uint32_t status = FixedNumber<1>(fixed, fixed_offset::Status);
+  if (status == 0) return ApplyDone;
+  const auto user_number =
+      static_cast<std::int32_t>(FixedNumber<4>(fixed, fixed_offset::UserNumber));
+  const TaggedName tagged = StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
+                                         context.config.SiteNumber());
+  const std::string key = LookupKey(tagged.name);
+  // No account has an empty name: such a record changes nothing.
+  if (key.empty()) return ApplyDone;
+  const std::optional<std::uint32_t> found = files.FindUser(key);
+
+  const std::uint32_t security = FixedNumber<2>(fixed, fixed_offset::SecurityLevel);
+  const auto expiry = static_cast<std::int32_t>(FixedNumber<4>(fixed, fixed_offset::ExpiryDate));
+  const bool expired = common::PackedToDayNumber(expiry) <
+                       common::PackedToDayNumber(common::TodayPacked(context.system));
+  const std::int32_t folded = common::FoldUserNumber(user_number);
+  const bool with_addend = status == 1 || status == 3;
+  const std::uint32_t derived =
+      static_cast<std::uint32_t>(folded) + (with_addend ? context.site_addend : 0u);
+  const std::string pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
+  const auto new_level = static_cast<std::uint8_t>(security & 0xFF);
+  const talvcfg::ConfigRecord& config = context.config;
+
+  if (!found) {
+    if (status >= 5 || expired) return ApplyDone;
+    UserRecord record{};
+    SetUserName(record, tagged.name);
+    SetPassword(record, common::DeriveAccountPassword(derived));
+    record[users_offset::SecurityLevel] = new_level;
+    SetExpiryDate(record, pcb_date);
+    record[users_offset::ExpiredSecurity] = config.BasicSecurity();
+    ApplyDefaults(record, config);
+    if (files.AddUser(record) == AddUsersFull) return ApplyUsersFull;
+    ++counters.added;
+    return ApplyDone;
+  }
+
+  const std::uint32_t r = *found;
+  UserRecord record = files.ReadUserRecord(r);
+  if (expired && status != 4 && record[users_offset::SecurityLevel] != config.BasicSecurity()) {
+    record[users_offset::SecurityLevel] = config.BasicSecurity();
+    files.WriteUserRecord(r, record);
+    ++counters.moved;
+  }
+  if (status == 1 || status == 2) {
+    if (expired) return ApplyDone;
+    if (!tagged.own_site && security != record[users_offset::SecurityLevel]) {
+      SetPassword(record, std::to_string(static_cast<std::int32_t>(derived)));
+      record[users_offset::SecurityLevel] = new_level;
+    }
+    SetExpiryDate(record, pcb_date);
+    record[users_offset::DeleteFlag] = 'N';
+    files.WriteUserRecord(r, record);
+    ++counters.updated;
+  } else if (status == 3 || status == 4) {
+    if (expired) return ApplyDone;
+    if (!tagged.own_site) record[users_offset::SecurityLevel] = new_level;
+    SetExpiryDate(record, pcb_date);
+    if (!tagged.own_site) SetPassword(record, common::DeriveAccountPassword(derived));
+    ApplyDefaults(record, config);
+    files.WriteUserRecord(r, record);
+    ++counters.updated;
+  } else if (status == 5) {
+    files.MarkDeleted(record);
+    ++counters.deleted;
+  }
+  return ApplyDone;
+}
+
+}  // namespace talvorn

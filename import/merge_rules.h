@@ -1,0 +1,68 @@
+// What one user record of the transfer file does to PCBoard's user base: nothing, a new user,
+// a refresh or reset of a known user, a move to the basic security level, or a delete mark;
+// and the counters of the run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/config_record.h"
+#include "import/user_files.h"
+#include "platform/system.h"
+
+namespace talvorn {
+
+namespace fixed_offset {
+inline constexpr std::size_t UserNumber = 0;     // scrambled number, 4 bytes
+inline constexpr std::size_t SecurityLevel = 4;  // scrambled number, 2 bytes
+inline constexpr std::size_t ExpiryDate = 6;     // scrambled number, 4 bytes: packed date
+inline constexpr std::size_t Status = 10;        // scrambled number, 1 byte
+}  // namespace fixed_offset
+inline constexpr std::size_t kFixedBlockSize = 11;
+static_assert(fixed_offset::Status + 1 == kFixedBlockSize);
+
+using FixedBlock = std::array<std::uint8_t, kFixedBlockSize>;
+
+// Wide enough never to wrap, whatever the transfer file holds.
+struct RunCounters {
+  std::int64_t added = 0;
+  std::int64_t updated = 0;
+  std::int64_t moved = 0;  // to basic security
+  std::int64_t deleted = 0;
+  std::int64_t read = 0;
+  bool operator==(const RunCounters&) const = default;
+};
+
+struct MergeContext {
+  const talvcfg::ConfigRecord& config;
+  std::uint32_t site_addend = 0;
+  platform::System& system;  // today's date, read for each record
+};
+
+struct TaggedName {
+  std::string name;
+  bool own_site = false;
+};
+
+// For user numbers 2,000,000..2,999,999 a "%" and the four characters after it are removed; a
+// second "%" among those four makes the rest a site number. "SMITH%007%" at site 7 -> "SMITH",
+// own site. Other user numbers keep the name as it is.
+TaggedName StripSiteTag(std::string name, std::int32_t user_number, std::int16_t site_number);
+
+// The name as the index files and USERS hold it: cut to 25, trailing blanks removed,
+// upper-cased. "  Joe Smith  " -> "  JOE SMITH".
+std::string LookupKey(std::string_view name);
+
+enum ApplyResult {
+  ApplyDone,
+  ApplyUsersFull,  // a new user would need a record number the index cannot hold
+};
+
+ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
+                                std::string_view scrambled_name, const FixedBlock& fixed,
+                                RunCounters& counters);
+
+}  // namespace talvorn

@@ -1,0 +1,77 @@
+// One name index file PCBNDX.A..Z in memory: 27-byte entries (USERS record number, 25-byte
+// upper-case name) in file order, with the lookup and the insertion of the user files. A sorted
+// file (the normal case) is held in a tree so that both cost a logarithm; a file that is out of
+// order is held as it stands and scanned entry by entry, with the same results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "import/user_record.h"
+
+namespace talvorn {
+
+namespace index_offset {
+inline constexpr std::size_t RecordNumber = 0;  // 16-bit unsigned, from 1
+inline constexpr std::size_t Name = 2;          // 25 bytes
+}  // namespace index_offset
+inline constexpr std::size_t kIndexEntrySize = 27;
+static_assert(index_offset::Name + kNameWidth == kIndexEntrySize);
+
+// The letter of the index file for a name's first character: up to "A" -> 'A', "B".."Y" -> that
+// letter, "Z" and above -> 'Z'. '0' -> 'A'; '~' -> 'Z'.
+char IndexLetter(std::uint8_t first_char);
+
+// Byte-by-byte comparison, unsigned; a proper prefix is the lower.
+bool TextLess(std::string_view a, std::span<const std::uint8_t> b);
+bool TextLess(std::span<const std::uint8_t> a, std::string_view b);
+
+// Tells whether an entry really belongs to a user: the USERS record it names holds that name.
+class EntryCheck {
+ public:
+  virtual ~EntryCheck() = default;
+  virtual bool Holds(std::uint16_t record, const NameField& name) const = 0;
+};
+
+struct IndexEntry {
+  std::uint16_t record = 0;
+  NameField name{};
+  bool operator==(const IndexEntry&) const = default;
+};
+
+class NameIndexFile {
+ public:
+  NameIndexFile() = default;
+  // bytes holds whole entries only (the loader refuses a partial one).
+  explicit NameIndexFile(std::span<const std::uint8_t> bytes);
+
+  // The USERS record of key (upper-case, trailing blanks removed, at most 25 characters).
+  // The scan runs in file order over the entries that pass `check`; it ends once the key is
+  // found, or once the key is lower than the last such entry's 25-byte name.
+  std::optional<std::uint16_t> Find(std::string_view key, const EntryCheck& check) const;
+  // Files the entry before the first entry whose name is greater; equal names stay before it.
+  void Insert(std::uint16_t record, const NameField& name);
+
+  std::size_t size() const { return sorted_ ? tree_.size() : list_.size(); }
+  bool sorted() const { return sorted_; }
+  std::vector<std::uint8_t> Bytes() const;
+  std::vector<IndexEntry> Entries() const;
+
+ private:
+  struct NameLess {
+    using is_transparent = void;
+    bool operator()(const NameField& a, const NameField& b) const { return a < b; }
+    bool operator()(std::string_view a, const NameField& b) const { return TextLess(a, b); }
+    bool operator()(const NameField& a, std::string_view b) const { return TextLess(a, b); }
+  };
+  bool sorted_ = true;
+  std::multimap<NameField, std::uint16_t, NameLess> tree_;
+  std::vector<IndexEntry> list_;
+};
+
+}  // namespace talvorn

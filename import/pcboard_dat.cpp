@@ -1,0 +1,36 @@
+// Reading the four lines of PCBOARD.DAT that the import needs.
+#include "import/pcboard_dat.h"
+
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+
+namespace talvorn {
+namespace {
+
+bool IsMinusOne(std::string_view line) {
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  return line == "-1";
+}
+
+}  // namespace
+
+std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::FileSystem& files) {
+  const std::string name = system.Environment("PCB").value_or("") + "\\PCBOARD.DAT";
+  const std::optional<std::string> path = platform::ResolveDosPath(name, system, files);
+  if (!path) return std::nullopt;
+  platform::TextFile text(files);
+  if (!text.OpenRead(*path)) return std::nullopt;
+  PcboardDat dat;
+  std::string line;
+  for (int number = 1; number <= 219 && text.ReadLine(&line); ++number) {
+    if (number == 28) dat.index_directory = line;
+    if (number == 29) dat.users_file = line;
+    if (number == 180) dat.info_file = line;
+    if (number == 219) dat.users_encrypted = IsMinusOne(line);
+  }
+  text.Close();
+  return dat;
+}
+
+}  // namespace talvorn

@@ -1,0 +1,96 @@
+// Resolving, opening and reading PCBoard's user files.
+#include "import/user_file_set.h"
+
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+
+namespace talvorn {
+namespace {
+
+std::string IndexName(int i) { return std::string("PCBNDX.") + static_cast<char>('A' + i); }
+
+std::vector<std::uint8_t> ReadWhole(platform::ByteFile& file) {
+  std::vector<std::uint8_t> bytes(file.Size());
+  file.Seek(0);
+  file.Read(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+UserFilePaths ResolveUserFiles(const PcboardDat& dat, platform::System& system,
+                               platform::FileSystem& files) {
+  UserFilePaths paths;
+  paths.users = platform::ResolveDosPath(dat.users_file, system, files);
+  paths.info = platform::ResolveDosPath(dat.info_file, system, files);
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    paths.index[static_cast<std::size_t>(i)] =
+        platform::ResolveDosPath(dat.index_directory + IndexName(i), system, files);
+  }
+  return paths;
+}
+
+std::string RealTarget(platform::FileSystem& files, const std::string& path) {
+  std::string real;
+  if (files.RealPath(path, &real) == 0) return real;
+  return path;
+}
+
+std::string UsersCopyName(const std::string& users_target) {
+  return platform::DirectoryOf(users_target) + "/USERS.~";
+}
+
+std::string InfoCopyName(const std::string& info_target) {
+  return platform::DirectoryOf(info_target) + "/USERS~~~.INF";
+}
+
+std::string IndexCopyName(const std::string& index_target) { return index_target + "~~"; }
+
+std::vector<std::string> StaleCopyNames(platform::FileSystem& files, const UserFilePaths& paths) {
+  std::vector<std::string> names;
+  if (paths.users) names.push_back(UsersCopyName(RealTarget(files, *paths.users)));
+  if (paths.info) names.push_back(InfoCopyName(RealTarget(files, *paths.info)));
+  for (const auto& index : paths.index) {
+    if (index) names.push_back(IndexCopyName(RealTarget(files, *index)));
+  }
+  return names;
+}
+
+OpenedUserFiles::OpenedUserFiles(platform::FileSystem& files)
+    : files_(files), users_(files), info_(files) {}
+
+bool OpenedUserFiles::Open(const UserFilePaths& paths) {
+  if (!paths.users || !users_.Open(*paths.users)) return false;
+  if (!paths.info || !info_.Open(*paths.info)) return false;
+  bool all = true;
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    const auto& path = paths.index[static_cast<std::size_t>(i)];
+    auto file = std::make_unique<platform::ByteFile>(files_);
+    if (!path || !file->Open(*path)) {
+      all = false;
+      continue;
+    }
+    index_[static_cast<std::size_t>(i)] = std::move(file);
+  }
+  return all;
+}
+
+std::optional<std::string> HardLinkedFile(platform::FileSystem& files, const UserFilePaths& paths) {
+  std::vector<std::string> all = {*paths.info, *paths.users};
+  for (const auto& index : paths.index) all.push_back(*index);
+  for (const std::string& path : all) {
+    platform::FileInfo info;
+    if (files.Stat(path, &info) == 0 && info.links > 1) return path;
+  }
+  return std::nullopt;
+}
+
+PcboardBytes OpenedUserFiles::ReadAll() {
+  PcboardBytes bytes;
+  bytes.users = ReadWhole(users_);
+  bytes.info = ReadWhole(info_);
+  for (std::size_t i = 0; i < bytes.index.size(); ++i) bytes.index[i] = ReadWhole(*index_[i]);
+  return bytes;
+}
+
+}  // namespace talvorn

@@ -1,0 +1,60 @@
+// Where PCBoard's user files of one board are on this host, and their loading: the paths from
+// PCBOARD.DAT resolved, the real files behind symbolic links, the names of the commit's copies
+// beside them, the opening check and the bytes read whole.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/pcboard_dat.h"
+#include "import/pcboard_files.h"
+#include "platform/dos_files.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+
+namespace talvorn {
+
+struct UserFilePaths {
+  std::optional<std::string> users;  // nullopt: a drive letter without a host directory
+  std::optional<std::string> info;
+  std::array<std::optional<std::string>, kIndexFileCount> index;
+};
+
+UserFilePaths ResolveUserFiles(const PcboardDat& dat, platform::System& system,
+                               platform::FileSystem& files);
+
+// The real file behind a path (symbolic links resolved); the path itself when it does not exist.
+std::string RealTarget(platform::FileSystem& files, const std::string& path);
+
+// The copies the commit writes beside each real target.
+std::string UsersCopyName(const std::string& users_target);  // ".../USERS.~"
+std::string InfoCopyName(const std::string& info_target);    // ".../USERS~~~.INF"
+std::string IndexCopyName(const std::string& index_target);  // ".../PCBNDX.A~~"
+
+// Every copy name of this board, for the removal of stale ones.
+std::vector<std::string> StaleCopyNames(platform::FileSystem& files, const UserFilePaths& paths);
+
+// The opening check of the run and the reading: USERS and the user information file open for
+// reading and writing, then every one of the 26 index files (all are tried).
+class OpenedUserFiles {
+ public:
+  explicit OpenedUserFiles(platform::FileSystem& files);
+  bool Open(const UserFilePaths& paths);
+  // Reads the three kinds of file whole; a failing read gives the run-time error report.
+  PcboardBytes ReadAll();
+
+ private:
+  platform::FileSystem& files_;
+  platform::ByteFile users_;
+  platform::ByteFile info_;
+  std::array<std::unique_ptr<platform::ByteFile>, kIndexFileCount> index_;
+};
+
+// The first of the files that has a second hard link (replacing it would split the two names),
+// or nullopt.
+std::optional<std::string> HardLinkedFile(platform::FileSystem& files, const UserFilePaths& paths);
+
+}  // namespace talvorn
