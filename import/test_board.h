@@ -1,6 +1,7 @@
 // Test helpers: a board's files from the installation kit, and transfer record parts.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 

@@ -1,0 +1,102 @@
+// Killing talvorn at random moments never loses or mixes PCBoard's files: after the next start
+// (which finishes an interrupted commit) the board holds either every old file or every new one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "tests/talvorn/talvorn_run.h"
+
+extern char** environ;
+
+namespace talvorn::testing {
+namespace {
+namespace fs = std::filesystem;
+
+talvkit::Installation BigBoard() {
+  talvkit::Installation board;
+  board.info_block_size = 1000;
+  for (int i = 0; i < 6000; ++i) {
+    board.users.push_back({.name = "USER NUMBER " + std::to_string(i)});
+  }
+  for (int i = 0; i < 6000; ++i) {
+    board.transfer.push_back({.name = "User Number " + std::to_string(i * 2),
+                              .number = 1000000 + i,
+                              .security = 20,
+                              .expiry = talvkit::PackedDateInDays(100),
+                              .status = 3});
+  }
+  return board;
+}
+
+// Starts the program in the board's directory; the child's output goes nowhere.
+pid_t Start(const Board& board) {
+  std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "HOME=/tmp"};
+  for (const auto& [name, value] : board.paths.env) env_text.push_back(name + "=" + value);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, board.dir.path().c_str());
+  std::string program = board.program;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+TEST(TalvornFaults, KilledRunsLeaveOldOrNewFilesWhole) {
+  // The new files, from a run that was not disturbed, and how long such a run takes.
+  Board reference(BigBoard());
+  const FileMap old_files = reference.UserFiles();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, reference.Run().exit_code);
+  const auto took = std::chrono::steady_clock::now() - started;
+  const FileMap new_files = reference.UserFiles();
+  ASSERT_NE(old_files, new_files);
+
+  std::mt19937 random(99);
+  int old_seen = 0;
+  int new_seen = 0;
+  for (int kill = 0; kill < 12; ++kill) {
+    SCOPED_TRACE(kill);
+    Board board(BigBoard());
+    const pid_t pid = Start(board);
+    ASSERT_GT(pid, 0);
+    const auto delay = took * (static_cast<double>(random() % 1000) / 800.0);
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // The next start finishes what the journal promises; without a transfer file it stops there.
+    fs::remove(board.paths.transfer);
+    const testsupport::RunResult next = board.Run();
+    EXPECT_EQ(0, next.exit_code);
+    const FileMap now = board.UserFiles();
+    if (now == old_files) {
+      ++old_seen;
+    } else {
+      EXPECT_EQ(new_files, now) << "neither the old nor the new files";
+      ++new_seen;
+    }
+    for (const auto& entry : fs::directory_iterator(board.paths.index_directory)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.ends_with("~") || name == "TALVORN.JNL") << name;
+    }
+  }
+  std::printf("killed runs: %d left the old files, %d the new ones\n", old_seen, new_seen);
+}
+
+}  // namespace
+}  // namespace talvorn::testing

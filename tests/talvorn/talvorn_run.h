@@ -1,0 +1,41 @@
+// Running the real talvorn on a kit installation in a scratch directory: the program copied
+// beside TALVORN.CFG, the expected files computed by the plain per-user procedure, and the
+// expected final screen.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "import/merge_rules.h"
+#include "import/pcboard_files.h"
+#include "tests/support/run_program.h"
+#include "tools/kit.h"
+
+namespace talvorn::testing {
+
+using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
+
+struct Board {
+  testsupport::TempDir dir;
+  talvkit::Installation installation;
+  talvkit::InstalledPaths paths;
+  std::string program;  // the copy of talvorn beside TALVORN.CFG
+
+  explicit Board(const talvkit::Installation& installation);
+  testsupport::RunResult Run(std::map<std::string, std::string> extra_env = {}) const;
+  // Every file under the directory, by path relative to it.
+  FileMap Files() const;
+  // The board's user files (USERS, USERS.INF, PCBNDX.A..Z) by name.
+  FileMap UserFiles() const;
+};
+
+// USERS, USERS.INF and the index files after the per-user procedure has applied every transfer
+// record with today's date, and the counters.
+FileMap ExpectedUserFiles(const talvkit::Installation& installation, RunCounters* counters);
+
+// The final screen of a completed run as the headless program prints it.
+std::string CompletedScreen(int site, std::int32_t announced, std::int64_t records,
+                            const RunCounters& counters);
+
+}  // namespace talvorn::testing

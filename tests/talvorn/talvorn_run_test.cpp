@@ -1,0 +1,255 @@
+// The real talvorn, headless, on kit installations: every resulting file byte for byte against
+// the per-user procedure, the final screen text, DOS-style paths, symbolic and hard links, the
+// run lock, and the refusals that leave every file as it was.
+#include "tests/talvorn/talvorn_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/dates.h"
+#include "tools/kit_demo.h"
+
+namespace talvorn::testing {
+namespace {
+namespace fs = std::filesystem;
+
+using talvkit::Installation;
+
+Installation SmallBoard() {
+  Installation board;
+  board.users = {{.name = "ADAM ABLE", .security = 20},
+                 {.name = "JOHN SMITH", .security = 20},
+                 {.name = "ZOE ZIMMER", .security = 30}};
+  board.transfer = {
+      {.name = "John Smith",
+       .number = 1000001,
+       .security = 30,
+       .expiry = talvkit::PackedDateInDays(300),
+       .status = 1},
+      {.name = "New Person",
+       .number = 2000002,
+       .security = 10,
+       .expiry = talvkit::PackedDateInDays(0),
+       .status = 3},
+      {.name = "Adam Able",
+       .number = 1000003,
+       .security = 20,
+       .expiry = talvkit::PackedDateInDays(-1),
+       .status = 5},
+  };
+  return board;
+}
+
+FileMap WithoutLock(FileMap files) {
+  std::erase_if(files, [](const auto& f) { return f.first.ends_with("TALVORN.LCK"); });
+  return files;
+}
+
+std::string LogText(const Board& board) {
+  const auto bytes = testsupport::ReadFileBytes(board.dir / "TALVORN.LOG");
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(TalvornRun, DemoRunGivesThePerUserResultAndItsScreen) {
+  const Installation demo = talvkit::DemoInstallation();
+  Board board(demo);
+  RunCounters counters;
+  const FileMap expected = ExpectedUserFiles(demo, &counters);
+  const testsupport::RunResult result = board.Run();
+  ASSERT_EQ(0, result.exit_code) << result.err;
+  EXPECT_EQ(
+      CompletedScreen(7, static_cast<std::int32_t>(demo.transfer.size()), counters.read, counters),
+      result.out);
+  EXPECT_GT(counters.added, 50);
+  EXPECT_GT(counters.updated, 50);
+  EXPECT_GT(counters.moved, 10);
+  EXPECT_GT(counters.deleted, 10);
+  const FileMap actual = board.UserFiles();
+  for (const auto& [name, bytes] : expected) EXPECT_EQ(bytes, actual.at(name)) << name;
+
+  const std::string log = LogText(board);
+  EXPECT_TRUE(log.starts_with("\xC0\xC4\xC4> TALVORN started at ")) << log;
+  EXPECT_NE(std::string::npos,
+            log.find("\r\n      \xC3\xC4\xC4> " + std::to_string(counters.added) +
+                     " New users were added to database.\r\n      \xC3\xC4\xC4> " +
+                     std::to_string(counters.updated) +
+                     " Users were updated.\r\n      "
+                     "\xC3\xC4\xC4> " +
+                     std::to_string(counters.moved) +
+                     " Users were moved to Basic Security.\r\n      \xC0\xC4\xC4> " +
+                     std::to_string(counters.deleted) + " Users were deleted.\r\n\r\n"));
+  for (const auto& [name, bytes] : board.Files()) {
+    EXPECT_FALSE(name.ends_with("~") || name.ends_with(".JNL") || name.ends_with(".INF~")) << name;
+  }
+
+  // A second run appends six more lines and finds every user it added.
+  const FileMap after_first = board.UserFiles();
+  ASSERT_EQ(0, board.Run().exit_code);
+  const std::string log_after = LogText(board);
+  EXPECT_EQ(2 * 6, std::count(log_after.begin(), log_after.end(), '\n'));
+  EXPECT_EQ(after_first.at("USERS").size(), board.UserFiles().at("USERS").size());
+}
+
+TEST(TalvornRun, DosPathsFindFilesWhateverTheirLetterCase) {
+  Installation setup = SmallBoard();
+  setup.dos_paths = true;
+  Board board(setup);
+  RunCounters counters;
+  const FileMap expected = ExpectedUserFiles(setup, &counters);
+  fs::rename(board.dir / "PCB/MAIN/USERS", board.dir / "PCB/MAIN/users");
+  fs::rename(board.dir / "PCB/MAIN", board.dir / "PCB/main");
+  const testsupport::RunResult result = board.Run();
+  ASSERT_EQ(0, result.exit_code) << result.err;
+  EXPECT_EQ(CompletedScreen(7, 3, 3, counters), result.out);
+  EXPECT_EQ(expected.at("USERS"), testsupport::ReadFileBytes(board.dir / "PCB/main/users"));
+  EXPECT_EQ(expected.at("PCBNDX.N"), testsupport::ReadFileBytes(board.dir / "PCB/main/PCBNDX.N"));
+  EXPECT_FALSE(fs::exists(board.dir / "PCB/main/USERS"));
+}
+
+TEST(TalvornRun, SymbolicLinksModeAndOwnerAreKept) {
+  Board board(SmallBoard());
+  RunCounters counters;
+  const FileMap expected = ExpectedUserFiles(board.installation, &counters);
+  const std::string store = board.dir / "store";
+  fs::create_directory(store);
+  fs::rename(board.paths.users, store + "/USERS");
+  fs::create_symlink(store + "/USERS", board.paths.users);
+  ASSERT_EQ(0, ::chmod(board.paths.info.c_str(), 0640));
+  ASSERT_EQ(0, ::chmod((store + "/USERS").c_str(), 0600));
+  ASSERT_EQ(0, board.Run().exit_code);
+  EXPECT_TRUE(fs::is_symlink(board.paths.users));
+  EXPECT_EQ(expected.at("USERS"), testsupport::ReadFileBytes(store + "/USERS"));
+  EXPECT_EQ(expected.at("USERS.INF"), testsupport::ReadFileBytes(board.paths.info));
+  struct stat info {};
+  ASSERT_EQ(0, ::stat(board.paths.info.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  ASSERT_EQ(0, ::stat((store + "/USERS").c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 07777);
+  EXPECT_EQ(::getuid(), info.st_uid);
+  EXPECT_FALSE(fs::exists(store + "/USERS.~"));
+  EXPECT_FALSE(fs::exists(store + "/TALVORN.JNL"));
+}
+
+TEST(TalvornRun, HardLinkedUserFileIsRefused) {
+  Board board(SmallBoard());
+  fs::create_hard_link(board.paths.info, board.dir / "USERS.INF.BAK");
+  const FileMap before = board.Files();
+  const testsupport::RunResult result = board.Run();
+  EXPECT_EQ(0, result.exit_code);
+  EXPECT_NE(std::string::npos, result.out.find("ERROR: " + board.paths.info +
+                                               " has a second hard link; nothing was changed"))
+      << result.out;
+  EXPECT_EQ(before, WithoutLock(board.Files()));
+}
+
+TEST(TalvornRun, SecondRunIsRefusedWhileTheFirstHoldsTheLock) {
+  Board board(SmallBoard());
+  const std::string lock = board.dir / "PCB/MAIN/TALVORN.LCK";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &whole));
+  const FileMap before = board.Files();
+  const testsupport::RunResult result = board.Run();
+  ::close(fd);
+  EXPECT_EQ(0, result.exit_code);
+  EXPECT_NE(std::string::npos,
+            result.out.find("ERROR: Another TALVORN is working on these PCBoard files"))
+      << result.out;
+  EXPECT_EQ(before, board.Files());
+  EXPECT_EQ(0, board.Run().exit_code);  // once the lock is gone the run goes ahead
+  EXPECT_NE(before.at("PCB/MAIN/USERS"), board.Files().at("PCB/MAIN/USERS"));
+}
+
+TEST(TalvornRun, ConfigurationComesFromBesideTheRealProgramFile) {
+  Board board(SmallBoard());
+  const std::string bin = board.dir / "bin";
+  fs::create_directory(bin);
+  fs::rename(board.program, bin + "/talvorn");
+  fs::rename(board.paths.config, bin + "/TALVORN.CFG");
+  fs::create_symlink(bin + "/talvorn", board.program);  // the configuration is not beside it
+  const testsupport::RunResult result = board.Run();
+  EXPECT_EQ(0, result.exit_code) << result.err;
+  EXPECT_NE(std::string::npos, result.out.find("1 New users were added to database."))
+      << result.out;
+}
+
+struct RefusalCase {
+  const char* what;
+  void (*prepare)(Board&, std::map<std::string, std::string>& env);
+  const char* line;
+};
+
+const RefusalCase kRefusals[] = {
+    {"no TALVORN.CFG", [](Board& b, auto&) { fs::remove(b.paths.config); },
+     "ERROR: Can not find TALVORN.CFG"},
+    {"PCB names no PCBoard", [](Board&, auto& env) { env["PCB"] = "/nonexistent"; },
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT"},
+    {"DOS drive not set", [](Board&, auto& env) { env["PCB"] = "Q:\\PCB"; },
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT"},
+    {"TALVORN.ADD readable by others",
+     [](Board& b, auto&) {
+       std::string text;
+       for (int i = 1; i <= 80; ++i) text += std::to_string(i * 1000) + "\n";
+       testsupport::WriteFileText(b.dir / "TALVORN.ADD", text);
+       ::chmod((b.dir / "TALVORN.ADD").c_str(), 0644);
+     },
+     "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)"},
+    {"encrypted USERS",
+     [](Board& b, auto&) {
+       testsupport::WriteFileText(
+           b.paths.pcb + "/PCBOARD.DAT",
+           talvkit::MakePcboardDat(b.paths.index_directory, b.paths.users, b.paths.info, true));
+     },
+     "ERROR: PCBoard keeps USERS encrypted (PCBOARD.DAT line 219); TALVORN can not update it"},
+    {"index file missing",
+     [](Board& b, auto&) { fs::remove(b.paths.index_directory + "PCBNDX.Z"); },
+     "ERROR: While trying opening one of PCBoard files, or TALVORN database file"},
+    {"transfer file of another build",
+     [](Board& b, auto&) {
+       Installation other = b.installation;
+       other.build_date = "01-01-1999";
+       testsupport::WriteFileBytes(b.paths.transfer, talvkit::MakeTransfer(other));
+     },
+     "Incorrect TALVORN database file"},
+};
+
+TEST(TalvornRun, RefusalsShowTheirLineAndLeaveEveryFileAsItWas) {
+  for (const RefusalCase& c : kRefusals) {
+    SCOPED_TRACE(c.what);
+    Board board(SmallBoard());
+    std::map<std::string, std::string> env;
+    c.prepare(board, env);
+    const FileMap before = board.Files();
+    const testsupport::RunResult result = board.Run(env);
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_NE(std::string::npos, result.out.find(std::string("\n") + c.line + "\n")) << result.out;
+    EXPECT_EQ(before, WithoutLock(board.Files()));
+  }
+}
+
+TEST(TalvornRun, TransferFileCutInsideARecordKeepsWhatWasApplied) {
+  Installation setup = SmallBoard();
+  Board board(setup);
+  auto kva = testsupport::ReadFileBytes(board.paths.transfer);
+  kva.resize(kva.size() - 3);
+  testsupport::WriteFileBytes(board.paths.transfer, kva);
+  setup.transfer.pop_back();  // the cut record is never applied
+  RunCounters counters;
+  const FileMap expected = ExpectedUserFiles(setup, &counters);
+  const testsupport::RunResult result = board.Run();
+  EXPECT_EQ(100, result.exit_code);
+  EXPECT_NE(std::string::npos, result.out.find("Runtime error 100 at ")) << result.out;
+  EXPECT_FALSE(result.err.empty());
+  EXPECT_EQ(expected, board.UserFiles());
+  EXPECT_FALSE(fs::exists(board.dir / "TALVORN.LOG"));
+}
+
+}  // namespace
+}  // namespace talvorn::testing
