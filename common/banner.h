@@ -15,8 +15,8 @@ namespace common {
 
 inline constexpr std::size_t kBannerBlockSize = 271;
 namespace banner_offset {
-inline constexpr std::size_t BuildDate = 0;    // packed date, scrambled number, 4 bytes
-inline constexpr std::size_t ThirdLine = 4;    // short string of 255, scrambled text
+inline constexpr std::size_t BuildDate = 0;      // packed date, scrambled number, 4 bytes
+inline constexpr std::size_t ThirdLine = 4;      // short string of 255, scrambled text
 inline constexpr std::size_t VersionText = 260;  // short string of 10, scrambled text
 }  // namespace banner_offset
 static_assert(banner_offset::VersionText + 11 == kBannerBlockSize);
