@@ -1,6 +1,7 @@
 // The export run, step by step in the order the operator sees it.
 #include "export/export_driver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@
 namespace quentrix {
 namespace {
 
+// Room made ahead for a file's records, bounded so that a huge file is not met with one huge
+// allocation before a single record has been read.
+std::size_t ReserveFor(std::uint64_t records) {
+  constexpr std::uint64_t kMostAhead = 1 << 20;
+  return static_cast<std::size_t>(std::min(records, kMostAhead));
+}
+
 // Every record of USERS.KDB into the list; a file that does not open is an empty database.
 // Gives the file's record count (0 when it did not open).
 std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, MemoryGauge& gauge) {
@@ -30,43 +38,48 @@ std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, Mem
   RecordReader reader(file, kKovaRecordSize);
   Bar bar(services.console, kKovaBarRow);
   const std::uint64_t records = reader.records();
+  list.Reserve(ReserveFor(records));
+  KovaUserEntry entry;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Show(FileBarCells(position, records));
     const auto bytes = reader.Next();
     gauge.AfterAllocation(position + 1 == records);
-    list.Insert(ReadKovaRecord(bytes.first<kKovaRecordSize>()));
+    ReadKovaRecord(bytes.first<kKovaRecordSize>(), entry);
+    list.Add(entry);
   }
   file.Close();
   return records;
 }
 
-// Every USERS record as a new entry; gives how many the list took.
+// Every USERS record as a new entry; gives how many the list kept.
 std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& list,
                           MemoryGauge& gauge, common::Random& random) {
   Bar bar(services.console, kPcbBarRow);
   const std::uint64_t records = reader.records();
-  std::int64_t converted = 0;
+  const std::size_t first = list.added();
+  list.Reserve(ReserveFor(records));
+  DatedPacked today;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Show(FileBarCells(position, records));
     const auto bytes = reader.Next();
     gauge.AfterAllocation(position + 1 == records);
-    const std::int32_t today = common::TodayPacked(services.system);
-    if (list.Insert(MakeEntryFromPcbUser(bytes.first<kPcbUserRecordSize>(), today, random))) {
-      ++converted;
-    }
+    // The clock is read for every user; the day number only changes with the date.
+    const std::int32_t packed = common::TodayPacked(services.system);
+    if (packed != today.packed || today.day_number == 0) today = WithDayNumber(packed);
+    list.Add(MakeEntryFromPcbUser(bytes.first<kPcbUserRecordSize>(), today, random));
   }
-  return converted;
+  return static_cast<std::int64_t>(list.Settle(first));
 }
 
 // The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
 void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
-  std::vector<std::uint8_t> content;
-  content.reserve(list.size() * kKovaRecordSize);
-  list.Walk([&content](const KovaUserEntry& entry) {
-    const KovaRecord record = WriteKovaRecord(entry);
-    content.insert(content.end(), record.begin(), record.end());
+  std::vector<std::uint8_t> content(list.Settle() * kKovaRecordSize);
+  std::size_t at = 0;
+  list.Walk([&content, &at](const KovaRecord& record) {
+    std::copy(record.begin(), record.end(), content.begin() + static_cast<std::ptrdiff_t>(at));
+    at += kKovaRecordSize;
   });
   platform::ReplaceFile(files, kNewDatabaseName, content, kNewDatabaseTempSuffix);
 }

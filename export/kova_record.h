@@ -39,7 +39,10 @@ struct KovaUserEntry {
 
 // Any 51 bytes are accepted; a stored name longer than 25 keeps its first 25.
 KovaUserEntry ReadKovaRecord(std::span<const std::uint8_t, kKovaRecordSize> bytes);
+// The same into an entry that is reused record after record.
+void ReadKovaRecord(std::span<const std::uint8_t, kKovaRecordSize> bytes, KovaUserEntry& entry);
 // Every byte is set; name bytes after the name are zero.
 KovaRecord WriteKovaRecord(const KovaUserEntry& entry);
+void WriteKovaRecord(const KovaUserEntry& entry, std::span<std::uint8_t, kKovaRecordSize> record);
 
 }  // namespace quentrix

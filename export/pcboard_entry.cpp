@@ -46,19 +46,67 @@ std::int32_t PcbExpiryToPacked(std::span<const std::uint8_t, kPcbDateWidth> yymm
   return common::DateTextToPacked(text);
 }
 
+DatedPacked WithDayNumber(std::int32_t packed) {
+  return {packed, common::PackedToDayNumber(packed)};
+}
+
+namespace {
+
+// The packing of date text to packed date, on the number its digits read as (n > 0).
+std::int32_t PackDigits(std::uint32_t n) {
+  std::uint32_t r = 0;
+  int count = 0;
+  for (; n > 0 && count < 9; ++count, n /= 10) r = r * 10 + n % 10;
+  if (count < 8) r *= 10;
+  return static_cast<std::int32_t>(r);
+}
+
+// Packed date to day number for 0 < p < 10^8: its digits from the last, zero-filled to eight,
+// are the date text's; the day number is their year, month and day.
+std::int32_t DayNumberOfDigits(std::int32_t p) {
+  int d[8];
+  for (int& digit : d) {
+    digit = p % 10;
+    p /= 10;
+  }
+  return ((((((d[4] * 10 + d[5]) * 10 + d[6]) * 10 + d[7]) * 10 + d[0]) * 10 + d[1]) * 10 + d[2]) *
+             10 +
+         d[3];
+}
+
+}  // namespace
+
+DatedPacked PcbExpiry(std::span<const std::uint8_t, kPcbDateWidth> yymmdd) {
+  int v[kPcbDateWidth];
+  for (std::size_t i = 0; i < kPcbDateWidth; ++i) {
+    if (yymmdd[i] < '0' || yymmdd[i] > '9') return WithDayNumber(PcbExpiryToPacked(yymmdd));
+    v[i] = yymmdd[i] - '0';
+  }
+  const int yy = v[0] * 10 + v[1];
+  const int mm = v[2] * 10 + v[3];
+  const int dd = v[4] * 10 + v[5];
+  if (mm == 0 && dd == 0 && yy == 0) return {};
+  const std::uint32_t century = yy >= 60 ? 19 : 20;
+  // MMDDCCYY, read as one number.
+  const std::uint32_t digits =
+      ((static_cast<std::uint32_t>(mm) * 100 + dd) * 100 + century) * 100 + yy;
+  const std::int32_t packed = PackDigits(digits);
+  return {packed, DayNumberOfDigits(packed)};
+}
+
 KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
-                                   std::int32_t today, common::Random& random) {
+                                   const DatedPacked& today, common::Random& random) {
   using namespace pcb_user_offset;
   KovaUserEntry entry;
   entry.Name = common::CutTo(
       CapitaliseName(common::FieldToText(record.subspan(UserName, kPcbNameWidth))), kKovaNameMax);
   entry.UserNumber =
       common::ScrambleNumber<4>(static_cast<std::uint32_t>(common::NewUserNumber(random)));
-  entry.ExpiryDate = PcbExpiryToPacked(record.subspan<ExpiryDate, kPcbDateWidth>());
-  entry.DateAdded = today;
+  const DatedPacked expiry = PcbExpiry(record.subspan<ExpiryDate, kPcbDateWidth>());
+  entry.ExpiryDate = expiry.packed;
+  entry.DateAdded = today.packed;
   // On the expiry day itself the registration still holds.
-  const bool expired = entry.ExpiryDate != 0 && common::PackedToDayNumber(today) >
-                                                    common::PackedToDayNumber(entry.ExpiryDate);
+  const bool expired = expiry.packed != 0 && today.day_number > expiry.day_number;
   entry.SecurityLevel = expired ? record[ExpiredSecurityLevel] : record[SecurityLevel];
   entry.Status = record[DeleteFlag] == 'N' ? 1 : 5;
   return entry;

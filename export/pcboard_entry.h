@@ -36,9 +36,21 @@ std::string CapitaliseName(std::string_view name);
 // "991231" -> packed 12-31-1999; "591231" -> 12-31-2059; zeros, blanks or no number -> 0
 std::int32_t PcbExpiryToPacked(std::span<const std::uint8_t, kPcbDateWidth> yymmdd);
 
-// The entry for one PCBoard user. today is the packed date of the run's clock; random draws the
+// A packed date with its day number, for comparing.
+struct DatedPacked {
+  std::int32_t packed = 0;
+  std::int32_t day_number = 0;
+  bool operator==(const DatedPacked&) const = default;
+};
+DatedPacked WithDayNumber(std::int32_t packed);
+// PcbExpiryToPacked and its day number. Six digits, the usual case, are worked out in integers
+// (the text conversions would cost more than the rest of the entry); anything else goes through
+// the text conversions. Both give the same for every input.
+DatedPacked PcbExpiry(std::span<const std::uint8_t, kPcbDateWidth> yymmdd);
+
+// The entry for one PCBoard user. today is the run's clock as a packed date; random draws the
 // new user number.
 KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
-                                   std::int32_t today, common::Random& random);
+                                   const DatedPacked& today, common::Random& random);
 
 }  // namespace quentrix

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "common/codec.h"
@@ -79,6 +80,31 @@ TEST(PcboardEntry, ExpiryDateGetsItsCenturyFromTheYear) {
   }
 }
 
+// The integer working of six digits against the text conversions, over every month and year
+// field and the day fields around the edges; a zero month shows the conversions' odd corners.
+TEST(PcboardEntry, SixDigitExpiryAgreesWithTheTextConversions) {
+  const int days[] = {0, 1, 9, 10, 31, 60, 99};
+  for (int yy = 0; yy < 100; ++yy) {
+    for (int mm = 0; mm < 100; ++mm) {
+      for (const int dd : days) {
+        char text[7];
+        std::snprintf(text, sizeof text, "%02d%02d%02d", yy, mm, dd);
+        std::array<std::uint8_t, kPcbDateWidth> field{};
+        std::copy_n(text, kPcbDateWidth, field.begin());
+        const DatedPacked expected = WithDayNumber(PcbExpiryToPacked(field));
+        ASSERT_EQ(expected, PcbExpiry(field)) << text;
+      }
+    }
+  }
+  for (const char* odd : {"99123 ", " 91231", "+91231", "-91231",
+                          "9912\x01"
+                          "1"}) {
+    std::array<std::uint8_t, kPcbDateWidth> field{};
+    std::copy_n(odd, kPcbDateWidth, field.begin());
+    EXPECT_EQ(WithDayNumber(PcbExpiryToPacked(field)), PcbExpiry(field)) << odd;
+  }
+}
+
 TEST(PcboardEntry, ExpiredLevelAppliesFromTheDayAfterExpiry) {
   struct Case {
     const char* expiry;
@@ -96,7 +122,7 @@ TEST(PcboardEntry, ExpiredLevelAppliesFromTheDayAfterExpiry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.expiry) + " " + std::to_string(c.today));
     const PcbRecord record = MakePcbRecord("ANN", c.expiry, 90, 20, 'N');
-    EXPECT_EQ(c.level, MakeEntryFromPcbUser(record, c.today, random).SecurityLevel);
+    EXPECT_EQ(c.level, MakeEntryFromPcbUser(record, WithDayNumber(c.today), random).SecurityLevel);
   }
 }
 
@@ -105,7 +131,8 @@ TEST(PcboardEntry, StatusIsOneOnlyForAnUpperCaseN) {
   for (const char flag : {'N', 'Y', 'n', ' ', '\0'}) {
     SCOPED_TRACE(static_cast<int>(flag));
     const PcbRecord record = MakePcbRecord("ANN", "000000", 1, 2, flag);
-    EXPECT_EQ(flag == 'N' ? 1 : 5, MakeEntryFromPcbUser(record, 50021010, random).Status);
+    EXPECT_EQ(flag == 'N' ? 1 : 5,
+              MakeEntryFromPcbUser(record, WithDayNumber(50021010), random).Status);
   }
 }
 
@@ -113,7 +140,7 @@ TEST(PcboardEntry, EntryCarriesTheNameTodayAndANewScrambledNumber) {
   common::Random random(12345);
   const PcbRecord record = MakePcbRecord("JOHN  SMITH", "991231", 10, 11, 'N');
   for (int i = 0; i < 50; ++i) {
-    const KovaUserEntry entry = MakeEntryFromPcbUser(record, 50021010, random);
+    const KovaUserEntry entry = MakeEntryFromPcbUser(record, WithDayNumber(50021010), random);
     EXPECT_EQ("John  smith", entry.Name);
     EXPECT_EQ(50021010, entry.DateAdded);
     EXPECT_EQ(99911321, entry.ExpiryDate);
@@ -126,7 +153,7 @@ TEST(PcboardEntry, EntryCarriesTheNameTodayAndANewScrambledNumber) {
 TEST(PcboardEntry, NameOfBlanksGivesAnEmptyName) {
   common::Random random(1);
   const PcbRecord record = MakePcbRecord("", "000000", 1, 2, 'N');
-  EXPECT_EQ("", MakeEntryFromPcbUser(record, 50021010, random).Name);
+  EXPECT_EQ("", MakeEntryFromPcbUser(record, WithDayNumber(50021010), random).Name);
 }
 
 }  // namespace

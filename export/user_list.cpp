@@ -1,22 +1,12 @@
-// The user list: a hash of the keys for first-wins insertion, one sort for the walk.
+// The user list: collect, sort on (key, arrival), keep the first of each key.
 #include "export/user_list.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "common/textfields.h"
 
 namespace quentrix {
 namespace {
 
-std::uint64_t HashKey(std::string_view key) {
-  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (char c : key) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+std::uint64_t UpperAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
@@ -26,57 +16,69 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-std::size_t UserList::FindSlot(std::string_view key, std::uint64_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(hash) & mask;
-  while (slots_[slot] != 0 && nodes_[slots_[slot] - 1].Key() != key) slot = (slot + 1) & mask;
-  return slot;
+void UserList::Reserve(std::size_t n) {
+  records_.reserve(records_.size() + n);
+  items_.reserve(items_.size() + n);
 }
 
-void UserList::Grow() {
-  std::vector<std::uint32_t> old;
-  old.swap(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
-  for (std::uint32_t index : old) {
-    if (index == 0) continue;
-    const std::string_view key = nodes_[index - 1].Key();
-    slots_[FindSlot(key, HashKey(key))] = index;
+void UserList::Add(const KovaUserEntry& entry) {
+  const KovaRecord& record = records_.emplace_back(WriteKovaRecord(entry));
+  const std::size_t length = record[kova_offset::NameLength];
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    head = head << 8 | (i < length ? UpperAscii(record[kova_offset::NameChars + i]) : 0);
   }
+  items_.push_back({head, static_cast<std::uint32_t>(records_.size() - 1)});
 }
 
-bool UserList::Insert(KovaUserEntry entry) {
-  Node node;
-  const std::string upper = common::UpperCase(entry.Name);
-  node.key_length = static_cast<std::uint8_t>(std::min(upper.size(), kKovaNameMax));
-  std::memcpy(node.key.data(), upper.data(), node.key_length);
-  // Keep the table at most half full.
-  if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
-  const std::string_view key = node.Key();
-  const std::size_t slot = FindSlot(key, HashKey(key));
-  if (slots_[slot] != 0) return false;
-  node.entry = std::move(entry);
-  nodes_.push_back(std::move(node));
-  slots_[slot] = static_cast<std::uint32_t>(nodes_.size());
-  order_.clear();
-  return true;
-}
-
-void UserList::Walk(const std::function<void(const KovaUserEntry&)>& visit) {
-  if (order_.size() != nodes_.size()) {
-    order_.resize(nodes_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
-    // Keys are unique, so any sort gives the one order.
-    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return nodes_[a].Key() < nodes_[b].Key();
-    });
+int UserList::CompareStoredKeys(std::uint32_t a, std::uint32_t b) const {
+  const KovaRecord& ra = records_[a];
+  const KovaRecord& rb = records_[b];
+  const std::size_t la = ra[kova_offset::NameLength];
+  const std::size_t lb = rb[kova_offset::NameLength];
+  for (std::size_t i = 0; i < la && i < lb; ++i) {
+    const std::uint64_t ca = UpperAscii(ra[kova_offset::NameChars + i]);
+    const std::uint64_t cb = UpperAscii(rb[kova_offset::NameChars + i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
   }
-  for (std::uint32_t index : order_) visit(nodes_[index].entry);
+  return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+bool UserList::Less(const SortItem& a, const SortItem& b) const {
+  if (a.head != b.head) return a.head < b.head;
+  const int c = CompareStoredKeys(a.arrival, b.arrival);
+  return c != 0 ? c < 0 : a.arrival < b.arrival;  // the earliest of equal keys first
+}
+
+std::size_t UserList::Settle(std::size_t first) {
+  if (settled_ != items_.size()) {
+    std::sort(items_.begin(), items_.end(),
+              [this](const SortItem& a, const SortItem& b) { return Less(a, b); });
+    const auto last =
+        std::unique(items_.begin(), items_.end(), [this](const SortItem& a, const SortItem& b) {
+          return a.head == b.head && CompareStoredKeys(a.arrival, b.arrival) == 0;
+        });
+    items_.erase(last, items_.end());
+    settled_ = items_.size();
+  }
+  return static_cast<std::size_t>(
+      std::count_if(items_.begin(), items_.end(),
+                    [first](const SortItem& item) { return item.arrival >= first; }));
+}
+
+void UserList::Walk(const std::function<void(const KovaRecord&)>& visit) {
+  Settle();
+  constexpr std::size_t kAhead = 8;  // records are visited out of arrival order: fetch ahead
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (i + kAhead < items_.size()) __builtin_prefetch(&records_[items_[i + kAhead].arrival]);
+    visit(records_[items_[i].arrival]);
+  }
 }
 
 void UserList::Free() {
-  std::vector<Node>().swap(nodes_);
-  std::vector<std::uint32_t>().swap(slots_);
-  std::vector<std::uint32_t>().swap(order_);
+  std::vector<KovaRecord>().swap(records_);
+  std::vector<SortItem>().swap(items_);
+  settled_ = 0;
 }
 
 }  // namespace quentrix

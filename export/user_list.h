@@ -1,7 +1,7 @@
 // The user list: KOVA user entries in ascending order of the upper-cased name, each name at most
-// once, the first entry inserted under a name winning. Insertion costs O(1) on average (a hash of
-// the keys answers "already there?"); the order is made once, by sorting, when the list is walked,
-// so a merge of n users costs n log n rather than a walk from the head per insertion.
+// once, the first entry added under a name winning. Entries are collected in order of arrival and
+// put in order once, by one sort on (key, arrival) that keeps the earliest of equal keys, so a
+// merge of n users costs n log n rather than a walk from the head for every user.
 #pragma once
 
 #include <array>
@@ -21,29 +21,38 @@ int CompareKeys(std::string_view a, std::string_view b);
 
 class UserList {
  public:
-  // True: the entry is in the list now. False: an entry whose upper-cased name equals this one's
-  // is already there; the list is unchanged and the entry is dropped.
-  bool Insert(KovaUserEntry entry);
-  // Visits the entries from the smallest key to the largest.
-  void Walk(const std::function<void(const KovaUserEntry&)>& visit);
+  // Room for n more entries without growing.
+  void Reserve(std::size_t n);
+  // Takes the entry, held as the record it will be written as; its fate (kept, or dropped for an
+  // earlier equal key) is settled when the list is next put in order.
+  void Add(const KovaUserEntry& entry);
+  std::size_t added() const { return records_.size(); }
+
+  // Puts the list in order and drops every entry whose upper-cased name an earlier one has.
+  // Gives how many of the entries kept arrived as number `first` (counting from 0) or later.
+  std::size_t Settle(std::size_t first = 0);
+  // Settles, then visits the entries kept from the smallest key to the largest, each as its
+  // KOVA user record (valid during the call only).
+  void Walk(const std::function<void(const KovaRecord&)>& visit);
   // Releases every entry; the list is empty again.
   void Free();
-  std::size_t size() const { return nodes_.size(); }
 
  private:
-  struct Node {
-    KovaUserEntry entry;
-    std::array<char, kKovaNameMax> key{};  // the upper-cased name
-    std::uint8_t key_length = 0;
-    std::string_view Key() const { return {key.data(), key_length}; }
+  // The key's first eight bytes as one big-endian number, zero-padded, and the entry's
+  // arrival: the sort moves these, and only when two heads tie does it read the whole keys. A
+  // key ordered before another never has the greater head (zero padding sorts first).
+  struct SortItem {
+    std::uint64_t head;
+    std::uint32_t arrival;
   };
-  // The slot that holds key, or the empty slot where it would go.
-  std::size_t FindSlot(std::string_view key, std::uint64_t hash) const;
-  void Grow();
 
-  std::vector<Node> nodes_;           // in order of insertion
-  std::vector<std::uint32_t> slots_;  // open addressing: node index + 1, 0 for empty
-  std::vector<std::uint32_t> order_;  // node indices sorted by key, made by Walk
+  // CompareKeys of two entries' keys, upper-casing their names on the way.
+  int CompareStoredKeys(std::uint32_t a, std::uint32_t b) const;
+  bool Less(const SortItem& a, const SortItem& b) const;
+
+  std::vector<KovaRecord> records_;  // in order of arrival
+  std::vector<SortItem> items_;      // unsorted past settled_
+  std::size_t settled_ = 0;          // items_[0, settled_) are in order and unique
 };
 
 }  // namespace quentrix

@@ -1,5 +1,5 @@
-// The user list: key order, first-wins refusals, and the same result as a plain sorted linked
-// list that walks from the head for every insertion.
+// The user list: key order, first-wins drops, the kept counts, and the same result as a plain
+// sorted linked list that walks from the head for every insertion.
 #include "export/user_list.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ KovaUserEntry Named(std::string name, std::uint8_t status = 0) {
 
 std::vector<KovaUserEntry> Walked(UserList& list) {
   std::vector<KovaUserEntry> out;
-  list.Walk([&out](const KovaUserEntry& e) { out.push_back(e); });
+  list.Walk([&out](const KovaRecord& r) { out.push_back(ReadKovaRecord(r)); });
   return out;
 }
 
@@ -106,8 +106,9 @@ TEST(UserList, WalksInKeyOrderWhateverTheInsertionOrder) {
                            "\x8E"
                            "ric",
                            "ab c", "ab1", "abc"}) {
-    EXPECT_TRUE(list.Insert(Named(name))) << name;
+    list.Add(Named(name));
   }
+  EXPECT_EQ(8u, list.Settle());
   const std::vector<std::string> expected = {"",
                                              "ab c",
                                              "ab1",
@@ -120,47 +121,66 @@ TEST(UserList, WalksInKeyOrderWhateverTheInsertionOrder) {
   EXPECT_EQ(expected, Names(list));
 }
 
-TEST(UserList, FirstEntryUnderAKeyWinsAndLaterOnesAreRefused) {
+TEST(UserList, FirstEntryUnderAKeyWinsAndLaterOnesAreDropped) {
   UserList list;
-  EXPECT_TRUE(list.Insert(Named("Smith", 1)));
-  EXPECT_FALSE(list.Insert(Named("SMITH", 2)));
-  EXPECT_FALSE(list.Insert(Named("smith", 3)));
-  EXPECT_TRUE(list.Insert(Named("")));
-  EXPECT_FALSE(list.Insert(Named("")));  // a second empty name
-  EXPECT_TRUE(list.Insert(Named("Sm\x84th")));
-  EXPECT_TRUE(list.Insert(Named("Sm\x8Eth")));  // bytes above 127 are not case-folded
+  list.Add(Named("Smith", 1));
+  list.Add(Named("SMITH", 2));
+  list.Add(Named("smith", 3));
+  list.Add(Named(""));
+  list.Add(Named(""));  // a second empty name
+  list.Add(Named("Sm\x84th"));
+  list.Add(Named("Sm\x8Eth"));              // bytes above 127 are not case-folded
+  list.Add(Named(std::string("AB\0", 3)));  // a zero byte is a byte like any other
+  list.Add(Named("AB"));
+  EXPECT_EQ(6u, list.Settle());
+  EXPECT_EQ(4u, list.Settle(4));  // kept of those added from the fifth on
   const std::vector<KovaUserEntry> walked = Walked(list);
-  ASSERT_EQ(4u, walked.size());
-  EXPECT_EQ("Smith", walked[1].Name);
-  EXPECT_EQ(1, walked[1].Status);
+  ASSERT_EQ(6u, walked.size());
+  EXPECT_EQ("AB", walked[1].Name);
+  EXPECT_EQ(std::string("AB\0", 3), walked[2].Name);
+  EXPECT_EQ("Smith", walked[3].Name);
+  EXPECT_EQ(1, walked[3].Status);
+}
+
+TEST(UserList, LongNamesKeepTheirFirst25CharactersAsTheKey) {
+  UserList list;
+  list.Add(Named(std::string(25, 'a') + "x"));
+  list.Add(Named(std::string(25, 'A') + "y"));  // the same first 25: dropped
+  list.Add(Named(std::string(24, 'a')));
+  EXPECT_EQ((std::vector<std::string>{std::string(24, 'a'), std::string(25, 'a')}), Names(list));
 }
 
 TEST(UserList, FreeEmptiesTheListForReuse) {
   UserList list;
-  list.Insert(Named("A"));
-  list.Insert(Named("B"));
+  list.Add(Named("A"));
+  list.Add(Named("B"));
   list.Free();
-  EXPECT_EQ(0u, list.size());
+  EXPECT_EQ(0u, list.added());
   EXPECT_TRUE(Walked(list).empty());
-  EXPECT_TRUE(list.Insert(Named("a")));
+  list.Add(Named("a"));
   EXPECT_EQ(std::vector<std::string>{"a"}, Names(list));
 }
 
 // Random names from a small alphabet, so that prefixes, case twins and duplicates are common.
 TEST(UserList, SameEntriesOrderAndRefusalsAsTheLinkedList) {
   std::mt19937 random(20240101);
-  const std::string alphabet = "aAbB -'1\x8E\xE1z";
+  const std::string alphabet("aAbB -'1\x8E\xE1z\0", 12);
   for (int round = 0; round < 40; ++round) {
     UserList list;
     ReferenceList reference;
     const int count = 1 + static_cast<int>(random() % 400);
+    const int second_file =
+        static_cast<int>(random() % static_cast<unsigned>(count));  // where the second file starts
+    std::size_t accepted_later = 0;
     for (int i = 0; i < count; ++i) {
       std::string name;
       const std::size_t length = random() % 5;
       for (std::size_t j = 0; j < length; ++j) name += alphabet[random() % alphabet.size()];
       const KovaUserEntry entry = Named(name, static_cast<std::uint8_t>(i));
-      ASSERT_EQ(reference.Insert(entry), list.Insert(entry)) << "round " << round << " " << i;
+      if (reference.Insert(entry) && i >= second_file) ++accepted_later;
+      list.Add(entry);
     }
+    EXPECT_EQ(accepted_later, list.Settle(static_cast<std::size_t>(second_file)));
     EXPECT_EQ(reference.Entries(), Walked(list)) << "round " << round;
   }
 }
