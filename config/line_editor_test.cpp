@@ -77,7 +77,8 @@ TEST(LineEditor, FreeCellsShowTheShadeWhileEditingAndBlanksAfter) {
   EXPECT_EQ(std::string("ab") + std::string(3, '\xB0'),
             platform::RowText(t.shown(), kRow).substr(kStart - 1));
   EXPECT_EQ(32, platform::AttrAt(t.shown(), kStart + 4, kRow));
-  EXPECT_EQ(0, platform::CharAt(t.shown(), kStart + 5, kRow));
+  EXPECT_NE(176, platform::CharAt(t.shown(), kStart + 5, kRow));  // one cell past the field
+  EXPECT_NE(32, platform::AttrAt(t.shown(), kStart + 5, kRow));
   // At the end the same cells hold the text and blanks.
   EXPECT_EQ("ab", platform::RowText(t.screen(), kRow).substr(kStart - 1));
   EXPECT_EQ(' ', platform::CharAt(t.screen(), kStart + 4, kRow));

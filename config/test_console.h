@@ -24,9 +24,8 @@ inline constexpr std::string_view kDel = "\x1b[3~";
 inline constexpr std::string_view kF1 = "\x1bOP";
 inline constexpr std::string_view kF2 = "\x1bOQ";
 inline constexpr std::string_view kBackspace = "\x7f";
-// An Esc pressed on its own in the middle of typed bytes: Type() pushes it as the Esc key, so
-// that the bytes after it are not read as part of an escape sequence.
-inline constexpr std::string_view kEsc = "\x1d";
+// Esc on its own: an ESC followed by anything but "[" or "O" is an Esc key of its own.
+inline constexpr std::string_view kEsc = "\x1b";
 
 inline std::string Repeat(std::string_view keys, int times) {
   std::string all;
@@ -39,14 +38,7 @@ struct TestConsole {
     for (int c = 32; c <= 255; ++c) shared.accepted_chars.set(static_cast<std::size_t>(c));
     shared.day_first = true;
   }
-  void Type(std::string_view bytes) {
-    for (std::size_t at; (at = bytes.find(kEsc)) != std::string_view::npos;) {
-      display.PushTyped(bytes.substr(0, at));
-      display.PushKey(platform::PlainKey(27));
-      bytes.remove_prefix(at + kEsc.size());
-    }
-    display.PushTyped(bytes);
-  }
+  void Type(std::string_view bytes) { display.PushTyped(bytes); }
   const platform::ScreenImage& screen() const { return console.memory(); }
   // The screen and cursor as they were shown when the latest key was read.
   const platform::ScreenImage& shown() const { return display.shown(); }
