@@ -17,8 +17,8 @@ inline constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
 using ScreenImage = std::array<std::uint8_t, kScreenBytes>;
 
 struct CursorState {
-  int x = 1;  // screen column 1..80
-  int y = 1;  // screen row 1..25
+  int x = 1;            // screen column 1..80
+  int y = 1;            // screen row 1..25
   int shape_start = 6;  // scan lines; start 0 and end 0 hide the cursor
   int shape_end = 7;
 };

@@ -31,7 +31,7 @@ class RecordFile {
   std::uint64_t Position() const { return position_ / record_size_; }
   std::uint64_t SizeInRecords();  // whole records; a partial tail is not counted
   std::uint64_t SizeInBytes();
-  bool Eof();  // position at or past the length in bytes
+  bool Eof();                                 // position at or past the length in bytes
   void Read(std::span<std::uint8_t> record);  // exactly one record; a short read is error 100
   void Write(std::span<const std::uint8_t> record);
   void Flush();  // to disk

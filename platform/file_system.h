@@ -1,6 +1,7 @@
 // The host's file services as the DOS layer needs them: a narrow interface with a POSIX back end
 // (host_file_system.h) and an in-memory and a fault-injecting fake (platform/testing/).
-// Every operation returns 0 or an errno value; the DOS file types above decide what a failure means.
+// Every operation returns 0 or an errno value; the DOS file types above decide what a failure
+// means.
 #pragma once
 
 #include <cstddef>

@@ -13,10 +13,10 @@ class FaultyFileSystem : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  std::uint64_t fail_at = 0;  // 0: never
-  int error = 5;              // errno to return (EIO); ENOSPC for a full disk
-  bool persistent = false;    // every operation from fail_at on fails
-  bool only_writes = false;   // count only operations that change the disk
+  std::uint64_t fail_at = 0;                        // 0: never
+  int error = 5;                                    // errno to return (EIO); ENOSPC for a full disk
+  bool persistent = false;                          // every operation from fail_at on fails
+  bool only_writes = false;                         // count only operations that change the disk
   std::function<void(std::uint64_t)> on_operation;  // called with each counted number
 
   std::uint64_t counted() const { return counted_; }

@@ -1,9 +1,12 @@
 // An in-memory FileSystem for tests: files and directories in maps, no disk touched. Held to the
-// POSIX back end by contract tests that run the same cases on both.
+// POSIX back end by contract tests that run the same cases on both. Paths are taken as absolute
+// ("USERS" is "/USERS"); an open file stays readable after it is renamed or removed, as on POSIX.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -43,10 +46,18 @@ class MemoryFileSystem : public FileSystem {
   struct Node {
     std::vector<std::uint8_t> bytes;
     FileInfo info;
+    int locked_by = -1;  // handle holding the lock
   };
-  std::map<std::string, Node> files_;
+  struct OpenFile {
+    std::shared_ptr<Node> node;
+    bool writable = false;
+  };
+  // "/a/./b//c" and "a/b" -> "/a/b/c", "/a/b".
+  static std::string Normal(const std::string& path);
+  bool ParentIsDirectory(const std::string& path) const;
+  std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> directories_;
-  std::map<int, std::string> open_;  // handle -> path
+  std::map<int, OpenFile> open_;
   int next_handle_ = 3;
 };
 

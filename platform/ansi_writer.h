@@ -1,0 +1,50 @@
+// The bytes that bring a terminal from the frame it shows to a new screen image: only changed
+// cells, one SGR per attribute change (PC colours mapped to ANSI ones), code-page-437 glyphs as
+// UTF-8, the cursor and its shape. A terminal smaller than 80 x 25 shows the top-left columns
+// and the rows around the cursor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/display.h"
+
+namespace platform {
+
+struct TerminalSize {
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
+};
+
+// "ESC[0;fg;bg[;5]m" for a PC text attribute: 0x1E -> "\x1b[0;93;44m", 0x8C -> "\x1b[0;91;40;5m".
+std::string SgrForAttribute(std::uint8_t attr);
+
+class AnsiWriter {
+ public:
+  // Appends to out the bytes that make the terminal show screen and cursor.
+  void Frame(const ScreenImage& screen, const CursorState& cursor, TerminalSize size,
+             std::string& out);
+  // The next frame repaints everything (at the start, or when the terminal was disturbed).
+  void Invalidate() {
+    valid_ = false;
+    cursor_visible_ = -1;
+    cursor_block_ = -1;
+  }
+  // The terminal row (1-based) just below the rows shown, where a batch program's shell prompt
+  // goes after the last frame.
+  int RowsShown() const { return rows_; }
+
+ private:
+  ScreenImage shown_{};
+  bool valid_ = false;
+  int first_row_ = 1;  // screen row shown on the terminal's top row
+  int rows_ = 0;
+  int columns_ = 0;
+  int attr_ = -1;    // attribute the terminal draws with; -1 unknown
+  int at_row_ = -1;  // where the terminal's cursor was left, on the terminal's rows
+  int at_column_ = -1;
+  int cursor_visible_ = -1;
+  int cursor_block_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,146 @@
+// Record files and byte files: positioned reads and writes over the file system, every failure
+// after the open a run-time error.
+#include "platform/dos_files.h"
+
+#include <cassert>
+
+#include "platform/file_ops.h"
+
+namespace platform {
+
+using file_ops::RequireOpen;
+
+RecordFile::RecordFile(FileSystem& files, std::size_t record_size)
+    : files_(files), record_size_(record_size) {
+  assert(record_size > 0);
+}
+
+RecordFile::~RecordFile() {
+  if (handle_ >= 0) files_.Close(handle_);
+}
+
+bool RecordFile::Open(const std::string& path, OpenMode mode) {
+  if (handle_ >= 0) files_.Close(handle_);
+  handle_ = -1;
+  path_ = path;
+  position_ = 0;
+  int handle = -1;
+  if (files_.Open(path, mode, &handle) != 0) return false;
+  handle_ = handle;
+  return true;
+}
+
+void RecordFile::Create(const std::string& path) {
+  if (handle_ >= 0) files_.Close(handle_);
+  handle_ = -1;
+  path_ = path;
+  position_ = 0;
+  handle_ = file_ops::OpenOrThrow(files_, path, OpenCreate);
+}
+
+void RecordFile::Close() {
+  if (handle_ < 0) return;
+  const int handle = handle_;
+  handle_ = -1;
+  file_ops::CloseOrThrow(files_, handle, path_);
+}
+
+void RecordFile::Seek(std::uint64_t record) {
+  RequireOpen(handle_, "seek", path_);
+  position_ = record * record_size_;
+}
+
+std::uint64_t RecordFile::SizeInRecords() { return SizeInBytes() / record_size_; }
+
+std::uint64_t RecordFile::SizeInBytes() {
+  RequireOpen(handle_, "size", path_);
+  return file_ops::SizeOf(files_, handle_, path_);
+}
+
+bool RecordFile::Eof() { return position_ >= SizeInBytes(); }
+
+void RecordFile::Read(std::span<std::uint8_t> record) {
+  RequireOpen(handle_, "read", path_);
+  file_ops::ReadExactly(files_, handle_, path_, position_, record);
+  position_ += record.size();
+}
+
+void RecordFile::Write(std::span<const std::uint8_t> record) {
+  RequireOpen(handle_, "write", path_);
+  file_ops::WriteAll(files_, handle_, path_, position_, record);
+  position_ += record.size();
+}
+
+void RecordFile::Flush() {
+  RequireOpen(handle_, "flush", path_);
+  file_ops::SyncOrThrow(files_, handle_, path_);
+}
+
+ByteFile::ByteFile(FileSystem& files) : files_(files) {}
+
+ByteFile::~ByteFile() {
+  if (handle_ >= 0) files_.Close(handle_);
+}
+
+bool ByteFile::Open(const std::string& path, OpenMode mode) {
+  if (handle_ >= 0) files_.Close(handle_);
+  handle_ = -1;
+  path_ = path;
+  position_ = 0;
+  int handle = -1;
+  if (files_.Open(path, mode, &handle) != 0) return false;
+  handle_ = handle;
+  return true;
+}
+
+void ByteFile::Create(const std::string& path) {
+  if (handle_ >= 0) files_.Close(handle_);
+  handle_ = -1;
+  path_ = path;
+  position_ = 0;
+  handle_ = file_ops::OpenOrThrow(files_, path, OpenCreate);
+}
+
+void ByteFile::Close() {
+  if (handle_ < 0) return;
+  const int handle = handle_;
+  handle_ = -1;
+  file_ops::CloseOrThrow(files_, handle, path_);
+}
+
+void ByteFile::Seek(std::uint64_t byte) {
+  RequireOpen(handle_, "seek", path_);
+  position_ = byte;
+}
+
+std::uint64_t ByteFile::Size() {
+  RequireOpen(handle_, "size", path_);
+  return file_ops::SizeOf(files_, handle_, path_);
+}
+
+bool ByteFile::Eof() { return position_ >= Size(); }
+
+void ByteFile::Read(std::span<std::uint8_t> bytes) {
+  RequireOpen(handle_, "read", path_);
+  file_ops::ReadExactly(files_, handle_, path_, position_, bytes);
+  position_ += bytes.size();
+}
+
+std::uint8_t ByteFile::ReadByte() {
+  std::uint8_t byte = 0;
+  Read(std::span<std::uint8_t>(&byte, 1));
+  return byte;
+}
+
+void ByteFile::Write(std::span<const std::uint8_t> bytes) {
+  RequireOpen(handle_, "write", path_);
+  file_ops::WriteAll(files_, handle_, path_, position_, bytes);
+  position_ += bytes.size();
+}
+
+void ByteFile::Flush() {
+  RequireOpen(handle_, "flush", path_);
+  file_ops::SyncOrThrow(files_, handle_, path_);
+}
+
+}  // namespace platform

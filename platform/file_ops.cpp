@@ -1,0 +1,86 @@
+// The shared steps of the DOS file types and their run-time error places.
+#include "platform/file_ops.h"
+
+#include <cstring>
+
+#include "platform/runtime_error.h"
+
+namespace platform::file_ops {
+namespace {
+
+std::string AtByte(const char* operation, const std::string& path, std::uint64_t offset) {
+  return std::string(operation) + " " + path + " at byte " + std::to_string(offset);
+}
+
+}  // namespace
+
+int OpenOrThrow(FileSystem& files, const std::string& path, OpenMode mode) {
+  int handle = -1;
+  const bool writing = mode == OpenCreate || mode == OpenCreateExclusive;
+  if (const int err = files.Open(path, mode, &handle)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, writing), (writing ? "create " : "open ") + path,
+                      std::strerror(err));
+  }
+  return handle;
+}
+
+std::size_t ReadSome(FileSystem& files, int handle, const std::string& path, std::uint64_t offset,
+                     std::span<std::uint8_t> buffer) {
+  std::size_t got = 0;
+  if (const int err = files.Read(handle, offset, buffer, &got)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, false), AtByte("read", path, offset),
+                      std::strerror(err));
+  }
+  return got;
+}
+
+void ReadExactly(FileSystem& files, int handle, const std::string& path, std::uint64_t offset,
+                 std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const std::size_t got = ReadSome(files, handle, path, offset + done, buffer.subspan(done));
+    if (got == 0) {
+      ThrowRuntimeError(dos_error::kDiskRead, AtByte("read", path, offset + done),
+                        "read beyond end of file");
+    }
+    done += got;
+  }
+}
+
+void WriteAll(FileSystem& files, int handle, const std::string& path, std::uint64_t offset,
+              std::span<const std::uint8_t> data) {
+  if (const int err = files.Write(handle, offset, data)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, true), AtByte("write", path, offset),
+                      std::strerror(err));
+  }
+}
+
+std::uint64_t SizeOf(FileSystem& files, int handle, const std::string& path) {
+  std::uint64_t size = 0;
+  if (const int err = files.Size(handle, &size)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, false), "size " + path, std::strerror(err));
+  }
+  return size;
+}
+
+void SyncOrThrow(FileSystem& files, int handle, const std::string& path) {
+  if (const int err = files.Sync(handle)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "flush " + path, std::strerror(err));
+  }
+}
+
+void CloseOrThrow(FileSystem& files, int handle, const std::string& path) {
+  if (const int err = files.Close(handle)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "close " + path, std::strerror(err));
+  }
+}
+
+void RequireOpen(int handle, const char* operation, const std::string& path) {
+  if (handle < 0) {
+    ThrowRuntimeError(dos_error::kFileNotOpen,
+                      std::string(operation) + " " + (path.empty() ? "(no file)" : path),
+                      "file not open");
+  }
+}
+
+}  // namespace platform::file_ops

@@ -1,0 +1,97 @@
+// The counting wrappers of the file services: every operation passes through here once, so a
+// fault-injecting file system can name the Nth.
+#include "platform/file_system.h"
+
+namespace platform {
+
+int FileSystem::Open(const std::string& path, OpenMode mode, int* handle) {
+  ++operation_count_;
+  return DoOpen(path, mode, handle);
+}
+
+int FileSystem::Read(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                     std::size_t* got) {
+  ++operation_count_;
+  *got = 0;
+  return DoRead(handle, offset, buffer, got);
+}
+
+int FileSystem::Write(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) {
+  ++operation_count_;
+  return DoWrite(handle, offset, data);
+}
+
+int FileSystem::Size(int handle, std::uint64_t* size) {
+  ++operation_count_;
+  return DoSize(handle, size);
+}
+
+int FileSystem::Truncate(int handle, std::uint64_t size) {
+  ++operation_count_;
+  return DoTruncate(handle, size);
+}
+
+int FileSystem::Sync(int handle) {
+  ++operation_count_;
+  return DoSync(handle);
+}
+
+int FileSystem::Close(int handle) {
+  ++operation_count_;
+  return DoClose(handle);
+}
+
+int FileSystem::CopyMetadata(int handle, const FileInfo& info) {
+  ++operation_count_;
+  return DoCopyMetadata(handle, info);
+}
+
+int FileSystem::Lock(int handle) {
+  ++operation_count_;
+  return DoLock(handle);
+}
+
+int FileSystem::Remove(const std::string& path) {
+  ++operation_count_;
+  return DoRemove(path);
+}
+
+int FileSystem::Rename(const std::string& from, const std::string& to) {
+  ++operation_count_;
+  return DoRename(from, to);
+}
+
+int FileSystem::SyncDirectory(const std::string& directory) {
+  ++operation_count_;
+  return DoSyncDirectory(directory);
+}
+
+int FileSystem::Stat(const std::string& path, FileInfo* info) {
+  ++operation_count_;
+  return DoStat(path, info);
+}
+
+int FileSystem::List(const std::string& directory, std::vector<std::string>* names) {
+  ++operation_count_;
+  names->clear();
+  return DoList(directory, names);
+}
+
+int FileSystem::RealPath(const std::string& path, std::string* real) {
+  ++operation_count_;
+  return DoRealPath(path, real);
+}
+
+int FileSystem::MakeDirectory(const std::string& path) {
+  ++operation_count_;
+  return DoMakeDirectory(path);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+// The POSIX back end of the file services.
+#include "platform/host_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace platform {
+
+int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenReadWrite:
+      flags |= O_RDWR;
+      break;
+    case OpenCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case OpenCreateExclusive:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int HostFileSystem::DoRead(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
+                           std::size_t* got) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::pread(handle, buffer.data() + done, buffer.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  *got = done;
+  return 0;
+}
+
+int HostFileSystem::DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n =
+        ::pwrite(handle, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int HostFileSystem::DoSize(int handle, std::uint64_t* size) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return errno;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+int HostFileSystem::DoTruncate(int handle, std::uint64_t size) {
+  return ::ftruncate(handle, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int HostFileSystem::DoSync(int handle) { return ::fsync(handle) == 0 ? 0 : errno; }
+
+// close() is not retried: on Linux the descriptor is gone even when it reports EINTR.
+int HostFileSystem::DoClose(int handle) { return ::close(handle) == 0 ? 0 : errno; }
+
+int HostFileSystem::DoCopyMetadata(int handle, const FileInfo& info) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return errno;
+  // Only root may give a file away; anyone else keeps the copy as their own.
+  if ((st.st_uid != info.uid || st.st_gid != info.gid) &&
+      ::fchown(handle, info.uid, info.gid) != 0 && errno != EPERM) {
+    return errno;
+  }
+  // After the owner, because changing the owner clears the set-id bits.
+  return ::fchmod(handle, info.mode & 07777) == 0 ? 0 : errno;
+}
+
+int HostFileSystem::DoLock(int handle) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
+  return errno == EACCES ? EAGAIN : errno;
+}
+
+int HostFileSystem::DoRemove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int HostFileSystem::DoRename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int HostFileSystem::DoSyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  if (err == EINVAL) err = 0;  // a file system that cannot sync directories has nothing to do
+  ::close(fd);
+  return err;
+}
+
+int HostFileSystem::DoStat(const std::string& path, FileInfo* info) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  info->is_directory = S_ISDIR(st.st_mode);
+  info->mode = st.st_mode & 07777;
+  info->uid = st.st_uid;
+  info->gid = st.st_gid;
+  info->links = st.st_nlink;
+  info->size = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+int HostFileSystem::DoList(const std::string& directory, std::vector<std::string>* names) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return errno;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  const int err = errno;
+  ::closedir(dir);
+  std::sort(names->begin(), names->end());
+  return err;
+}
+
+int HostFileSystem::DoRealPath(const std::string& path, std::string* real) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return errno;
+  *real = resolved;
+  std::free(resolved);
+  return 0;
+}
+
+int HostFileSystem::DoMakeDirectory(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+}  // namespace platform

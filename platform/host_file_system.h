@@ -1,0 +1,30 @@
+// The POSIX file system: handles are file descriptors; writes loop over short writes; locks are
+// open-file-description locks, so they drop when the file closes or the process dies.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+class HostFileSystem : public FileSystem {
+ protected:
+  int DoOpen(const std::string& path, OpenMode mode, int* handle) override;
+  int DoRead(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
+             std::size_t* got) override;
+  int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) override;
+  int DoSize(int handle, std::uint64_t* size) override;
+  int DoTruncate(int handle, std::uint64_t size) override;
+  int DoSync(int handle) override;
+  int DoClose(int handle) override;
+  int DoCopyMetadata(int handle, const FileInfo& info) override;
+  int DoLock(int handle) override;
+  int DoRemove(const std::string& path) override;
+  int DoRename(const std::string& from, const std::string& to) override;
+  int DoSyncDirectory(const std::string& directory) override;
+  int DoStat(const std::string& path, FileInfo* info) override;
+  int DoList(const std::string& directory, std::vector<std::string>* names) override;
+  int DoRealPath(const std::string& path, std::string* real) override;
+  int DoMakeDirectory(const std::string& path) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// Terminal bytes -> PC keys. Escape sequences are parsed by their shape (CSI parameters,
+// intermediates and a final byte; SS3 and one final byte), then looked up in two tables: the
+// number before "~", and the final letter. Modifier parameters ("1;5") are ignored, so Ctrl-Up
+// reads as Up. A well-formed sequence that names no key is swallowed whole.
+#include "platform/key_decoder.h"
+
+#include <cstdint>
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kEscByte = 0x1B;
+constexpr std::size_t kLongestSequence = 32;  // longer runs without a final byte are garbage
+
+struct NumberKey {
+  int number;  // CSI number ~
+  std::uint8_t scan;
+};
+constexpr NumberKey kTildeKeys[] = {
+    {1, key::kHome},     {2, key::kInsert}, {3, key::kDel},  {4, key::kEnd},  {5, key::kPageUp},
+    {6, key::kPageDown}, {7, key::kHome},   {8, key::kEnd},  {11, key::kF1},  {12, key::kF2},
+    {13, key::kF3},      {14, key::kF4},    {15, key::kF5},  {17, key::kF6},  {18, key::kF7},
+    {19, key::kF8},      {20, key::kF9},    {21, key::kF10}, {23, key::kF11}, {24, key::kF12},
+};
+
+struct LetterKey {
+  std::uint8_t final;  // CSI or SS3 final byte
+  std::uint8_t scan;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {'A', key::kUp},   {'B', key::kDown}, {'C', key::kRight},    {'D', key::kLeft},
+    {'H', key::kHome}, {'F', key::kEnd},  {'P', key::kF1},       {'Q', key::kF2},
+    {'R', key::kF3},   {'S', key::kF4},   {'Z', key::kShiftTab},
+};
+// The Linux console's F1..F5: CSI [ A..E.
+constexpr std::uint8_t kLinuxFunctionKeys[] = {key::kF1, key::kF2, key::kF3, key::kF4, key::kF5};
+
+DecodedKey Extended(std::size_t consumed, std::uint8_t scan) {
+  return DecodedKey{consumed, ExtendedKey(scan)};
+}
+DecodedKey Swallowed(std::size_t consumed) { return DecodedKey{consumed, std::nullopt}; }
+DecodedKey WaitForMore() { return DecodedKey{0, std::nullopt}; }
+
+DecodedKey ByLetter(std::size_t consumed, std::uint8_t final) {
+  for (const LetterKey& k : kLetterKeys) {
+    if (k.final == final) return Extended(consumed, k.scan);
+  }
+  return Swallowed(consumed);
+}
+
+// bytes starts with ESC [.
+DecodedKey DecodeCsi(std::span<const std::uint8_t> bytes, bool idle) {
+  if (bytes.size() >= 3 && bytes[2] == '[') {
+    if (bytes.size() < 4) return idle ? Swallowed(bytes.size()) : WaitForMore();
+    const std::uint8_t f = bytes[3];
+    if (f >= 'A' && f <= 'E') return Extended(4, kLinuxFunctionKeys[f - 'A']);
+    return Swallowed(4);
+  }
+  int number = -1;  // the first parameter; -1 when absent
+  bool first_parameter = true;
+  bool private_marker = false;
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b >= 0x30 && b <= 0x3F) {  // parameter bytes
+      if (b >= '0' && b <= '9' && first_parameter) {
+        number = (number < 0 ? 0 : number * 10) + (b - '0');
+        if (number > 9999) number = 9999;
+      } else if (b == ';') {
+        first_parameter = false;
+      } else if (b != ':') {
+        private_marker = true;  // "<", "=", ">", "?": mouse reports and answers, not keys
+      }
+    } else if (b >= 0x20 && b <= 0x2F) {  // intermediate bytes
+      private_marker = true;
+    } else if (b >= 0x40 && b <= 0x7E) {  // the final byte
+      const std::size_t consumed = i + 1;
+      if (private_marker) return Swallowed(consumed);
+      if (b == '~') {
+        for (const NumberKey& k : kTildeKeys) {
+          if (k.number == number) return Extended(consumed, k.scan);
+        }
+        return Swallowed(consumed);
+      }
+      return ByLetter(consumed, b);
+    } else {
+      return Swallowed(i);  // broken off by a control byte, which is read on its own
+    }
+    if (i + 1 >= kLongestSequence) return Swallowed(i + 1);
+  }
+  return idle ? Swallowed(bytes.size()) : WaitForMore();
+}
+
+// bytes starts with ESC O; digits before the final byte are modifiers (old xterm's ESC O 5 P).
+DecodedKey DecodeSs3(std::span<const std::uint8_t> bytes, bool idle) {
+  std::size_t i = 2;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+  if (i >= bytes.size()) return idle ? Swallowed(bytes.size()) : WaitForMore();
+  const std::uint8_t b = bytes[i];
+  if (b < 0x40 || b > 0x7E) return Swallowed(i);
+  if (b == 'M') return DecodedKey{i + 1, PlainKey(key::kEnter)};  // keypad Enter
+  return ByLetter(i + 1, b);
+}
+
+// A UTF-8 sequence starting with lead byte bytes[0] (>= 0x80).
+DecodedKey DecodeUtf8(std::span<const std::uint8_t> bytes, bool idle) {
+  const std::uint8_t lead = bytes[0];
+  std::size_t length = 0;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07;
+  } else {
+    // Not a UTF-8 lead byte: a terminal set to a single-byte code page sent it; take it as the
+    // code-page-437 code it is.
+    return DecodedKey{1, PlainKey(lead)};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return idle ? Swallowed(bytes.size()) : WaitForMore();
+    if ((bytes[i] & 0xC0) != 0x80) return Swallowed(i);
+    c = (c << 6) | (bytes[i] & 0x3F);
+  }
+  const std::optional<std::uint8_t> code = UnicodeToCp437(c);
+  if (!code) return Swallowed(length);
+  return DecodedKey{length, PlainKey(*code)};
+}
+
+}  // namespace
+
+DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle) {
+  if (bytes.empty()) return WaitForMore();
+  const std::uint8_t b = bytes[0];
+  if (b == kEscByte) {
+    if (bytes.size() == 1) return idle ? DecodedKey{1, PlainKey(key::kEsc)} : WaitForMore();
+    if (bytes[1] == '[') return DecodeCsi(bytes, idle);
+    if (bytes[1] == 'O') return DecodeSs3(bytes, idle);
+    // ESC before anything else (another ESC, Enter, a letter) is an Esc of its own.
+    return DecodedKey{1, PlainKey(key::kEsc)};
+  }
+  if (b == 0x7F || b == 0x08) return DecodedKey{1, PlainKey(key::kBackspace)};
+  if (b == '\r' || b == '\n') return DecodedKey{1, PlainKey(key::kEnter)};
+  if (b == 0) return Swallowed(1);  // Ctrl-Space: a zero would read as an extended key
+  if (b < 0x80) return DecodedKey{1, PlainKey(b)};
+  return DecodeUtf8(bytes, idle);
+}
+
+}  // namespace platform

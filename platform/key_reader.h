@@ -1,0 +1,30 @@
+// Keys from a file descriptor (the terminal, or standard input when headless): bytes are read as
+// they come and decoded; a lone ESC is Esc once no further byte follows within the escape delay;
+// at the end of input every key is Esc, so an interactive program always ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace platform {
+
+// ESCDELAY in milliseconds (0..10000) when set, else 50.
+int EscapeDelayFromEnvironment();
+
+class KeyReader {
+ public:
+  KeyReader(int fd, int escape_delay_ms) : fd_(fd), escape_delay_ms_(escape_delay_ms) {}
+  // Blocks for the next key. on_signal runs when a signal interrupts the wait (a resize).
+  Key Next(const std::function<void()>& on_signal = {});
+
+ private:
+  int fd_;
+  int escape_delay_ms_;
+  std::vector<std::uint8_t> pending_;
+  bool ended_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// Durable copies and renames: the new content reaches the disk under a temporary name before a
+// rename puts it in place, so the target always holds either all of the old or all of the new
+// content.
+#include "platform/replace_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/runtime_error.h"
+
+namespace platform {
+namespace {
+
+// Written in pieces so that a failure names the offset it happened at.
+constexpr std::size_t kWriteChunk = 1 << 20;
+
+[[noreturn]] void Fail(FileSystem& files, int handle, const std::string& temp_path, int err,
+                       const std::string& place) {
+  if (handle >= 0) files.Close(handle);
+  files.Remove(temp_path);
+  ThrowRuntimeError(DosErrorFromErrno(err, true), place, std::strerror(err));
+}
+
+}  // namespace
+
+void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
+                      std::span<const std::uint8_t> content, const std::string& like_path) {
+  FileInfo like;
+  const bool have_like = files.Stat(like_path, &like) == 0 && !like.is_directory;
+  int handle = -1;
+  if (const int err = files.Open(temp_path, OpenCreateExclusive, &handle)) {
+    // The name is not ours when it already existed, so it is left alone.
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "create " + temp_path, std::strerror(err));
+  }
+  if (have_like) {
+    if (const int err = files.CopyMetadata(handle, like)) {
+      Fail(files, handle, temp_path, err, "set mode of " + temp_path);
+    }
+  }
+  for (std::size_t done = 0; done < content.size();) {
+    const std::size_t n = std::min(kWriteChunk, content.size() - done);
+    if (const int err = files.Write(handle, done, content.subspan(done, n))) {
+      Fail(files, handle, temp_path, err,
+           "write " + temp_path + " at byte " + std::to_string(done));
+    }
+    done += n;
+  }
+  if (const int err = files.Sync(handle)) {
+    Fail(files, handle, temp_path, err, "flush " + temp_path);
+  }
+  const int closing = handle;
+  handle = -1;
+  if (const int err = files.Close(closing)) {
+    Fail(files, -1, temp_path, err, "close " + temp_path);
+  }
+}
+
+void RenameDurably(FileSystem& files, const std::string& from, const std::string& to) {
+  if (const int err = files.Rename(from, to)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "rename " + from + " to " + to,
+                      std::strerror(err));
+  }
+  const std::string directory = DirectoryOf(to);
+  if (const int err = files.SyncDirectory(directory)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "flush directory " + directory,
+                      std::strerror(err));
+  }
+}
+
+void ReplaceFile(FileSystem& files, const std::string& target,
+                 std::span<const std::uint8_t> content, const std::string& temp_suffix) {
+  // A symbolic link is kept: the file it points to is the one replaced.
+  std::string real;
+  if (files.RealPath(target, &real) != 0) real = target;
+  const std::string temp_path = real + temp_suffix;
+  WriteDurableCopy(files, temp_path, content, real);
+  if (const int err = files.Rename(temp_path, real)) {
+    Fail(files, -1, temp_path, err, "rename " + temp_path + " to " + real);
+  }
+  const std::string directory = DirectoryOf(real);
+  if (const int err = files.SyncDirectory(directory)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "flush directory " + directory,
+                      std::strerror(err));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+// Text files of CR LF lines. Reading goes through a buffer; each written line goes to the file at
+// once, so a write failure is reported at the line that failed and nothing waits in memory.
+#include <cstring>
+
+#include "platform/dos_files.h"
+#include "platform/file_ops.h"
+#include "platform/runtime_error.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+// A DOS editor's ^Z at the end of the text sits in its last 128-byte block; appending starts
+// there, overwriting it.
+constexpr std::uint64_t kEndBlock = 128;
+
+}  // namespace
+
+TextFile::TextFile(FileSystem& files) : files_(files) {}
+
+TextFile::~TextFile() {
+  if (handle_ >= 0) files_.Close(handle_);
+}
+
+bool TextFile::OpenRead(const std::string& path) {
+  if (handle_ >= 0) files_.Close(handle_);
+  handle_ = -1;
+  path_ = path;
+  position_ = 0;
+  buffer_.clear();
+  buffer_pos_ = 0;
+  at_end_ = false;
+  int handle = -1;
+  if (files_.Open(path, platform::OpenRead, &handle) != 0) return false;
+  handle_ = handle;
+  return true;
+}
+
+bool TextFile::OpenAppend(const std::string& path) {
+  if (!OpenRead(path)) return false;
+  files_.Close(handle_);
+  handle_ = -1;
+  int handle = -1;
+  if (files_.Open(path, OpenReadWrite, &handle) != 0) return false;
+  handle_ = handle;
+  const std::uint64_t size = file_ops::SizeOf(files_, handle_, path_);
+  position_ = size;
+  const std::uint64_t from = size > kEndBlock ? size - kEndBlock : 0;
+  std::string tail(size - from, '\0');
+  tail.resize(file_ops::ReadSome(
+      files_, handle_, path_, from,
+      std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(tail.data()), tail.size())));
+  if (const std::size_t z = tail.find(static_cast<char>(kCtrlZ)); z != std::string::npos) {
+    position_ = from + z;
+    if (const int err = files_.Truncate(handle_, position_)) {
+      ThrowRuntimeError(DosErrorFromErrno(err, true), "truncate " + path_, std::strerror(err));
+    }
+  }
+  at_end_ = true;
+  return true;
+}
+
+bool TextFile::Create(const std::string& path) {
+  if (handle_ >= 0) files_.Close(handle_);
+  handle_ = -1;
+  path_ = path;
+  position_ = 0;
+  buffer_.clear();
+  buffer_pos_ = 0;
+  at_end_ = true;
+  int handle = -1;
+  if (files_.Open(path, OpenCreate, &handle) != 0) return false;
+  handle_ = handle;
+  return true;
+}
+
+void TextFile::Close() {
+  if (handle_ < 0) return;
+  const int handle = handle_;
+  handle_ = -1;
+  file_ops::CloseOrThrow(files_, handle, path_);
+}
+
+void TextFile::FillBuffer() {
+  buffer_.erase(0, buffer_pos_);
+  buffer_pos_ = 0;
+  const std::size_t had = buffer_.size();
+  buffer_.resize(had + kReadChunk);
+  const std::size_t got = file_ops::ReadSome(
+      files_, handle_, path_, position_,
+      std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buffer_.data()) + had, kReadChunk));
+  buffer_.resize(had + got);
+  position_ += got;
+  if (got == 0) at_end_ = true;
+  if (const std::size_t z = buffer_.find(static_cast<char>(kCtrlZ), had); z != std::string::npos) {
+    buffer_.resize(z);
+    at_end_ = true;
+  }
+}
+
+// A line ends at CR LF, a bare LF or a bare CR; the last line may have no end.
+bool TextFile::ReadLine(std::string* line) {
+  file_ops::RequireOpen(handle_, "read", path_);
+  line->clear();
+  for (;;) {
+    const std::size_t end = buffer_.find_first_of("\r\n", buffer_pos_);
+    if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || at_end_)) {
+      line->append(buffer_, buffer_pos_, end - buffer_pos_);
+      buffer_pos_ = end + 1;
+      if (buffer_[end] == '\r' && buffer_pos_ < buffer_.size() && buffer_[buffer_pos_] == '\n') {
+        ++buffer_pos_;
+      }
+      return true;
+    }
+    if (at_end_) {
+      if (buffer_pos_ >= buffer_.size()) return false;
+      line->append(buffer_, buffer_pos_, std::string::npos);
+      buffer_pos_ = buffer_.size();
+      return true;
+    }
+    FillBuffer();
+  }
+}
+
+void TextFile::WriteLine(std::string_view line) {
+  file_ops::RequireOpen(handle_, "write", path_);
+  std::string bytes(line);
+  bytes += "\r\n";
+  file_ops::WriteAll(files_, handle_, path_, position_,
+                     std::span<const std::uint8_t>(
+                         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  position_ += bytes.size();
+}
+
+}  // namespace platform
