@@ -81,6 +81,11 @@ void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
     std::copy(record.begin(), record.end(), content.begin() + static_cast<std::ptrdiff_t>(at));
     at += kKovaRecordSize;
   });
+  // A copy under our temporary name can only be left by a run cut off before its rename; it
+  // would block the exclusive create of every run after it.
+  std::string real;
+  if (files.RealPath(kNewDatabaseName, &real) != 0) real = kNewDatabaseName;
+  files.Remove(real + kNewDatabaseTempSuffix);
   platform::ReplaceFile(files, kNewDatabaseName, content, kNewDatabaseTempSuffix);
 }
 

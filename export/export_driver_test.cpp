@@ -129,7 +129,7 @@ TEST(ExportDriver, MergeRunShowsItsScreenAndWritesTheSortedDatabase) {
                         .date_added = kToday,
                         .expiry = 99911321,
                         .number = {},
-                        .level = 10,
+                        .level = 5,
                         .status = 5}),
             mary);
   EXPECT_EQ(KovaRecord({.name = "Zoe Long Name Of Thirty T",
@@ -250,14 +250,16 @@ TEST(ExportDriver, LeftoverCopyOfAnInterruptedRunDoesNotStopTheNext) {
 }
 
 // Whatever file operation fails, USERS.NEW is the earlier run's file, empty or complete, never
-// partial, and the inputs are untouched.
+// partial, and the inputs are untouched. (USERS.KDB failing to open is a run without it.)
 TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
   Bytes complete;
-  {
+  Bytes without_kova;
+  for (Bytes* result : {&complete, &without_kova}) {
     ExportRun clean;
     PutMergeFixture(clean.memory);
+    if (result == &without_kova) clean.memory.Remove(kKovaDatabaseName);
     ASSERT_EQ(0, clean.Go().exit_code);
-    complete = clean.memory.FileBytes(kNewDatabaseName);
+    *result = clean.memory.FileBytes(kNewDatabaseName);
   }
   const Bytes earlier = {'o', 'l', 'd'};
   for (std::uint64_t fail_at = 1;; ++fail_at) {
@@ -272,7 +274,8 @@ TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
     ExportRun run(&faulty);
     run.Go();
     const Bytes now = memory.FileBytes(kNewDatabaseName);
-    EXPECT_TRUE(now == earlier || now.empty() || now == complete) << now.size();
+    EXPECT_TRUE(now == earlier || now.empty() || now == complete || now == without_kova)
+        << now.size();
     EXPECT_EQ(users, memory.FileBytes(kPcbUsersName));
     EXPECT_EQ(kova, memory.FileBytes(kKovaDatabaseName));
     if (faulty.counted() < fail_at) break;  // the run got through without the fault

@@ -97,15 +97,18 @@ Bytes RecordAt(const Bytes& file, int i) {
 
 TEST(QuentrixRun, MergesKovaDatabaseAndPcboardUsersSortedByName) {
   TempDir dir;
-  const Bytes kova = Join({KovaRecord({.name = "Webster",
-                                       .tail = 0x33,
-                                       .date_added = 59915110,
-                                       .expiry = 21001,
-                                       .number = {9, 8, 7, 6},
-                                       .level = 300,
-                                       .status = 3}),
-                           KovaRecord({.name = "BAKER", .name_length = 40, .date_added = 7}),
-                           KovaRecord({.name = "baker", .status = 4})});  // same key: dropped
+  const Bytes kova = Join(
+      {KovaRecord({.name = "Webster",
+                   .tail = 0x33,
+                   .date_added = 59915110,
+                   .expiry = 21001,
+                   .number = {9, 8, 7, 6},
+                   .level = 300,
+                   .status = 3}),
+       KovaRecord({.name = "Baker", .date_added = 7}),
+       KovaRecord({.name = "BAKER", .status = 4}),  // same key: dropped
+       KovaRecord(
+           {.name = "Quincy Adams Longfellow-Smythe Jo", .name_length = 40, .date_added = 8})});
   const Bytes users = Join(
       {PcbUserRecord({.name = "WEBSTER"}),  // a KOVA user
        PcbUserRecord({.name = "JOHN  SMITH", .expiry = "601231", .level = 40, .expired_level = 20}),
@@ -119,17 +122,11 @@ TEST(QuentrixRun, MergesKovaDatabaseAndPcboardUsersSortedByName) {
   ExpectScreen(result.out, Expected(50, 50, {"Processing...", "Done!", "2 users were converted."}));
 
   const Bytes out = ReadFileBytes(dir / "USERS.NEW");
-  ASSERT_EQ(4u * 51, out.size());
+  ASSERT_EQ(5u * 51, out.size());
   const std::int32_t today = TodayPacked();
-  EXPECT_EQ(KovaRecord({.name = "", .date_added = today, .level = 10, .status = 5}),
+  EXPECT_EQ(KovaRecord({.name = "", .date_added = today, .number = {}, .level = 10, .status = 5}),
             WithNumberChecked(RecordAt(out, 0)));
-  Bytes baker = KovaRecord({.name = "BAKER", .date_added = 7});  // the stored name was 40 bytes
-  EXPECT_EQ(25, RecordAt(out, 1)[0]);
-  EXPECT_EQ(Bytes(kova.begin() + 51 + 1, kova.begin() + 51 + 26),
-            Bytes(out.begin() + 51 + 1, out.begin() + 51 + 26));
-  EXPECT_EQ(Bytes(10, 0), Bytes(out.begin() + 51 + 26, out.begin() + 51 + 36));
-  EXPECT_EQ(Bytes(baker.begin() + 36, baker.end()),
-            Bytes(out.begin() + 51 + 36, out.begin() + 102));
+  EXPECT_EQ(KovaRecord({.name = "Baker", .date_added = 7}), RecordAt(out, 1));
   EXPECT_EQ(KovaRecord({.name = "John  smith",
                         .date_added = today,
                         .expiry = 6911321,
@@ -137,13 +134,15 @@ TEST(QuentrixRun, MergesKovaDatabaseAndPcboardUsersSortedByName) {
                         .level = 20,
                         .status = 1}),
             WithNumberChecked(RecordAt(out, 2)));
+  // Stored with length 40: written back with its first 25 characters and zeros after them.
+  EXPECT_EQ(KovaRecord({.name = "Quincy Adams Longfellow-S", .date_added = 8}), RecordAt(out, 3));
   EXPECT_EQ(KovaRecord({.name = "Webster",
                         .date_added = 59915110,
                         .expiry = 21001,
                         .number = {9, 8, 7, 6},
                         .level = 300,
                         .status = 3}),
-            RecordAt(out, 3));
+            RecordAt(out, 4));
 
   EXPECT_EQ(kova, ReadFileBytes(dir / "USERS.KDB"));
   EXPECT_EQ(users, ReadFileBytes(dir / "USERS"));
