@@ -39,8 +39,8 @@ void ReadExactly(FileSystem& files, int handle, const std::string& path, std::ui
   std::size_t done = 0;
   while (done < buffer.size()) {
     const std::size_t got = ReadSome(files, handle, path, offset + done, buffer.subspan(done));
-    if (got == 0) {
-      ThrowRuntimeError(dos_error::kDiskRead, AtByte("read", path, offset + done),
+    if (got == 0) {  // named by where the read began, as the program asked for it
+      ThrowRuntimeError(dos_error::kDiskRead, AtByte("read", path, offset),
                         "read beyond end of file");
     }
     done += got;

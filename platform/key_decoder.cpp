@@ -4,6 +4,7 @@
 // reads as Up. A well-formed sequence that names no key is swallowed whole.
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/cp437.h"
@@ -64,9 +65,8 @@ DecodedKey DecodeCsi(std::span<const std::uint8_t> bytes, bool idle) {
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
     if (b >= 0x30 && b <= 0x3F) {  // parameter bytes
-      if (b >= '0' && b <= '9' && first_parameter) {
-        number = (number < 0 ? 0 : number * 10) + (b - '0');
-        if (number > 9999) number = 9999;
+      if (b >= '0' && b <= '9') {
+        if (first_parameter) number = std::min((number < 0 ? 0 : number * 10) + (b - '0'), 9999);
       } else if (b == ';') {
         first_parameter = false;
       } else if (b != ':') {

@@ -1,0 +1,143 @@
+// The in-memory file system answers as the host's does, for the cases the platform relies on.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/host_file_system.h"
+#include "platform/testing/memory_file_system.h"
+#include "tests/support/run_program.h"
+
+namespace platform {
+namespace {
+
+template <typename FS>
+struct Fixture;
+
+template <>
+struct Fixture<MemoryFileSystem> {
+  MemoryFileSystem files;
+  std::string root = "/t";
+  Fixture() { files.MakeDirectory(root); }
+};
+
+template <>
+struct Fixture<HostFileSystem> {
+  testsupport::TempDir dir;
+  HostFileSystem files;
+  std::string root = dir.path();
+};
+
+template <typename FS>
+class FileSystemContract : public ::testing::Test {
+ protected:
+  Fixture<FS> f;
+  FileSystem& fs() { return f.files; }
+  std::string P(const std::string& name) { return f.root + "/" + name; }
+  int Put(const std::string& name, std::string_view text) {
+    int h = -1;
+    if (const int err = fs().Open(P(name), OpenCreate, &h)) return err;
+    const int err =
+        fs().Write(h, 0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    fs().Close(h);
+    return err;
+  }
+};
+
+using FileSystems = ::testing::Types<MemoryFileSystem, HostFileSystem>;
+TYPED_TEST_SUITE(FileSystemContract, FileSystems);
+
+TYPED_TEST(FileSystemContract, OpenModesAndTheirErrors) {
+  int h = -1;
+  EXPECT_EQ(ENOENT, this->fs().Open(this->P("NONE"), OpenRead, &h));
+  EXPECT_EQ(ENOENT, this->fs().Open(this->P("no/dir/FILE"), OpenCreate, &h));
+  ASSERT_EQ(0, this->Put("A", "abc"));
+  EXPECT_EQ(EEXIST, this->fs().Open(this->P("A"), OpenCreateExclusive, &h));
+  EXPECT_EQ(EISDIR, this->fs().Open(this->f.root, OpenRead, &h));
+  ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenCreate, &h));  // empties
+  std::uint64_t size = 9;
+  EXPECT_EQ(0, this->fs().Size(h, &size));
+  EXPECT_EQ(0u, size);
+  EXPECT_EQ(0, this->fs().Close(h));
+}
+
+TYPED_TEST(FileSystemContract, ReadsStopAtTheEndAndWritesExtend) {
+  ASSERT_EQ(0, this->Put("A", "abcdef"));
+  int h = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenReadWrite, &h));
+  std::array<std::uint8_t, 4> buf{};
+  std::size_t got = 0;
+  EXPECT_EQ(0, this->fs().Read(h, 4, buf, &got));
+  EXPECT_EQ(2u, got);
+  EXPECT_EQ(0, this->fs().Read(h, 10, buf, &got));
+  EXPECT_EQ(0u, got);
+  const std::uint8_t z[] = {'z', 'z'};
+  EXPECT_EQ(0, this->fs().Write(h, 8, z));
+  std::uint64_t size = 0;
+  EXPECT_EQ(0, this->fs().Size(h, &size));
+  EXPECT_EQ(10u, size);
+  EXPECT_EQ(0, this->fs().Truncate(h, 3));
+  EXPECT_EQ(0, this->fs().Size(h, &size));
+  EXPECT_EQ(3u, size);
+  EXPECT_EQ(0, this->fs().Sync(h));
+  EXPECT_EQ(0, this->fs().Close(h));
+}
+
+TYPED_TEST(FileSystemContract, RenameReplacesAndAnOpenFileFollowsIt) {
+  ASSERT_EQ(0, this->Put("NEW", "new"));
+  ASSERT_EQ(0, this->Put("OLD", "old!"));
+  int h = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("NEW"), OpenRead, &h));
+  EXPECT_EQ(0, this->fs().Rename(this->P("NEW"), this->P("OLD")));
+  EXPECT_EQ(ENOENT, this->fs().Rename(this->P("NEW"), this->P("OLD")));
+  std::array<std::uint8_t, 8> buf{};
+  std::size_t got = 0;
+  EXPECT_EQ(0, this->fs().Read(h, 0, buf, &got));
+  EXPECT_EQ(3u, got);
+  this->fs().Close(h);
+  FileInfo info;
+  EXPECT_EQ(0, this->fs().Stat(this->P("OLD"), &info));
+  EXPECT_EQ(3u, info.size);
+  EXPECT_FALSE(info.is_directory);
+  EXPECT_EQ(ENOENT, this->fs().Stat(this->P("NEW"), &info));
+  EXPECT_EQ(0, this->fs().Remove(this->P("OLD")));
+  EXPECT_EQ(ENOENT, this->fs().Remove(this->P("OLD")));
+}
+
+TYPED_TEST(FileSystemContract, DirectoriesListSyncAndResolve) {
+  EXPECT_EQ(0, this->fs().MakeDirectory(this->P("Sub")));
+  EXPECT_EQ(EEXIST, this->fs().MakeDirectory(this->P("Sub")));
+  ASSERT_EQ(0, this->Put("Sub/b", ""));
+  ASSERT_EQ(0, this->Put("Sub/A", ""));
+  std::vector<std::string> names;
+  EXPECT_EQ(0, this->fs().List(this->P("Sub"), &names));
+  EXPECT_EQ((std::vector<std::string>{"A", "b"}), names);
+  EXPECT_EQ(ENOENT, this->fs().List(this->P("None"), &names));
+  EXPECT_EQ(0, this->fs().SyncDirectory(this->P("Sub")));
+  std::string real;
+  EXPECT_EQ(0, this->fs().RealPath(this->P("Sub/./A"), &real));
+  EXPECT_EQ(this->P("Sub/A"), real);
+  EXPECT_EQ(ENOENT, this->fs().RealPath(this->P("Sub/C"), &real));
+}
+
+TYPED_TEST(FileSystemContract, MetadataIsCopiedAndLocksExclude) {
+  ASSERT_EQ(0, this->Put("A", "a"));
+  FileInfo like;
+  ASSERT_EQ(0, this->fs().Stat(this->P("A"), &like));
+  like.mode = 0604;
+  int h = -1, second = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenReadWrite, &h));
+  EXPECT_EQ(0, this->fs().CopyMetadata(h, like));
+  FileInfo info;
+  EXPECT_EQ(0, this->fs().Stat(this->P("A"), &info));
+  EXPECT_EQ(0604u, info.mode);
+  EXPECT_EQ(0, this->fs().Lock(h));
+  ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenReadWrite, &second));
+  EXPECT_EQ(EAGAIN, this->fs().Lock(second));
+  this->fs().Close(h);
+  EXPECT_EQ(0, this->fs().Lock(second));
+  this->fs().Close(second);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,79 @@
+// The key decoder as a table: terminal bytes in, PC keys out.
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Decodes all of bytes as a terminal would deliver them, with no more to come.
+std::vector<Key> DecodeAll(std::string_view bytes) {
+  std::vector<Key> keys;
+  std::span<const std::uint8_t> rest(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                     bytes.size());
+  while (!rest.empty()) {
+    DecodedKey d = DecodeKey(rest, false);
+    if (d.consumed == 0) d = DecodeKey(rest, true);
+    if (d.consumed == 0) break;
+    if (d.key) keys.push_back(*d.key);
+    rest = rest.subspan(d.consumed);
+  }
+  return keys;
+}
+
+constexpr Key X(std::uint8_t scan) { return ExtendedKey(scan); }
+constexpr Key P(std::uint8_t code) { return PlainKey(code); }
+
+struct KeyCase {
+  const char* name;
+  std::string_view bytes;
+  std::vector<Key> keys;
+};
+
+TEST(KeyDecoder, TerminalFormsGiveThePcCodes) {
+  const KeyCase kCases[] = {
+      {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
+      {"arrows SS3", "\x1bOA\x1bOD", {X(72), X(75)}},
+      {"home forms", "\x1b[1~\x1b[7~\x1b[H\x1bOH", {X(71), X(71), X(71), X(71)}},
+      {"end forms", "\x1b[4~\x1b[8~\x1b[F\x1bOF", {X(79), X(79), X(79), X(79)}},
+      {"del insert pages", "\x1b[3~\x1b[2~\x1b[5~\x1b[6~", {X(83), X(82), X(73), X(81)}},
+      {"F1 forms", "\x1bOP\x1b[11~\x1b[[A", {X(59), X(59), X(59)}},
+      {"F2 forms", "\x1bOQ\x1b[12~\x1b[[B", {X(60), X(60), X(60)}},
+      {"F3 F4 F5", "\x1bOR\x1b[14~\x1b[15~", {X(61), X(62), X(63)}},
+      {"F6..F12", "\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {X(64), X(68), X(133), X(134)}},
+      {"shift tab", "\x1b[Z", {X(15)}},
+      {"modifiers stripped", "\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1bO5Q", {X(72), X(83), X(59), X(60)}},
+      {"unknown sequences swallowed",
+       "\x1b[99~a\x1b[?1;2cb\x1b[<0;3;4Mc\x1bOxd",
+       {P('a'), P('b'), P('c'), P('d')}},
+      {"backspace enter tab", "\x7f\x08\r\n\t", {P(8), P(8), P(13), P(13), P(9)}},
+      {"esc before other bytes", "\x1b\x1b[B\x1b\rq", {P(27), X(80), P(27), P(13), P('q')}},
+      {"lone esc at the end", "ab\x1b", {P('a'), P('b'), P(27)}},
+      {"utf-8 to code page 437", "\xc3\xa9\xe2\x96\x88\xe2\x94\x80", {P(130), P(219), P(196)}},
+      {"unknown code point swallowed", "\xe2\x82\xac!", {P('!')}},
+      {"single-byte code page passes", "\x82", {P(130)}},
+  };
+  for (const KeyCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.keys, DecodeAll(c.bytes));
+  }
+}
+
+TEST(KeyDecoder, IncompleteInputWaitsUntilIdle) {
+  for (std::string_view bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xe2\x96"}) {
+    SCOPED_TRACE(std::string(bytes.substr(1)));
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    EXPECT_EQ(0u, DecodeKey(span, false).consumed);
+    const DecodedKey idle = DecodeKey(span, true);
+    EXPECT_EQ(bytes.size(), idle.consumed);  // a lone ESC is Esc; a broken sequence goes whole
+    EXPECT_EQ(bytes == "\x1b", idle.key == PlainKey(27));
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,106 @@
+// Replacing a file: whatever operation fails, the target holds all of the old content or all of
+// the new one, and no copy is left behind.
+#include "platform/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/host_file_system.h"
+#include "platform/runtime_error.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/memory_file_system.h"
+#include "tests/support/run_program.h"
+
+namespace platform {
+namespace {
+
+const std::vector<std::uint8_t> kOld(1000, 'o');
+const std::vector<std::uint8_t> kNew(3000, 'n');
+
+TEST(ReplaceFile, EveryFailingOperationLeavesTheOldFileWholeAndNoCopy) {
+  // Count the operations of a clean run, then fail each one in turn.
+  std::uint64_t operations = 0;
+  {
+    MemoryFileSystem memory;
+    memory.PutFile("/bbs/USERS", kOld);
+    FaultyFileSystem files(memory);
+    ReplaceFile(files, "/bbs/USERS", kNew);
+    operations = files.counted();
+    EXPECT_EQ(kNew, memory.FileBytes("/bbs/USERS"));
+  }
+  ASSERT_GT(operations, 5u);
+  for (std::uint64_t n = 1; n <= operations; ++n) {
+    SCOPED_TRACE(n);
+    MemoryFileSystem memory;
+    memory.PutFile("/bbs/USERS", kOld);
+    FaultyFileSystem files(memory);
+    files.fail_at = n;
+    files.error = ENOSPC;
+    bool failed = false;
+    try {
+      ReplaceFile(files, "/bbs/USERS", kNew);
+    } catch (const RuntimeError& e) {
+      failed = true;
+      EXPECT_EQ(101, e.code);
+    }
+    const std::vector<std::uint8_t> now = memory.FileBytes("/bbs/USERS");
+    EXPECT_TRUE(now == kOld || now == kNew);
+    EXPECT_TRUE(failed || now == kNew);  // a failure of a look-up step may be survived
+    // Only the directory flush comes after the rename; before it the copy is gone on failure.
+    if (now == kOld) {
+      EXPECT_FALSE(memory.Exists("/bbs/USERS.~"));
+    }
+  }
+}
+
+TEST(ReplaceFile, HostFileKeepsItsModeAndASymbolicLinkStays) {
+  testsupport::TempDir dir;
+  HostFileSystem files;
+  const std::string real = dir / "USERS";
+  testsupport::WriteFileBytes(real, {kOld.begin(), kOld.end()});
+  ::chmod(real.c_str(), 0640);
+  ASSERT_EQ(0, ::symlink(real.c_str(), (dir / "link").c_str()));
+
+  ReplaceFile(files, dir / "link", kNew);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(real);
+  EXPECT_EQ(kNew, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(real.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_FALSE(testsupport::FileExists(real + ".~"));
+}
+
+TEST(ReplaceFile, HostWriteFlushOrRenameFailureKeepsTheTarget) {
+  testsupport::TempDir dir;
+  HostFileSystem host;
+  const std::string target = dir / "USERS";
+  // Operation numbers of a clean run: 1 real path, 2 stat, 3 open, 4 metadata, 5 write,
+  // 6 sync, 7 close, 8 rename.
+  for (std::uint64_t n : {5u, 6u, 8u}) {
+    SCOPED_TRACE(n);
+    testsupport::WriteFileBytes(target, {kOld.begin(), kOld.end()});
+    FaultyFileSystem files(host);
+    files.fail_at = n;
+    EXPECT_THROW(ReplaceFile(files, target, kNew), RuntimeError);
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(target);
+    EXPECT_EQ(kOld, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(testsupport::FileExists(target + ".~"));
+  }
+}
+
+TEST(ReplaceFile, AnExistingCopyIsNeitherUsedNorRemoved) {
+  MemoryFileSystem files;
+  files.PutFile("/USERS", kOld);
+  files.PutFile("/USERS.~", std::string_view("stale"));
+  EXPECT_THROW(ReplaceFile(files, "/USERS", kNew), RuntimeError);
+  EXPECT_EQ(kOld, files.FileBytes("/USERS"));
+  EXPECT_EQ(5u, files.FileBytes("/USERS.~").size());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,54 @@
+// The guarded run: the run-time error line on the screen, the exit code, the diagnostic.
+#include "platform/run_guarded.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "platform/runtime_error.h"
+#include "platform/screen_text.h"
+#include "platform/testing/fake_system.h"
+#include "platform/testing/memory_display.h"
+#include "platform/testing/memory_file_system.h"
+
+namespace platform {
+namespace {
+
+struct GuardedRun {
+  MemoryDisplay display;
+  Console console{display};
+  MemoryFileSystem files;
+  FakeSystem system;
+  Services services{console, files, system};
+};
+
+TEST(RunGuarded, RuntimeErrorIsWrittenAtTheCursorAndGivesItsNumber) {
+  GuardedRun run;
+  const RunOutcome outcome = RunGuarded(run.services, "talvorn", [](Services& s) {
+    s.console.GotoXY(1, 3);
+    s.console.Write("Processing...");
+    ThrowRuntimeError(100, "read /x/USERS.KVA at byte 77", "read beyond end of file");
+  });
+  EXPECT_EQ(100, outcome.exit_code);
+  EXPECT_EQ("Processing...Runtime error 100 at read /x/USERS.KVA at byte 77.",
+            RowText(run.console.memory(), 3));
+  EXPECT_EQ(4, run.console.WhereY());
+  EXPECT_EQ(1, run.console.WhereX());
+  EXPECT_EQ("talvorn: read /x/USERS.KVA at byte 77: read beyond end of file", outcome.diagnostic);
+}
+
+TEST(RunGuarded, HeapExhaustionIsError203AndSuccessIsZero) {
+  GuardedRun run;
+  const RunOutcome heap =
+      RunGuarded(run.services, "quentrix", [](Services&) { throw std::bad_alloc(); });
+  EXPECT_EQ(203, heap.exit_code);
+  EXPECT_EQ("Runtime error 203 at heap.", RowText(run.console.memory(), 1));
+  EXPECT_EQ(0u, heap.diagnostic.rfind("quentrix: heap: ", 0));
+
+  const RunOutcome fine = RunGuarded(run.services, "quentrix", [](Services&) {});
+  EXPECT_EQ(0, fine.exit_code);
+  EXPECT_EQ("", fine.diagnostic);
+}
+
+}  // namespace
+}  // namespace platform
