@@ -30,9 +30,9 @@ class AnsiWriter {
     cursor_visible_ = -1;
     cursor_block_ = -1;
   }
-  // The terminal row (1-based) just below the rows shown, where a batch program's shell prompt
-  // goes after the last frame.
+  // The terminal's rows that show screen rows FirstRowShown().. on.
   int RowsShown() const { return rows_; }
+  int FirstRowShown() const { return first_row_; }
 
  private:
   ScreenImage shown_{};

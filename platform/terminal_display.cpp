@@ -18,6 +18,18 @@ constexpr const char* kGiveBack = "\x1b[0m\x1b[?25h\x1b[0 q";
 
 std::string MoveTo(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
 
+// The last screen row that shows anything (a character, or a coloured background), or the
+// cursor's row when that is lower.
+int LastUsedRow(const ScreenImage& screen, const CursorState& cursor) {
+  for (int y = kScreenRows; y > cursor.y; --y) {
+    for (int x = 1; x <= kScreenColumns; ++x) {
+      const std::size_t at = static_cast<std::size_t>((y - 1) * kScreenColumns + (x - 1)) * 2;
+      if ((screen[at] != ' ' && screen[at] != 0) || (screen[at + 1] & 0x70) != 0) return y;
+    }
+  }
+  return cursor.y;
+}
+
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(bool interactive, int escape_delay_ms)
@@ -88,8 +100,11 @@ Key TerminalDisplay::ReadKey() {
 void TerminalDisplay::Finish(const ScreenImage& screen, const CursorState& cursor) {
   Show(screen, cursor);
   if (!interactive_) {
-    // Below the last row of the final screen, on whatever terminal height there is now.
-    Send(std::string(kGiveBack) + MoveTo(writer_.RowsShown()) + "\r\n");
+    // The shell goes on below what the final screen shows, as the DOS prompt followed the
+    // program's last line, so the screen stays in view.
+    const int row = std::clamp(LastUsedRow(screen, cursor) - writer_.FirstRowShown() + 1, 1,
+                               writer_.RowsShown());
+    Send(std::string(kGiveBack) + MoveTo(row) + "\r\n");
     ArmTerminalRestore({}, STDIN_FILENO, have_settings_ ? &saved_ : nullptr);
   }
   RestoreTerminalNow();

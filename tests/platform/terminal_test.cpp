@@ -1,0 +1,182 @@
+// The terminal back end in a real terminal: tmux runs the screen probe in an 80 x 25 pane, keys
+// are sent as a user types them, and the pane is read back by polling until the expected text
+// shows. The headless back end must print the same screen for the same keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// Lines without trailing blanks, trailing empty lines dropped: the headless dump's form.
+std::string Trimmed(const std::string& text) {
+  std::string out, line;
+  std::vector<std::string> lines;
+  for (char c : text + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    line.clear();
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+class Tmux {
+ public:
+  Tmux() : socket_("platform-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+  int Run(const std::string& args) {
+    return std::system(
+        ("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+  }
+  bool Start(const std::string& dir) {
+    return Run("new-session -d -s t -x 80 -y 25 -c " + Quote(dir) +
+               " \"env PS1='$ ' TERM=xterm sh\"") == 0;
+  }
+  void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+  void Type(const std::string& line) {
+    Run("send-keys -t t -l " + Quote(line));
+    Keys("Enter");
+  }
+  std::string Pane(bool colours = false) {
+    return Output("tmux -L " + socket_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
+  }
+  bool WaitFor(const std::string& text, bool shown = true) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if ((Pane().find(text) != std::string::npos) == shown) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // The process the pane's shell is running in the foreground.
+  pid_t ShellChild() {
+    const std::string shell = Output("tmux -L " + socket_ + " display -p -t t '#{pane_pid}'");
+    const int pid = std::atoi(shell.c_str());
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    int child = 0;
+    children >> child;
+    return child;
+  }
+
+ private:
+  std::string socket_;
+};
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+const std::string kProbe = SCREEN_PROBE_PATH;
+const std::string kKeyLog = "Keys: 0 72 0 80 0 75 0 77 0 59 0 60 0 71 0 79 0 83";
+
+TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start(dir.path()));
+  tmux.Type("echo earlier-content-$((6*7))");
+  ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();
+
+  tmux.Type(kProbe + "; echo probe-ended-$?");
+  ASSERT_TRUE(tmux.WaitFor("Probe ░▒▓█ ╔═╗ été")) << tmux.Pane();
+  tmux.Keys("Up Down Left Right F1 F2 Home End DC");
+  ASSERT_TRUE(tmux.WaitFor(kKeyLog)) << tmux.Pane();
+
+  const std::string screen = tmux.Pane();
+  EXPECT_NE(std::string::npos, screen.find("┌───")) << screen;
+  EXPECT_NE(std::string::npos, screen.find("─┘")) << screen;
+  // Yellow on blue, light red, green background, blinking light red: PC colours in ANSI order.
+  const std::string coloured = tmux.Pane(true);
+  EXPECT_NE(std::string::npos, coloured.find("\x1b[93m\x1b[44m┌")) << coloured;
+  EXPECT_NE(std::string::npos, coloured.find("\x1b[91mRed")) << coloured;
+  EXPECT_NE(std::string::npos, coloured.find("\x1b[42mGreen")) << coloured;
+  const std::size_t blink = coloured.find("Blink");
+  ASSERT_NE(std::string::npos, blink);
+  EXPECT_NE(std::string::npos, coloured.substr(blink - 12, 12).find("5m")) << coloured;
+
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("probe-ended-0")) << tmux.Pane();
+  const std::string after = tmux.Pane();
+  EXPECT_NE(std::string::npos, after.find("earlier-content-42")) << after;
+  EXPECT_EQ(std::string::npos, after.find("Probe")) << after;
+
+  testsupport::RunOptions options;
+  options.stdin_bytes = "\x1b[A\x1bOB\x1b[D\x1b[C\x1bOP\x1b[12~\x1b[1~\x1b[F\x1b[3~";
+  const testsupport::RunResult headless = testsupport::RunExecutable(kProbe, options);
+  EXPECT_EQ(0, headless.exit_code) << headless.err;
+  EXPECT_EQ(std::string::npos, headless.out.find('\x1b'));
+  EXPECT_EQ(Trimmed(screen), headless.out);
+}
+
+TEST(TerminalBackEnd, BatchRunLeavesItsScreenAndARuntimeErrorGivesTheTerminalBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start(dir.path()));
+  tmux.Type("PROBE_BATCH=1 PROBE_FAIL=1 " + kProbe + "; echo probe-ended-$?");
+  ASSERT_TRUE(tmux.WaitFor("Probe ░▒▓█")) << tmux.Pane();
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitFor("probe-ended-101")) << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  EXPECT_NE(std::string::npos, pane.find("Probe ░▒▓█")) << pane;  // the final screen stays
+  EXPECT_NE(std::string::npos, pane.find("Runtime error 101 at write /probe/OUT at byte 0."))
+      << pane;
+  EXPECT_NE(std::string::npos,
+            pane.find("screen_probe: write /probe/OUT at byte 0: No space left on device"))
+      << pane;
+  // Echo and line editing are back: the shell sees a typed line as usual.
+  tmux.Type("echo typed-$((1+1))");
+  EXPECT_TRUE(tmux.WaitFor("typed-2")) << tmux.Pane();
+}
+
+TEST(TerminalBackEnd, TerminationBySignalGivesTheTerminalBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start(dir.path()));
+  tmux.Type("echo earlier-content-$((6*7))");
+  ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();
+  tmux.Type(kProbe + "; echo probe-ended-$?");
+  ASSERT_TRUE(tmux.WaitFor("Probe ░▒▓█")) << tmux.Pane();
+  const pid_t probe = tmux.ShellChild();
+  ASSERT_GT(probe, 0);
+  ASSERT_EQ(0, ::kill(probe, SIGTERM));
+  ASSERT_TRUE(tmux.WaitFor("probe-ended-143")) << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  EXPECT_NE(std::string::npos, pane.find("earlier-content-42")) << pane;
+  EXPECT_EQ(std::string::npos, pane.find("Probe")) << pane;
+  tmux.Type("echo typed-$((1+1))");
+  EXPECT_TRUE(tmux.WaitFor("typed-2")) << tmux.Pane();
+}
+
+}  // namespace
