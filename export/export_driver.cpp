@@ -60,14 +60,19 @@ std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, Us
   const std::size_t first = list.added();
   list.Reserve(ReserveFor(records));
   DatedPacked today;
+  platform::DateTime date;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Show(FileBarCells(position, records));
     const auto bytes = reader.Next();
     gauge.AfterAllocation(position + 1 == records);
-    // The clock is read for every user; the day number only changes with the date.
-    const std::int32_t packed = common::TodayPacked(services.system);
-    if (packed != today.packed || today.day_number == 0) today = WithDayNumber(packed);
+    // The clock is read for every user; its packed date and day number change with the date.
+    const platform::DateTime now = services.system.Now();
+    if (now.year != date.year || now.month != date.month || now.day != date.day ||
+        today.day_number == 0) {
+      date = now;
+      today = WithDayNumber(common::PackedFromDate(now));
+    }
     list.Add(MakeEntryFromPcbUser(bytes.first<kPcbUserRecordSize>(), today, random));
   }
   return static_cast<std::int64_t>(list.Settle(first));

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,7 @@ class UserList {
   // Takes the entry, held as the record it will be written as; its fate (kept, or dropped for an
   // earlier equal key) is settled when the list is next put in order.
   void Add(const KovaUserEntry& entry);
-  std::size_t added() const { return records_.size(); }
+  std::size_t added() const { return added_; }
 
   // Puts the list in order and drops every entry whose upper-cased name an earlier one has.
   // Gives how many of the entries kept arrived as number `first` (counting from 0) or later.
@@ -38,21 +39,32 @@ class UserList {
   void Free();
 
  private:
-  // The key's first eight bytes as one big-endian number, zero-padded, and the entry's
-  // arrival: the sort moves these, and only when two heads tie does it read the whole keys. A
-  // key ordered before another never has the greater head (zero padding sorts first).
+  // The key's first 16 bytes as two big-endian numbers, zero-padded, its length and the
+  // entry's arrival: the sort moves these and reads the stored names only when two keys longer
+  // than 16 tie on their first 16 bytes. Zero padding sorts first, as a shorter prefix does.
   struct SortItem {
     std::uint64_t head;
+    std::uint64_t middle;
     std::uint32_t arrival;
+    std::uint8_t length;
   };
 
   // CompareKeys of two entries' keys, upper-casing their names on the way.
   int CompareStoredKeys(std::uint32_t a, std::uint32_t b) const;
-  bool Less(const SortItem& a, const SortItem& b) const;
+  // The key order of two items: negative, zero (equal keys) or positive.
+  int CompareItems(const SortItem& a, const SortItem& b) const;
 
-  std::vector<KovaRecord> records_;  // in order of arrival
-  std::vector<SortItem> items_;      // unsorted past settled_
-  std::size_t settled_ = 0;          // items_[0, settled_) are in order and unique
+  // Records in order of arrival, in blocks that never move once filled, so that growing the
+  // list never copies what it holds.
+  static constexpr std::size_t kBlockShift = 13;
+  static constexpr std::size_t kBlockRecords = std::size_t{1} << kBlockShift;
+  const KovaRecord& RecordAt(std::uint32_t arrival) const {
+    return blocks_[arrival >> kBlockShift][arrival & (kBlockRecords - 1)];
+  }
+  std::vector<std::unique_ptr<KovaRecord[]>> blocks_;
+  std::size_t added_ = 0;
+  std::vector<SortItem> items_;  // unsorted past settled_
+  std::size_t settled_ = 0;      // items_[0, settled_) are in order and unique
 };
 
 }  // namespace quentrix
