@@ -41,7 +41,7 @@ void OnTerminate() {
 
 void ArmTerminalRestore(std::string_view bytes, int fd, const termios* saved) {
   restore_length = std::min(bytes.size(), sizeof restore_bytes);
-  std::memcpy(restore_bytes, bytes.data(), restore_length);
+  if (restore_length > 0) std::memcpy(restore_bytes, bytes.data(), restore_length);
   restore_fd = saved != nullptr ? fd : -1;
   if (saved != nullptr) saved_settings = *saved;
   armed = 1;
