@@ -50,8 +50,7 @@ const char* LoadRefusal(LoadResult result) {
     case LoadInfoDamaged:
       return "ERROR: The user information file has a damaged header; nothing was changed";
     case LoadInfoTooShort:
-      return "ERROR: The user information file has fewer blocks than USERS names; nothing was "
-             "changed";
+      return "ERROR: The user information file is too short for USERS; nothing was changed";
     default:
       return nullptr;
   }
@@ -119,9 +118,7 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   }
   if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(files_, paths)) ==
       RecoveryJournalDamaged) {
-    ErrorLine(console_,
-              "ERROR: TALVORN.JNL beside USERS is damaged; check the user files, "
-              "then remove it");
+    ErrorLine(console_, "ERROR: TALVORN.JNL is damaged; check the user files, then remove it");
     return false;
   }
   return true;
@@ -169,8 +166,7 @@ void ImportRun::Run() {
   }
   if (dat->users_encrypted) {
     ErrorLine(console_,
-              "ERROR: PCBoard keeps USERS encrypted (PCBOARD.DAT line 219); "
-              "TALVORN can not update it");
+              "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it");
     return;
   }
 

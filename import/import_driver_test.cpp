@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/run_guarded.h"
 #include "platform/testing/fake_system.h"
+#include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
 #include "platform/testing/screen_text.h"
@@ -128,6 +129,15 @@ struct RefusalCase {
 
 void RemoveFile(Harness& h, const std::string& path) { h.files.Remove(path); }
 
+void OwnerOnly(Harness& h, const std::string& path) {
+  int handle = -1;
+  h.files.Open(path, platform::OpenReadWrite, &handle);
+  platform::FileInfo info;
+  info.mode = 0600;
+  h.files.CopyMetadata(handle, info);
+  h.files.Close(handle);
+}
+
 const RefusalCase kRefusals[] = {
     {"no TALVORN.CFG", [](Harness& h) { RemoveFile(h, "/bbs/TALVORN.CFG"); }, 7,
      "ERROR: Can not find TALVORN.CFG", 0x07},
@@ -149,8 +159,12 @@ const RefusalCase kRefusals[] = {
        h.files.PutFile("/bbs/TALVORN.CFG", cfg);
      },
      7, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", 0x0C},
-    {"malformed TALVORN.ADD", [](Harness& h) { h.files.PutFile("/bbs/TALVORN.ADD", "1\n2\n"); }, 7,
-     "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line", 0x0C},
+    {"malformed TALVORN.ADD",
+     [](Harness& h) {
+       h.files.PutFile("/bbs/TALVORN.ADD", "1\n2\n");
+       OwnerOnly(h, "/bbs/TALVORN.ADD");
+     },
+     7, "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line", 0x0C},
     {"encrypted USERS",
      [](Harness& h) {
        auto dat = h.Bytes("/bbs/PCB/PCBOARD.DAT");
@@ -158,8 +172,7 @@ const RefusalCase kRefusals[] = {
        text.replace(text.rfind("0\r\n"), 1, "-1");
        h.files.PutFile("/bbs/PCB/PCBOARD.DAT", text);
      },
-     7, "ERROR: PCBoard keeps USERS encrypted (PCBOARD.DAT line 219); TALVORN can not update it",
-     0x0C},
+     7, "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it", 0x0C},
     {"no USERS.KVA", [](Harness& h) { RemoveFile(h, "/bbs/USERS.KVA"); }, 8, kOpenFailure, 0x0C},
     {"no USERS", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS"); }, 8, kOpenFailure, 0x0C},
     {"no user information file", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS.INF"); }, 8,
@@ -193,14 +206,13 @@ const RefusalCase kRefusals[] = {
        info.resize(info.size() - 1);
        h.files.PutFile("/bbs/PCB/MAIN/USERS.INF", info);
      },
-     8, "ERROR: The user information file has fewer blocks than USERS names; nothing was changed",
-     0x0C},
+     8, "ERROR: The user information file is too short for USERS; nothing was changed", 0x0C},
     {"partial index entry",
      [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/PCBNDX.J", std::string_view("\x02")); }, 8,
      "ERROR: PCBNDX.J ends in a partial entry; nothing was changed", 0x0C},
     {"damaged journal",
      [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/TALVORN.JNL", std::string_view("junk")); }, 8,
-     "ERROR: TALVORN.JNL beside USERS is damaged; check the user files, then remove it", 0x0C},
+     "ERROR: TALVORN.JNL is damaged; check the user files, then remove it", 0x0C},
 };
 
 TEST(ImportDriver, EveryRefusalShowsItsLineAndChangesNothing) {
@@ -228,8 +240,9 @@ TEST(ImportDriver, CutRecordCommitsWhatWasAppliedThenReports) {
   h.files.PutFile("/bbs/USERS.KVA", kva);
   const platform::RunOutcome outcome = h.Run();
   EXPECT_EQ(100, outcome.exit_code);
-  const std::string screen = platform::ScreenAsText(h.console.memory());
-  EXPECT_NE(std::string::npos, screen.find("Runtime error 100 at ")) << screen;
+  std::string screen = platform::ScreenAsText(h.console.memory());
+  std::erase(screen, '\n');
+  EXPECT_NE(std::string::npos, screen.find("Runtime error 100 at read /bbs/USERS.KVA")) << screen;
   EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());  // the new user of record 2 stays
   EXPECT_EQ('N', testing::RecordAt(h.Bytes(h.paths.users), 1)[users_offset::DeleteFlag]);
   EXPECT_FALSE(h.files.Exists("/bbs/TALVORN.LOG"));
@@ -325,6 +338,50 @@ TEST(ImportDriver, FullUsersFileEndsTheRunWithNothingChanged) {
   FileMap after = h.Snapshot();
   after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
   EXPECT_EQ(before, after);
+}
+
+TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
+  Harness clean;
+  clean.Install(SmallBoard());
+  const FileMap old_files = clean.Snapshot();
+  ASSERT_EQ(0, clean.Run().exit_code);
+  const std::vector<std::string> board = {"/bbs/PCB/MAIN/USERS", "/bbs/PCB/MAIN/USERS.INF",
+                                          "/bbs/PCB/MAIN/PCBNDX.N", "/bbs/PCB/MAIN/PCBNDX.A"};
+  auto board_of = [&](const platform::MemoryFileSystem& files) {
+    FileMap all;
+    for (const std::string& path : board) all[path] = files.FileBytes(path);
+    return all;
+  };
+  const FileMap new_board = board_of(clean.files);
+  FileMap old_board;
+  for (const std::string& path : board) old_board[path] = old_files.at(path);
+  ASSERT_NE(old_board, new_board);
+
+  int failed_runs = 0;
+  for (std::uint64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    Harness h;
+    h.Install(SmallBoard());
+    platform::FaultyFileSystem faulty(h.files);
+    faulty.fail_at = fail_at;
+    faulty.error = 28;  // a full disk
+    platform::Services services{h.console, faulty, h.system};
+    const platform::RunOutcome outcome = platform::RunGuarded(services, "talvorn", RunImport);
+    if (outcome.exit_code == 0 && faulty.counted() < fail_at) break;  // no operation failed
+    if (outcome.exit_code != 0) ++failed_runs;
+    // The next start, without a transfer file, only finishes or clears what was left.
+    h.files.Remove("/bbs/USERS.KVA");
+    Harness next;
+    next.files = h.files;
+    next.system = h.system;
+    next.Run();
+    const FileMap now = board_of(next.files);
+    EXPECT_TRUE(now == old_board || now == new_board);
+    for (const std::string& path : next.files.AllFiles()) {
+      EXPECT_FALSE(path.ends_with("~") || path.ends_with(".JNL")) << path;
+    }
+  }
+  EXPECT_GT(failed_runs, 20);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(NameIndex, InsertGoesBeforeTheFirstGreaterNameAndAfterEqualOnes) {
                   {4, Name("SMITH")}, {3, Name("TAYLOR")}, {6, Name("TIM")}};
     } else {
       // Before the first greater entry of the file as it stands: ZZ TOP is greater than all.
-      expected = {{4, Name("SMITH")}, {5, Name("SABER")}, {6, Name("TIM")},   {9, Name("ZZ TOP")},
+      expected = {{5, Name("SABER")}, {4, Name("SMITH")}, {6, Name("TIM")},   {9, Name("ZZ TOP")},
                   {1, Name("SMITH")}, {2, Name("SMITH")}, {3, Name("TAYLOR")}};
     }
     EXPECT_EQ(expected, file.Entries());

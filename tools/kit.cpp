@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -262,7 +263,9 @@ std::map<std::string, Bytes> InstallationFiles(const Installation& installation,
 
 InstalledPaths WriteInstallation(const Installation& installation, const std::string& root) {
   InstalledPaths paths;
-  const std::map<std::string, Bytes> files = InstallationFiles(installation, root, &paths);
+  MakeDirectories(root);
+  const std::map<std::string, Bytes> files =
+      InstallationFiles(installation, std::filesystem::absolute(root).lexically_normal(), &paths);
   MakeDirectories(paths.index_directory);
   for (const auto& [path, bytes] : files) WriteBytes(path, bytes);
   return paths;

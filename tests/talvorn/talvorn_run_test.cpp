@@ -140,8 +140,10 @@ TEST(TalvornRun, HardLinkedUserFileIsRefused) {
   const FileMap before = board.Files();
   const testsupport::RunResult result = board.Run();
   EXPECT_EQ(0, result.exit_code);
-  EXPECT_NE(std::string::npos, result.out.find("ERROR: " + board.paths.info +
-                                               " has a second hard link; nothing was changed"))
+  std::string out = result.out;
+  std::erase(out, '\n');  // the line is longer than a row
+  EXPECT_NE(std::string::npos,
+            out.find("ERROR: " + board.paths.info + " has a second hard link; nothing was changed"))
       << result.out;
   EXPECT_EQ(before, WithoutLock(board.Files()));
 }
@@ -207,7 +209,7 @@ const RefusalCase kRefusals[] = {
            b.paths.pcb + "/PCBOARD.DAT",
            talvkit::MakePcboardDat(b.paths.index_directory, b.paths.users, b.paths.info, true));
      },
-     "ERROR: PCBoard keeps USERS encrypted (PCBOARD.DAT line 219); TALVORN can not update it"},
+     "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it"},
     {"index file missing",
      [](Board& b, auto&) { fs::remove(b.paths.index_directory + "PCBNDX.Z"); },
      "ERROR: While trying opening one of PCBoard files, or TALVORN database file"},
@@ -245,7 +247,9 @@ TEST(TalvornRun, TransferFileCutInsideARecordKeepsWhatWasApplied) {
   const FileMap expected = ExpectedUserFiles(setup, &counters);
   const testsupport::RunResult result = board.Run();
   EXPECT_EQ(100, result.exit_code);
-  EXPECT_NE(std::string::npos, result.out.find("Runtime error 100 at ")) << result.out;
+  std::string out = result.out;
+  std::erase(out, '\n');
+  EXPECT_NE(std::string::npos, out.find("Runtime error 100 at read USERS.KVA at byte ")) << out;
   EXPECT_FALSE(result.err.empty());
   EXPECT_EQ(expected, board.UserFiles());
   EXPECT_FALSE(fs::exists(board.dir / "TALVORN.LOG"));
