@@ -1,0 +1,75 @@
+// PCBoard's user files from outside: USERS, the user information file and PCBNDX.A..Z, given as
+// the parts "USERS<PART>USERS.INF<PART>PCBNDX.A<PART>...<PART>PCBNDX.Z". The loader's check on
+// its own, the in-memory image on every board it accepts (each user found, rewritten, marked,
+// one user added, the files still whole), then a whole TALVORN run on these files.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "import/merge_rules.h"
+#include "import/pcboard_files.h"
+
+namespace {
+
+talvorn::PcboardBytes BoardFrom(const std::vector<fuzzing::Bytes>& parts) {
+  talvorn::PcboardBytes bytes;
+  if (parts.size() > 0) bytes.users = parts[0];
+  if (parts.size() > 1) bytes.info = parts[1];
+  for (std::size_t i = 0; i < bytes.index.size() && i + 2 < parts.size(); ++i) {
+    bytes.index[i] = parts[i + 2];
+  }
+  return bytes;
+}
+
+void WorkOnImage(const talvorn::PcboardBytes& bytes) {
+  if (talvorn::PcboardImage::Check(bytes).result != talvorn::LoadOk) return;
+  talvorn::PcboardImage image(bytes);
+  const std::uint32_t count = image.user_count();
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    talvorn::UserRecord stored{};
+    std::copy_n(bytes.users.begin() + static_cast<std::ptrdiff_t>((r - 1) * stored.size()),
+                stored.size(), stored.begin());
+    const std::string key = talvorn::LookupKey(talvorn::UserNameText(stored));
+    if (key.empty()) continue;
+    const std::optional<std::uint32_t> found = image.FindUser(key);
+    if (!found) continue;
+    fuzzing::Require(*found >= 1 && *found <= count, "a found user is a USERS record");
+    talvorn::UserRecord record = image.ReadUserRecord(*found);
+    fuzzing::Require(talvorn::LookupKey(talvorn::UserNameText(record)) == key,
+                     "a found user has the name looked for");
+    record[talvorn::users_offset::SecurityLevel] ^= 1;
+    image.WriteUserRecord(*found, record);
+    if (r % 2 == 0) image.MarkDeleted(record);
+  }
+  talvorn::UserRecord added{};
+  added.fill(' ');
+  talvorn::SetUserName(added, "FUZZ NEW USER");
+  if (image.AddUser(added) == talvorn::AddDone) {
+    fuzzing::Require(image.user_count() == count + 1, "an addition adds one USERS record");
+    fuzzing::Require(image.FindUser("FUZZ NEW USER").has_value(), "an added user is found");
+  }
+  fuzzing::Require(image.users().size() % talvorn::kUsersRecordSize == 0, "USERS stays whole");
+  for (int i = 0; i < talvorn::kIndexFileCount; ++i) {
+    fuzzing::Require(image.IndexBytes(i).size() % talvorn::kIndexEntrySize == 0,
+                     "an index file stays whole");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<fuzzing::Bytes> parts = fuzzing::SplitParts({data, size});
+  const talvorn::PcboardBytes bytes = BoardFrom(parts);
+  WorkOnImage(bytes);
+
+  fuzzing::Run run;
+  run.Install(fuzzing::SmallBoard());
+  run.Put(run.paths.users, bytes.users);
+  run.Put(run.paths.info, bytes.info);
+  for (int i = 0; i < talvorn::kIndexFileCount; ++i) {
+    run.Put(run.paths.index_directory + "PCBNDX." + static_cast<char>('A' + i),
+            bytes.index[static_cast<std::size_t>(i)]);
+  }
+  run.Import();
+  return 0;
+}

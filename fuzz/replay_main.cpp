@@ -1,0 +1,43 @@
+// Runs a fuzz target's entry point over every file of the directories it is given (its seed
+// corpus and the inputs that once crashed it), so that the normal test builds, with or without
+// the sanitizers, replay them all. A missing directory holds nothing to replay.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+int main(int argc, char** argv) {
+  std::vector<std::filesystem::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const std::filesystem::path given(argv[i]);
+    if (std::filesystem::is_regular_file(given)) {
+      inputs.push_back(given);
+    } else if (std::filesystem::is_directory(given)) {
+      for (const auto& entry : std::filesystem::directory_iterator(given)) {
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
+      }
+    }
+  }
+  std::sort(inputs.begin(), inputs.end());
+  for (const std::filesystem::path& path : inputs) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", path.c_str());
+      return 1;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.c_str(), bytes.size());
+    // A copy of exactly the input's size, so that the address sanitizer sees a read past its end.
+    std::vector<std::uint8_t> exact(bytes.begin(), bytes.end());
+    LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+  }
+  std::printf("%zu inputs replayed\n", inputs.size());
+  return 0;
+}
