@@ -2,6 +2,7 @@
 #include "import/commit.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/dos_files.h"
 #include "platform/replace_file.h"
@@ -69,12 +70,17 @@ bool TakeField(std::string_view& rest, std::string* field) {
 
 }  // namespace
 
-std::uint64_t ContentHash(const std::vector<std::uint8_t>& content) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (std::uint8_t byte : content) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
+// Eight bytes a step: the check must cost little beside writing the bytes.
+std::uint64_t ContentHash(std::span<const std::uint8_t> content) {
+  std::uint64_t hash = 14695981039346656037ull ^ content.size();
+  std::size_t at = 0;
+  for (; at + 8 <= content.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, content.data() + at, 8);
+    hash = (hash ^ word) * 0x100000001B3ull;
+    hash ^= hash >> 29;
   }
+  for (; at < content.size(); ++at) hash = (hash ^ content[at]) * 0x100000001B3ull;
   return hash;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ inline constexpr const char* kJournalName = "TALVORN.JNL";
 inline constexpr const char* kJournalCopyName = "TALVORN.JN~";
 
 struct FileChange {
-  std::string target;  // host path of the real file (symbolic links resolved)
-  std::string copy;    // the copy beside it
-  std::vector<std::uint8_t> content;
+  std::string target;                     // host path of the real file (symbolic links resolved)
+  std::string copy;                       // the copy beside it
+  std::span<const std::uint8_t> content;  // held by the caller until the commit returns
 };
 
 // Before the journal is in place a failure removes the copies written so far and leaves every
@@ -48,6 +49,6 @@ struct JournalEntry {
 };
 std::string JournalText(const std::vector<JournalEntry>& entries);
 bool ParseJournal(const std::string& text, std::vector<JournalEntry>* entries);
-std::uint64_t ContentHash(const std::vector<std::uint8_t>& content);
+std::uint64_t ContentHash(std::span<const std::uint8_t> content);
 
 }  // namespace talvorn

@@ -25,9 +25,11 @@ platform::MemoryFileSystem OldBoard() {
 }
 
 std::vector<FileChange> NewContent() {
+  static const std::vector<Bytes> contents = {Content('n', 150), Content('n', 151),
+                                              Content('n', 152)};
   std::vector<FileChange> changes;
   for (std::size_t i = 0; i < std::size(kTargets); ++i) {
-    changes.push_back({kTargets[i], kCopies[i], Content('n', 150 + i)});
+    changes.push_back({kTargets[i], kCopies[i], contents[i]});
   }
   return changes;
 }

@@ -3,6 +3,8 @@
 // has changed; every change reaches the disk in the one commit at the end.
 #include "import/import_driver.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -134,10 +136,12 @@ void ImportRun::Commit(const PcboardImage& image, const UserFilePaths& paths) {
     const std::string target = RealTarget(files_, *paths.users);
     changes.push_back({target, UsersCopyName(target), image.users()});
   }
+  std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
   for (int i = 0; i < kIndexFileCount; ++i) {
     if (!image.index_changed(i)) continue;
     const std::string target = RealTarget(files_, *paths.index[static_cast<std::size_t>(i)]);
-    changes.push_back({target, IndexCopyName(target), image.IndexBytes(i)});
+    index[static_cast<std::size_t>(i)] = image.IndexBytes(i);
+    changes.push_back({target, IndexCopyName(target), index[static_cast<std::size_t>(i)]});
   }
   CommitChanges(files_, journal_directory_, changes);
 }
@@ -211,6 +215,11 @@ void ImportRun::Run() {
     return;
   }
   PcboardImage image(std::move(bytes));
+  // The smallest user record takes 12 bytes: no more users than that can be added.
+  if (header.announced > 0) {
+    image.ReserveForAdds(std::min<std::uint64_t>(static_cast<std::uint64_t>(header.announced),
+                                                 source.remaining() / 12));
+  }
 
   console_.GotoXY(15, 12);
   console_.Write("Convering KOVA into BBS users database:");

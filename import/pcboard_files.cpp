@@ -54,6 +54,12 @@ PcboardImage::PcboardImage(PcboardBytes bytes)
   for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = NameIndexFile(bytes.index[i]);
 }
 
+void PcboardImage::ReserveForAdds(std::uint64_t n) {
+  n = std::min<std::uint64_t>(n, kMaxUsersRecords);
+  users_.reserve(users_.size() + n * kUsersRecordSize);
+  info_.reserve(info_blocks_start_ + (info_whole_blocks_ + n) * info_block_size_);
+}
+
 UserRecord PcboardImage::ReadUserRecord(std::uint32_t r) {
   assert(r >= 1 && r <= user_count());
   UserRecord record;

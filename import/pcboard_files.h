@@ -56,6 +56,10 @@ class PcboardImage : public UserFiles, private EntryCheck {
   AddResult AddUser(UserRecord record) override;
   void MarkDeleted(UserRecord& record) override;
 
+  // Room for up to n additions made in advance, so that a bulk import does not copy the files
+  // again each time they outgrow their memory.
+  void ReserveForAdds(std::uint64_t n);
+
   std::uint32_t user_count() const {
     return static_cast<std::uint32_t>(users_.size() / kUsersRecordSize);
   }

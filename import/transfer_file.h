@@ -32,6 +32,7 @@ class TransferSource {
   void Rewind() { position_ = 0; }
   bool AtEnd() const { return position_ >= bytes_.size(); }
   std::uint64_t position() const { return position_; }
+  std::uint64_t remaining() const { return bytes_.size() - position_; }
 
   // One record from the current position; false when the file ends inside it, and the position
   // stays at the record's start.

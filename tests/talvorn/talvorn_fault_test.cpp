@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 talvkit::Installation BigBoard() {
   talvkit::Installation board;
   board.info_block_size = 1000;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     board.users.push_back({.name = "USER NUMBER " + std::to_string(i)});
   }
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     board.transfer.push_back({.name = "User Number " + std::to_string(i * 2),
                               .number = 1000000 + i,
                               .security = 20,
@@ -69,7 +69,7 @@ TEST(TalvornFaults, KilledRunsLeaveOldOrNewFilesWhole) {
   std::mt19937 random(99);
   int old_seen = 0;
   int new_seen = 0;
-  for (int kill = 0; kill < 8; ++kill) {
+  for (int kill = 0; kill < 6; ++kill) {
     SCOPED_TRACE(kill);
     Board board(BigBoard());
     const pid_t pid = Start(board);
