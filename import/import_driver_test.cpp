@@ -8,6 +8,7 @@
 
 #include "common/dates.h"
 #include "import/commit.h"
+#include "import/import_screen.h"
 #include "import/test_board.h"
 #include "platform/console.h"
 #include "platform/run_guarded.h"
@@ -338,6 +339,20 @@ TEST(ImportDriver, FullUsersFileEndsTheRunWithNothingChanged) {
   FileMap after = h.Snapshot();
   after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
   EXPECT_EQ(before, after);
+}
+
+TEST(ImportDriver, WindowsNoticeShowsTheVersionWithoutLeadingZeros) {
+  const std::pair<int, const char*> cases[] = {{0x0A03, "Running under MS-Windows 3.10"},
+                                               {0x0003, "Running under MS-Windows 3.0"},
+                                               {0x0B00, ""}};  // major version 0: no notice
+  for (const auto& [version, line] : cases) {
+    SCOPED_TRACE(line);
+    platform::MemoryDisplay display;
+    platform::Console console(display);
+    console.GotoXY(1, 8);
+    DrawWindowsNotice(console, version);
+    EXPECT_EQ(line, platform::RowText(console.memory(), 8));
+  }
 }
 
 TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {

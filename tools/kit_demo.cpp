@@ -66,9 +66,10 @@ Installation DemoInstallation() {
   for (int i = 130; i < 155; ++i) {
     add(board_names[static_cast<std::size_t>(i)], number++, 20, pick(2) ? 90 : -10, 5);
   }
-  // Site-tagged users of this site and of another one: the tag goes, the level stays.
+  // Site-tagged users (numbers 2,000,000 and up) of this site and of another one: the tag goes,
+  // and for this site the level and password stay.
   for (int i = 155; i < 175; ++i) {
-    add(board_names[static_cast<std::size_t>(i)] + (i % 2 ? "%007%" : "%012%"), 2000000 + number++,
+    add(board_names[static_cast<std::size_t>(i)] + (i % 2 ? "%007%" : "%012%"), 1000000 + number++,
         90, 200, static_cast<std::uint8_t>(1 + pick(4)));
   }
   // New users, one with a registration ending today, some ignored or already expired.
