@@ -250,6 +250,17 @@ TEST(ImportDriver, CutRecordCommitsWhatWasAppliedThenReports) {
   EXPECT_EQ("", h.Row(17));
 }
 
+TEST(ImportDriver, ShortConfigurationIsAReadFailure) {
+  Harness h;
+  h.Install(SmallBoard());
+  auto cfg = h.Bytes("/bbs/TALVORN.CFG");
+  cfg.resize(111);
+  h.files.PutFile("/bbs/TALVORN.CFG", cfg);
+  const FileMap before = h.Snapshot();
+  EXPECT_EQ(100, h.Run().exit_code);
+  EXPECT_EQ(before, h.Snapshot());
+}
+
 TEST(ImportDriver, EmptyTransferFileAndMissingLogDirectory) {
   Harness h;
   Installation board = SmallBoard();
