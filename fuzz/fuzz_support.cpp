@@ -83,6 +83,20 @@ const talvkit::InstalledPaths& Run::Install(const talvkit::Installation& install
   return paths;
 }
 
+const talvkit::InstalledPaths& Run::InstallSmallBoard() {
+  static const Run* const made = [] {
+    Run* run = new Run;  // kept for the life of the process
+    run->Install(SmallBoard());
+    return run;
+  }();
+  for (const std::string& path : made->files.AllFiles()) {
+    files.PutFile(path, made->files.FileBytes(path));
+  }
+  paths = made->paths;
+  system.environment = made->system.environment;
+  return paths;
+}
+
 void Run::Put(const std::string& path, std::span<const std::uint8_t> bytes) {
   files.PutFile(path, Bytes(bytes.begin(), bytes.end()));
 }

@@ -38,6 +38,8 @@ class Run {
   Run();
   // Puts every file of the installation; returns where they are.
   const talvkit::InstalledPaths& Install(const talvkit::Installation& installation);
+  // The same for SmallBoard(), its files made once per process: most of a run's cost otherwise.
+  const talvkit::InstalledPaths& InstallSmallBoard();
   void Put(const std::string& path, std::span<const std::uint8_t> bytes);
   platform::RunOutcome Import();
   platform::RunOutcome Config();

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::Run run;
   run.system.now = {2005, 1, 2, 0, 10, 30, 15, 42};
   run.files.PutFile(quentrix::kKovaDatabaseName, parts[0]);
-  run.files.PutFile(quentrix::kPcbUsersName,
-                    parts.size() > 1 ? parts[1] : talvkit::MakeUsers(fuzzing::SmallBoard().users));
+  static const fuzzing::Bytes board_users = talvkit::MakeUsers(fuzzing::SmallBoard().users);
+  run.files.PutFile(quentrix::kPcbUsersName, parts.size() > 1 ? parts[1] : board_users);
   ReadAlone(run.files);
   run.Export();
   return 0;

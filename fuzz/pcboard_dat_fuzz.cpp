@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::Run run;
-  run.Install(fuzzing::SmallBoard());
+  run.InstallSmallBoard();
   run.system.environment["DOS_DRIVE_C"] = "/bbs";  // so that C:\PCB\... names the board too
   run.Put(run.paths.pcb + "/PCBOARD.DAT", {data, size});
   const std::optional<talvorn::PcboardDat> dat = talvorn::ReadPcboardDat(run.system, run.files);

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WorkOnImage(bytes);
 
   fuzzing::Run run;
-  run.Install(fuzzing::SmallBoard());
+  run.InstallSmallBoard();
   run.Put(run.paths.users, bytes.users);
   run.Put(run.paths.info, bytes.info);
   for (int i = 0; i < talvorn::kIndexFileCount; ++i) {

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzzing::Bytes& record = parts[0];
   {
     fuzzing::Run run;
-    run.Install(fuzzing::SmallBoard());
+    run.InstallSmallBoard();
     run.Put(run.paths.config, record);
     run.Import();
   }

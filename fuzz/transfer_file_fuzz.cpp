@@ -22,10 +22,12 @@ void ReadAlone(std::span<const std::uint8_t> input) {
   common::SharedState state = common::SharedStartup(system);
   const common::Banner banner =
       common::UnscrambleBanner(common::BuiltInBannerBlock(), state.day_first, state.random);
-  talvcfg::ConfigRecord::Bytes config_bytes{};
-  const fuzzing::Bytes made = talvkit::MakeConfig({});
-  std::copy_n(made.begin(), config_bytes.size(), config_bytes.begin());
-  const talvcfg::ConfigRecord config(config_bytes);
+  static const talvcfg::ConfigRecord config = [] {
+    talvcfg::ConfigRecord::Bytes bytes{};
+    const fuzzing::Bytes made = talvkit::MakeConfig({});
+    std::copy_n(made.begin(), bytes.size(), bytes.begin());
+    return talvcfg::ConfigRecord(bytes);
+  }();
 
   platform::ByteFile file(files);
   fuzzing::Require(file.Open("/USERS.KVA", platform::OpenRead), "the transfer file opens");
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> input(data, size);
   ReadAlone(input);
   fuzzing::Run run;
-  run.Install(fuzzing::SmallBoard());
+  run.InstallSmallBoard();
   run.Put(run.paths.transfer, input);
   run.Import();
   return 0;
