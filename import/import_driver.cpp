@@ -60,8 +60,11 @@ const char* LoadRefusal(LoadResult result) {
 
 class ImportRun {
  public:
-  explicit ImportRun(platform::Services& services)
-      : console_(services.console), files_(services.files), system_(services.system) {}
+  ImportRun(platform::Services& services, FileUseProbe* probe)
+      : console_(services.console),
+        files_(services.files),
+        system_(services.system),
+        probe_(probe) {}
   void Run();
 
  private:
@@ -72,11 +75,13 @@ class ImportRun {
   bool ReadConfiguration(const std::string& directory);
   bool TakeSiteAddend(const std::string& directory);
   bool PrepareBoard(const UserFilePaths& paths);
+  bool BoardInUse(const UserFilePaths& paths);
   void Commit(const PcboardImage& image, const UserFilePaths& paths);
 
   platform::Console& console_;
   platform::FileSystem& files_;
   platform::System& system_;
+  FileUseProbe* probe_;
   talvcfg::ConfigRecord config_;
   std::uint32_t site_addend_ = 0;
   std::string journal_directory_;
@@ -118,11 +123,36 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
     ErrorLine(console_, "ERROR: Another TALVORN is working on these PCBoard files");
     return false;
   }
+  // Even finishing an interrupted commit would replace files under the running board.
+  if (BoardInUse(paths)) return false;
   if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(files_, paths)) ==
       RecoveryJournalDamaged) {
     ErrorLine(console_, "ERROR: TALVORN.JNL is damaged; check the user files, then remove it");
     return false;
   }
+  return true;
+}
+
+// Shows the refusal when another program holds one of the board's user files open.
+bool ImportRun::BoardInUse(const UserFilePaths& paths) {
+  if (probe_ == nullptr) return false;
+  std::vector<std::string> named;
+  std::vector<std::string> targets;
+  auto add = [&](const std::optional<std::string>& path) {
+    if (!path) return;
+    named.push_back(*path);
+    targets.push_back(RealTarget(files_, *path));
+  };
+  add(paths.users);
+  add(paths.info);
+  for (const auto& index : paths.index) add(index);
+  const std::optional<std::string> held = probe_->FirstHeldElsewhere(targets);
+  if (!held) return false;
+  const std::size_t at =
+      static_cast<std::size_t>(std::find(targets.begin(), targets.end(), *held) - targets.begin());
+  const std::string& path = at < named.size() ? named[at] : *held;
+  ErrorLine(console_, "ERROR: " + path.substr(path.find_last_of('/') + 1) +
+                          " is in use (PCBoard running?); nothing was changed");
   return true;
 }
 
@@ -204,6 +234,8 @@ void ImportRun::Run() {
     return;
   }
   PcboardBytes bytes = user_files.ReadAll();
+  // Held open no longer: the run works on the image, and a probe must not see these as holders.
+  user_files.Close();
   const LoadProblem problem = PcboardImage::Check(bytes);
   if (problem.result == LoadIndexPartial) {
     ErrorLine(console_, std::string("ERROR: PCBNDX.") + problem.index_letter +
@@ -246,6 +278,12 @@ void ImportRun::Run() {
     }
   }
 
+  // A board started while the records were applied: nothing is replaced under it.
+  const int x = console_.WhereX();
+  const int y = console_.WhereY();
+  console_.GotoXY(1, 17);
+  if (BoardInUse(paths)) return;
+  console_.GotoXY(x, y);
   // What was applied stays applied, also when the transfer file ends inside a record.
   Commit(image, paths);
   if (cut) source.ReportCutRecord();
@@ -261,6 +299,10 @@ void ImportRun::Run() {
 
 }  // namespace
 
-void RunImport(platform::Services& services) { ImportRun(services).Run(); }
+void RunImport(platform::Services& services) { ImportRun(services, nullptr).Run(); }
+
+void RunImportWithUseCheck(platform::Services& services, FileUseProbe& probe) {
+  ImportRun(services, &probe).Run();
+}
 
 }  // namespace talvorn

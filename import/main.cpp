@@ -2,6 +2,7 @@
 #include "common/banner.h"
 #include "common/codec.h"
 #include "common/random.h"
+#include "import/host_file_use.h"
 #include "import/import_driver.h"
 #include "platform/program_main.h"
 
@@ -21,5 +22,8 @@ int main(int argc, char** argv) {
       "Exit status 0, or the error number of a run-time error report.\n";
   info.version_line =
       "talvorn " + banner.version + ", built " + common::UnscrambleText(banner.build_date);
-  return platform::RunProgram(argc, argv, info, talvorn::RunImport);
+  talvorn::HostFileUseProbe probe;
+  return platform::RunProgram(argc, argv, info, [&probe](platform::Services& services) {
+    talvorn::RunImportWithUseCheck(services, probe);
+  });
 }

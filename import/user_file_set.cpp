@@ -93,4 +93,12 @@ PcboardBytes OpenedUserFiles::ReadAll() {
   return bytes;
 }
 
+void OpenedUserFiles::Close() {
+  users_.Close();
+  info_.Close();
+  for (auto& file : index_) {
+    if (file) file->Close();
+  }
+}
+
 }  // namespace talvorn

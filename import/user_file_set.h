@@ -45,6 +45,8 @@ class OpenedUserFiles {
   bool Open(const UserFilePaths& paths);
   // Reads the three kinds of file whole; a failing read gives the run-time error report.
   PcboardBytes ReadAll();
+  // Closes every file; a failing close gives the run-time error report.
+  void Close();
 
  private:
   platform::FileSystem& files_;

@@ -1,0 +1,20 @@
+// Whether another program holds one of PCBoard's user files open (PCBoard itself, under an
+// emulator or not): replacing a file under a running board would lose what the board writes
+// back. The driver asks before its first change and again just before the commit.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvorn {
+
+class FileUseProbe {
+ public:
+  virtual ~FileUseProbe() = default;
+  // The first of the host paths that a process other than this one has open, or nullopt. A
+  // path that does not exist is never held.
+  virtual std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) = 0;
+};
+
+}  // namespace talvorn

@@ -1,0 +1,103 @@
+// Looking for other holders of PCBoard's files on Linux.
+#include "import/host_file_use.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace talvorn {
+namespace {
+
+struct FileId {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+bool IsNumber(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name) {
+    if (!std::isdigit(static_cast<unsigned char>(*name))) return false;
+  }
+  return true;
+}
+
+// Marks in held every file one of the process's descriptors names.
+void ScanProcess(const std::string& pid, const std::vector<FileId>& ids, std::vector<bool>& held) {
+  const std::string fd_directory = "/proc/" + pid + "/fd";
+  DIR* fds = ::opendir(fd_directory.c_str());
+  if (fds == nullptr) return;
+  while (const dirent* entry = ::readdir(fds)) {
+    if (!IsNumber(entry->d_name)) continue;
+    struct stat st;
+    // stat follows the descriptor's link to the open file itself, renamed or not.
+    if (::stat((fd_directory + "/" + entry->d_name).c_str(), &st) != 0) continue;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i].exists && ids[i].device == st.st_dev && ids[i].inode == st.st_ino) held[i] = true;
+    }
+  }
+  ::closedir(fds);
+}
+
+// A process whose descriptors cannot be looked at (another user's, without the rights) is passed
+// over: nothing more can be told about it.
+void ScanOtherProcesses(const std::vector<FileId>& ids, std::vector<bool>& held) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return;
+  const std::string self = std::to_string(::getpid());
+  while (const dirent* entry = ::readdir(proc)) {
+    if (!IsNumber(entry->d_name) || self == entry->d_name) continue;
+    ScanProcess(entry->d_name, ids, held);
+  }
+  ::closedir(proc);
+}
+
+enum LeaseAnswer { LeaseFree, LeaseHeld, LeaseUnknown };
+
+// A write lease is refused (EAGAIN) while any other descriptor of the file is open anywhere, in
+// any process or namespace. Only the owner (or a holder of CAP_LEASE) may take one, and not every
+// file system grants them; then the lease cannot tell.
+LeaseAnswer AskLease(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EWOULDBLOCK ? LeaseHeld : LeaseUnknown;  // another's lease
+  LeaseAnswer answer = LeaseFree;
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  } else {
+    answer = errno == EAGAIN ? LeaseHeld : LeaseUnknown;
+  }
+  ::close(fd);
+  return answer;
+}
+
+}  // namespace
+
+std::optional<std::string> HostFileUseProbe::FirstHeldElsewhere(
+    const std::vector<std::string>& paths) {
+  // The lease answers for most files at little cost; the others are looked for under /proc.
+  std::vector<FileId> ids(paths.size());
+  std::vector<bool> held(paths.size(), false);
+  bool ask_processes = false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    struct stat st;
+    if (::stat(paths[i].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const LeaseAnswer answer = AskLease(paths[i]);
+    if (answer == LeaseHeld) return paths[i];
+    if (answer == LeaseUnknown) {
+      ids[i] = {true, st.st_dev, st.st_ino};
+      ask_processes = true;
+    }
+  }
+  if (ask_processes) ScanOtherProcesses(ids, held);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (held[i]) return paths[i];
+  }
+  return std::nullopt;
+}
+
+}  // namespace talvorn

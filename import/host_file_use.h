@@ -1,0 +1,16 @@
+// The host's answer to "does another process hold this file open": a write lease, which the
+// kernel grants only while no other descriptor of the file is open anywhere; where no lease can
+// be had (not the owner, a file system without leases), every other process's descriptors under
+// /proc compared by device and inode.
+#pragma once
+
+#include "import/file_use.h"
+
+namespace talvorn {
+
+class HostFileUseProbe : public FileUseProbe {
+ public:
+  std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) override;
+};
+
+}  // namespace talvorn

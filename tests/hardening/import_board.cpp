@@ -1,0 +1,278 @@
+// The host installation, the child runs and the board checks.
+#include "tests/hardening/import_board.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/textfields.h"
+#include "import/host_file_use.h"
+#include "import/import_driver.h"
+#include "platform/console.h"
+#include "platform/host_file_system.h"
+#include "platform/run_guarded.h"
+#include "platform/testing/fake_system.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/memory_display.h"
+#include "platform/testing/screen_text.h"
+
+namespace hardening {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kUsersRecord = 400;
+constexpr std::size_t kIndexEntry = 27;
+constexpr std::size_t kNameWidth = 25;
+constexpr std::size_t kInfoBlockAt = 385;
+
+std::string IndexName(int i) { return std::string("PCBNDX.") + static_cast<char>('A' + i); }
+
+std::string TrimmedName(const std::uint8_t* bytes) {
+  std::string name(bytes, bytes + kNameWidth);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return common::UpperCase(name);
+}
+
+std::uint32_t Le(const std::vector<std::uint8_t>& bytes, std::size_t at, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i)
+    value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+std::vector<std::string> NamesUnder(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory() && !entry.is_symlink()) continue;
+    names.push_back(fs::relative(entry.path(), root).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+platform::DateTime TodayAtNoon() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday, 12, 0, 0, 0};
+}
+
+// The child's side: the run over the host's files through the fault seam, its outcome written
+// where the parent reads it. Never returns.
+[[noreturn]] void RunChild(const talvkit::InstalledPaths& paths, const Fault& fault,
+                           const std::string& out_path) {
+  if (::chdir(paths.root.c_str()) != 0) ::_exit(120);
+  platform::HostFileSystem host;
+  platform::FaultyFileSystem faulty(host);
+  faulty.only_writes = fault.only_writes;
+  if (fault.kill) {
+    const std::uint64_t at = fault.at;
+    faulty.on_operation = [at](std::uint64_t n) {
+      if (n == at) ::raise(SIGKILL);
+    };
+  } else {
+    faulty.fail_at = fault.at;
+    faulty.error = fault.error;
+    faulty.persistent = fault.persistent;
+  }
+  platform::FakeSystem system;
+  system.now = TodayAtNoon();
+  system.environment = paths.env;
+  system.executable_path = paths.root + "/talvorn";
+  platform::MemoryDisplay display;
+  platform::Console console(display);
+  platform::Services services{console, faulty, system};
+  talvorn::HostFileUseProbe probe;
+  const platform::RunOutcome outcome = platform::RunGuarded(
+      services, "talvorn",
+      [&probe](platform::Services& s) { talvorn::RunImportWithUseCheck(s, probe); });
+  console.Finish();
+  {
+    std::ofstream out(out_path, std::ios::binary);
+    out << faulty.counted() << "\n" << platform::ScreenAsText(console.memory());
+  }
+  // No exit handlers: the parent's test state is not the child's to tear down.
+  ::_exit(outcome.exit_code);
+}
+
+}  // namespace
+
+talvkit::Installation EnumerationBoard() {
+  talvkit::Installation board;
+  board.users = {{.name = "ALICE ALDER", .security = 20}, {.name = "BOB BAKER", .security = 20},
+                 {.name = "CAROL CROSS", .security = 20}, {.name = "DAVE DUNN", .security = 30},
+                 {.name = "EVE EVANS", .security = 20},   {.name = "FRANK FOX", .security = 20}};
+  board.info_block_size = 64;
+  const std::int32_t later = talvkit::PackedDateInDays(200);
+  const std::int32_t past = talvkit::PackedDateInDays(-3);
+  board.transfer = {
+      {.name = "Alice Alder", .number = 1000001, .security = 20, .expiry = later, .status = 1},
+      {.name = "Bob Baker", .number = 1000002, .security = 25, .expiry = later, .status = 2},
+      {.name = "Carol Cross", .number = 1000003, .security = 40, .expiry = later, .status = 3},
+      {.name = "Dave Dunn", .number = 1000004, .security = 30, .expiry = past, .status = 1},
+      {.name = "Eve Evans", .number = 1000005, .security = 20, .expiry = later, .status = 5},
+      {.name = "New Nora", .number = 1000006, .security = 15, .expiry = later, .status = 1},
+      {.name = "Anna Able", .number = 1000007, .security = 15, .expiry = later, .status = 3},
+      {.name = "Zack Zorn", .number = 1000008, .security = 15, .expiry = later, .status = 2},
+      {.name = "Old Otto", .number = 1000009, .security = 15, .expiry = past, .status = 1},
+      {.name = "Gone Gus", .number = 1000010, .security = 15, .expiry = later, .status = 5},
+  };
+  return board;
+}
+
+ImportBoard::ImportBoard(const talvkit::Installation& installation, bool users_behind_link)
+    : installation_(installation) {
+  paths_ = talvkit::WriteInstallation(installation_, dir_ / "b");
+  users_target_ = paths_.users;
+  if (users_behind_link) {
+    fs::create_directory(paths_.root + "/STORE");
+    users_target_ = paths_.root + "/STORE/USERS.DAT";
+    fs::rename(paths_.users, users_target_);
+    fs::create_symlink(users_target_, paths_.users);
+  }
+  initial_names_ = NamesUnder(paths_.root);
+}
+
+ChildRun ImportBoard::Run(const Fault& fault, bool with_transfer) const {
+  const std::string aside = dir_ / "USERS.KVA.aside";
+  if (!with_transfer) fs::rename(paths_.transfer, aside);
+  const std::string out_path = dir_ / "run.out";
+  fs::remove(out_path);
+  const pid_t pid = ::fork();
+  if (pid == 0) RunChild(paths_, fault, out_path);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!with_transfer) fs::rename(aside, paths_.transfer);
+  ChildRun run;
+  run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(out_path, std::ios::binary);
+  if (in) {
+    in >> run.operations;
+    in.get();
+    std::stringstream text;
+    text << in.rdbuf();
+    run.screen = text.str();
+  }
+  return run;
+}
+
+FileMap ImportBoard::UserFiles() const {
+  FileMap files;
+  auto take = [&files](const std::string& name, const std::string& path) {
+    if (fs::exists(path)) files[name] = testsupport::ReadFileBytes(path);
+  };
+  take("USERS", paths_.users);
+  take("USERS.INF", paths_.info);
+  for (int i = 0; i < 26; ++i) take(IndexName(i), paths_.index_directory + IndexName(i));
+  return files;
+}
+
+std::vector<std::string> ImportBoard::Problems() const {
+  std::vector<std::string> problems;
+  const FileMap files = UserFiles();
+  if (!fs::is_symlink(paths_.users) && users_target_ != paths_.users) {
+    problems.push_back("USERS is no longer a symbolic link");
+  }
+  for (const char* name : {"USERS", "USERS.INF"}) {
+    if (!files.contains(name)) problems.push_back(std::string(name) + " is missing");
+  }
+  for (int i = 0; i < 26; ++i) {
+    if (!files.contains(IndexName(i))) problems.push_back(IndexName(i) + " is missing");
+  }
+  if (!problems.empty()) return problems;
+
+  const std::vector<std::uint8_t>& users = files.at("USERS");
+  if (users.size() % kUsersRecord != 0) problems.push_back("USERS ends in a partial record");
+  const std::size_t records = users.size() / kUsersRecord;
+
+  const std::vector<std::uint8_t>& info = files.at("USERS.INF");
+  std::size_t blocks = 0;
+  if (info.size() < 16) {
+    problems.push_back("USERS.INF has no header");
+  } else {
+    const std::size_t table = 16 + std::size_t{Le(info, 10, 2)} * 34;
+    const std::size_t block = Le(info, 12, 4);
+    if (block == 0 || info.size() < table || (info.size() - table) % block != 0) {
+      problems.push_back("USERS.INF ends in a partial block");
+    } else {
+      blocks = (info.size() - table) / block;
+    }
+  }
+  for (std::size_t r = 0; r < records; ++r) {
+    const std::uint32_t number = Le(users, r * kUsersRecord + kInfoBlockAt, 4);
+    if (number < 1 || number > blocks) {
+      problems.push_back("USERS record " + std::to_string(r + 1) + " names block " +
+                         std::to_string(number) + " of " + std::to_string(blocks));
+    }
+  }
+  for (int i = 0; i < 26; ++i) {
+    const std::vector<std::uint8_t>& index = files.at(IndexName(i));
+    if (index.size() % kIndexEntry != 0) problems.push_back(IndexName(i) + " ends in a part");
+    for (std::size_t at = 0; at + kIndexEntry <= index.size(); at += kIndexEntry) {
+      const std::uint8_t* name = index.data() + at + 2;
+      if (at > 0 && std::lexicographical_compare(name, name + kNameWidth, name - kIndexEntry,
+                                                 name - kIndexEntry + kNameWidth)) {
+        problems.push_back(IndexName(i) + " is not sorted");
+      }
+      const std::uint32_t r = Le(index, at, 2);
+      if (r < 1 || r > records) {
+        problems.push_back(IndexName(i) + " points past USERS");
+      } else if (TrimmedName(users.data() + (r - 1) * kUsersRecord) != TrimmedName(name)) {
+        problems.push_back(IndexName(i) + " entry " + TrimmedName(name) + " points at " +
+                           TrimmedName(users.data() + (r - 1) * kUsersRecord));
+      }
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> ImportBoard::Leftovers() const {
+  std::vector<std::string> left;
+  for (const std::string& name : NamesUnder(paths_.root)) {
+    if (std::binary_search(initial_names_.begin(), initial_names_.end(), name)) continue;
+    if (name.ends_with("TALVORN.LCK") || name == "TALVORN.LOG") continue;
+    left.push_back(name);
+  }
+  return left;
+}
+
+std::string WhichState(const FileMap& now, const FileMap& old_files, const FileMap& new_files) {
+  if (now == old_files) return "old";
+  if (now == new_files) return "new";
+  std::string mixed;
+  for (const auto& [name, bytes] : now) {
+    const bool is_old = old_files.contains(name) && old_files.at(name) == bytes;
+    const bool is_new = new_files.contains(name) && new_files.at(name) == bytes;
+    if (!is_old && !is_new) mixed += name + " is neither; ";
+  }
+  return mixed.empty() ? "mixed old and new files" : mixed;
+}
+
+std::map<std::string, int> UsersNameCounts(const FileMap& files) {
+  std::map<std::string, int> counts;
+  const std::vector<std::uint8_t>& users = files.at("USERS");
+  for (std::size_t at = 0; at + kUsersRecord <= users.size(); at += kUsersRecord) {
+    ++counts[TrimmedName(users.data() + at)];
+  }
+  return counts;
+}
+
+std::map<std::string, int> IndexNameCounts(const FileMap& files) {
+  std::map<std::string, int> counts;
+  for (int i = 0; i < 26; ++i) {
+    const std::vector<std::uint8_t>& index = files.at(IndexName(i));
+    for (std::size_t at = 0; at + kIndexEntry <= index.size(); at += kIndexEntry) {
+      ++counts[TrimmedName(index.data() + at + 2)];
+    }
+  }
+  return counts;
+}
+
+}  // namespace hardening

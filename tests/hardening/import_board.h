@@ -1,0 +1,77 @@
+// A kit installation on the host's disk and TALVORN run on it in a child process, with a fault
+// at a chosen file operation (an errno once or from then on, or SIGKILL there); and the checks
+// of what a run may leave behind: whole, consistent user files and no copies or journal.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tools/kit.h"
+
+namespace hardening {
+
+using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
+
+struct Fault {
+  std::uint64_t at = 0;  // the file operation (from 1); 0: none
+  int error = 5;         // errno returned there (EIO); ignored when kill is set
+  bool persistent = false;
+  bool kill = false;  // SIGKILL at that operation instead of an error
+  // Count only the operations that change the disk (create, write, flush, rename, remove...).
+  bool only_writes = false;
+};
+
+struct ChildRun {
+  bool killed = false;
+  int exit_code = -1;
+  std::uint64_t operations = 0;  // file operations the run made (as the fault counts them)
+  std::string screen;            // the final screen as text
+};
+
+// The installation that every enumeration runs: additions, refreshes, a reset, a demotion, a
+// delete mark, and records that change nothing; its USERS is reached through a symbolic link.
+talvkit::Installation EnumerationBoard();
+
+class ImportBoard {
+ public:
+  explicit ImportBoard(const talvkit::Installation& installation, bool users_behind_link = true);
+
+  // One TALVORN run in a child process working in the installation's directory. Without the
+  // transfer file the run only takes the lock and finishes or clears what an earlier one left.
+  ChildRun Run(const Fault& fault = {}, bool with_transfer = true) const;
+
+  // USERS, the user information file and PCBNDX.A..Z by name (through links); a missing file is
+  // absent from the map.
+  FileMap UserFiles() const;
+  // What is wrong with the user files as a board: missing files, partial records, unsorted or
+  // stale index entries, blocks that do not exist. Empty when consistent.
+  std::vector<std::string> Problems() const;
+  // Files under the installation that were not there before and are not TALVORN.LCK or
+  // TALVORN.LOG: copies, a journal.
+  std::vector<std::string> Leftovers() const;
+
+  const talvkit::Installation& installation() const { return installation_; }
+  const talvkit::InstalledPaths& paths() const { return paths_; }
+  std::string users_target() const { return users_target_; }
+  const std::string& root() const { return paths_.root; }
+
+ private:
+  testsupport::TempDir dir_;
+  talvkit::Installation installation_;
+  talvkit::InstalledPaths paths_;
+  std::string users_target_;  // the real USERS
+  std::vector<std::string> initial_names_;
+};
+
+// "old", "new" or the names of the files that are neither (per file), against two states.
+std::string WhichState(const FileMap& now, const FileMap& old_files, const FileMap& new_files);
+
+// The upper-cased, blank-trimmed names of USERS, and how often each occurs in USERS and in the
+// index.
+std::map<std::string, int> UsersNameCounts(const FileMap& files);
+std::map<std::string, int> IndexNameCounts(const FileMap& files);
+
+}  // namespace hardening
