@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,6 @@
 namespace quentrix {
 namespace {
 
-// Room made ahead for a file's records, bounded so that a huge file is not met with one huge
-// allocation before a single record has been read.
-std::size_t ReserveFor(std::uint64_t records) {
-  constexpr std::uint64_t kMostAhead = 1 << 20;
-  return static_cast<std::size_t>(std::min(records, kMostAhead));
-}
-
 // Every record of USERS.KDB into the list; a file that does not open is an empty database.
 // Gives the file's record count (0 when it did not open).
 std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, MemoryGauge& gauge) {
@@ -38,15 +32,12 @@ std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, Mem
   RecordReader reader(file, kKovaRecordSize);
   Bar bar(services.console, kKovaBarRow);
   const std::uint64_t records = reader.records();
-  list.Reserve(ReserveFor(records));
-  KovaUserEntry entry;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Show(FileBarCells(position, records));
     const auto bytes = reader.Next();
     gauge.AfterAllocation(position + 1 == records);
-    ReadKovaRecord(bytes.first<kKovaRecordSize>(), entry);
-    list.Add(entry);
+    list.AddRecord(bytes.first<kKovaRecordSize>());
   }
   file.Close();
   return records;
@@ -58,7 +49,6 @@ std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, Us
   Bar bar(services.console, kPcbBarRow);
   const std::uint64_t records = reader.records();
   const std::size_t first = list.added();
-  list.Reserve(ReserveFor(records));
   DatedPacked today;
   platform::DateTime date;
   while (!reader.AtEnd()) {
@@ -80,18 +70,15 @@ std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, Us
 
 // The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
 void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
-  std::vector<std::uint8_t> content(list.Settle() * kKovaRecordSize);
-  std::size_t at = 0;
-  list.Walk([&content, &at](const KovaRecord& record) {
-    std::copy(record.begin(), record.end(), content.begin() + static_cast<std::ptrdiff_t>(at));
-    at += kKovaRecordSize;
-  });
+  const std::size_t size = list.Settle() * kKovaRecordSize;
+  const auto content = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  list.CopyRecords({content.get(), size});
   // A copy under our temporary name can only be left by a run cut off before its rename; it
   // would block the exclusive create of every run after it.
   std::string real;
   if (files.RealPath(kNewDatabaseName, &real) != 0) real = kNewDatabaseName;
   files.Remove(real + kNewDatabaseTempSuffix);
-  platform::ReplaceFile(files, kNewDatabaseName, content, kNewDatabaseTempSuffix);
+  platform::ReplaceFile(files, kNewDatabaseName, {content.get(), size}, kNewDatabaseTempSuffix);
 }
 
 }  // namespace

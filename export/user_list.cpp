@@ -1,12 +1,93 @@
-// The user list: collect, sort on (key, arrival), keep the first of each key.
+// The user list: collect records, sort on (key, arrival), keep the first of each key.
+//
+// The sort: a run of entries already in strictly ascending key order at the front (a KOVA
+// database that an earlier run wrote is one) is kept as it is. The rest is put in order by a
+// stable radix sort on the key's first bytes, 11 bits a pass from the lowest; entries that still
+// tie on those bytes form short runs, sorted on their whole keys. The two parts are then merged,
+// the front run first among equal keys, and of equal keys the first is kept.
 #include "export/user_list.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <limits>
 
 namespace quentrix {
 namespace {
 
+using SortItem = UserList::SortItem;
+using Slot = UserList::Slot;
+
 std::uint64_t UpperAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Eight name bytes as a big-endian number with a to z turned to A to Z, eight at a time: a byte
+// below 128 that lies in 'a'..'z' loses its 0x20 bit.
+std::uint64_t UpperWord(const std::uint8_t* bytes) {
+  std::uint64_t x = 0;
+  std::memcpy(&x, bytes, sizeof x);
+  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  const std::uint64_t low7 = x & ~kHigh;
+  const std::uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+  const std::uint64_t past_z = low7 + kOnes * (0x80 - 'z' - 1);
+  const std::uint64_t lower = from_a & ~past_z & ~x & kHigh;
+  return x ^ (lower >> 2);
+}
+
+bool ItemLess(const SortItem& a, const SortItem& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (a.word[i] != b.word[i]) return a.word[i] < b.word[i];
+  }
+  return false;
+}
+
+// The key order of two items, arrival left out.
+int CompareItemKeys(const SortItem& a, const SortItem& b) {
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t x = i < 3 ? a.word[i] : a.word[i] >> 32;
+    const std::uint64_t y = i < 3 ? b.word[i] : b.word[i] >> 32;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+// The radix passes cover the key's first 44 bits, five and a half bytes: enough to leave only
+// short runs of ties in any list of names, in four passes.
+constexpr int kDigitBits = 11;
+constexpr int kPasses = 4;
+constexpr int kLowestBit = 64 - kDigitBits * kPasses;
+constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+
+std::size_t Digit(const Slot& slot, int pass) {
+  return static_cast<std::size_t>(slot.head >> (kLowestBit + pass * kDigitBits)) & (kBuckets - 1);
+}
+
+// Stable least-significant-digit radix sort of slots on the top bits of their heads.
+void RadixSortHeads(std::span<Slot> slots) {
+  const std::size_t n = slots.size();
+  std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
+  for (const Slot& slot : slots) {
+    for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + Digit(slot, p)];
+  }
+  std::vector<Slot> scratch(n);
+  Slot* from = slots.data();
+  Slot* to = scratch.data();
+  for (int p = 0; p < kPasses; ++p) {
+    std::uint32_t* count = &counts[p * kBuckets];
+    if (count[Digit(from[0], p)] == n) continue;  // a digit all share moves nothing
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::uint32_t c = count[b];
+      count[b] = at;
+      at += c;
+    }
+    for (std::size_t i = 0; i < n; ++i) to[count[Digit(from[i], p)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != slots.data()) std::copy_n(from, n, slots.data());
+}
 
 }  // namespace
 
@@ -16,78 +97,127 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-void UserList::Reserve(std::size_t n) { items_.reserve(items_.size() + n); }
-
-void UserList::Add(const KovaUserEntry& entry) {
+KovaRecord& UserList::NextRecord() {
+  assert(added_ < std::numeric_limits<std::uint32_t>::max());
   if ((added_ & (kBlockRecords - 1)) == 0) {
     blocks_.push_back(std::make_unique_for_overwrite<KovaRecord[]>(kBlockRecords));
   }
-  KovaRecord& record = blocks_.back()[added_ & (kBlockRecords - 1)];
-  WriteKovaRecord(entry, record);
-  const auto arrival = static_cast<std::uint32_t>(added_++);
-  const std::size_t length = record[kova_offset::NameLength];
-  std::uint64_t words[2] = {0, 0};
-  for (std::size_t i = 0; i < 16; ++i) {
-    const std::uint64_t byte = i < length ? UpperAscii(record[kova_offset::NameChars + i]) : 0;
-    words[i / 8] = words[i / 8] << 8 | byte;
-  }
-  items_.push_back({words[0], words[1], arrival, static_cast<std::uint8_t>(length)});
+  settled_ = false;
+  return blocks_.back()[added_++ & (kBlockRecords - 1)];
 }
 
-int UserList::CompareStoredKeys(std::uint32_t a, std::uint32_t b) const {
-  const KovaRecord& ra = RecordAt(a);
-  const KovaRecord& rb = RecordAt(b);
-  const std::size_t la = ra[kova_offset::NameLength];
-  const std::size_t lb = rb[kova_offset::NameLength];
-  for (std::size_t i = 0; i < la && i < lb; ++i) {
-    const std::uint64_t ca = UpperAscii(ra[kova_offset::NameChars + i]);
-    const std::uint64_t cb = UpperAscii(rb[kova_offset::NameChars + i]);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return la == lb ? 0 : (la < lb ? -1 : 1);
+void UserList::Add(const KovaUserEntry& entry) { WriteKovaRecord(entry, NextRecord()); }
+
+void UserList::AddRecord(std::span<const std::uint8_t, kKovaRecordSize> bytes) {
+  using namespace kova_offset;
+  KovaRecord& record = NextRecord();
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+  const std::size_t length = std::min<std::size_t>(bytes[NameLength], kKovaNameMax);
+  record[NameLength] = static_cast<std::uint8_t>(length);
+  std::fill(record.begin() + NameChars + length, record.begin() + NameChars + kKovaNameRoom,
+            std::uint8_t{0});
 }
 
-int UserList::CompareItems(const SortItem& a, const SortItem& b) const {
+SortItem UserList::ItemOf(std::uint32_t arrival) const {
+  using namespace kova_offset;
+  const std::uint8_t* r = RecordAt(arrival).data();
+  // Name bytes past the length are stored as zeros, so the words need no masking.
+  return {{UpperWord(r + NameChars), UpperWord(r + NameChars + 8), UpperWord(r + NameChars + 16),
+           UpperAscii(r[NameChars + 24]) << 56 | std::uint64_t{r[NameLength]} << 48 | arrival}};
+}
+
+std::uint64_t UserList::HeadOf(std::uint32_t arrival) const {
+  return UpperWord(RecordAt(arrival).data() + kova_offset::NameChars);
+}
+
+int UserList::CompareSlots(const Slot& a, const Slot& b) const {
   if (a.head != b.head) return a.head < b.head ? -1 : 1;
-  if (a.middle != b.middle) return a.middle < b.middle ? -1 : 1;
-  // The first 16 bytes agree; a key of at most 16 bytes is then a prefix of the other.
-  if (a.length <= 16 || b.length <= 16)
-    return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
-  return CompareStoredKeys(a.arrival, b.arrival);
+  return CompareItemKeys(ItemOf(a.arrival), ItemOf(b.arrival));
+}
+
+void UserList::SortSlots(std::span<Slot> slots) const {
+  if (slots.size() < 2) return;
+  RadixSortHeads(slots);
+  constexpr std::uint64_t kSorted = ~std::uint64_t{0} << kLowestBit;
+  std::vector<SortItem> run;
+  for (std::size_t i = 0; i < slots.size();) {
+    std::size_t j = i + 1;
+    while (j < slots.size() && ((slots[j].head ^ slots[i].head) & kSorted) == 0) ++j;
+    if (j - i > 1) {
+      run.clear();
+      for (std::size_t k = i; k < j; ++k) run.push_back(ItemOf(slots[k].arrival));
+      std::sort(run.begin(), run.end(), ItemLess);
+      for (std::size_t k = i; k < j; ++k) {
+        const SortItem& item = run[k - i];
+        slots[k] = {item.word[0], static_cast<std::uint32_t>(item.word[3])};
+      }
+    }
+    i = j;
+  }
 }
 
 std::size_t UserList::Settle(std::size_t first) {
-  if (settled_ != items_.size()) {
-    // Arrival breaks ties, so the earliest of equal keys sorts first and survives.
-    std::sort(items_.begin(), items_.end(), [this](const SortItem& a, const SortItem& b) {
-      const int c = CompareItems(a, b);
-      return c != 0 ? c < 0 : a.arrival < b.arrival;
-    });
-    const auto last = std::unique(
-        items_.begin(), items_.end(),
-        [this](const SortItem& a, const SortItem& b) { return CompareItems(a, b) == 0; });
-    items_.erase(last, items_.end());
-    settled_ = items_.size();
+  if (!settled_) {
+    slots_.resize(added_);
+    for (std::size_t i = 0; i < added_; ++i) {
+      const auto arrival = static_cast<std::uint32_t>(i);
+      slots_[i] = {HeadOf(arrival), arrival};
+    }
+    std::size_t ascending = 1;
+    while (ascending < slots_.size() &&
+           CompareSlots(slots_[ascending - 1], slots_[ascending]) < 0) {
+      ++ascending;
+    }
+    if (ascending < slots_.size()) {
+      const std::span<Slot> all(slots_);
+      if (ascending < slots_.size() / 2) {
+        SortSlots(all);
+      } else {
+        SortSlots(all.subspan(ascending));
+        // Among equal keys the front run's entry stays first: it arrived first.
+        std::inplace_merge(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(ascending),
+                           slots_.end(),
+                           [this](const Slot& a, const Slot& b) { return CompareSlots(a, b) < 0; });
+      }
+      // Of equal keys the earliest arrival sorts first and is the one kept.
+      slots_.erase(std::unique(slots_.begin(), slots_.end(),
+                               [this](const Slot& a, const Slot& b) {
+                                 return a.head == b.head && CompareSlots(a, b) == 0;
+                               }),
+                   slots_.end());
+    }
+    settled_ = true;
   }
-  return static_cast<std::size_t>(
-      std::count_if(items_.begin(), items_.end(),
-                    [first](const SortItem& item) { return item.arrival >= first; }));
+  return static_cast<std::size_t>(std::count_if(
+      slots_.begin(), slots_.end(), [first](const Slot& slot) { return slot.arrival >= first; }));
 }
 
 void UserList::Walk(const std::function<void(const KovaRecord&)>& visit) {
   Settle();
   constexpr std::size_t kAhead = 8;  // records are visited out of arrival order: fetch ahead
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (i + kAhead < items_.size()) __builtin_prefetch(&RecordAt(items_[i + kAhead].arrival));
-    visit(RecordAt(items_[i].arrival));
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (i + kAhead < slots_.size()) __builtin_prefetch(&RecordAt(slots_[i + kAhead].arrival));
+    visit(RecordAt(slots_[i].arrival));
+  }
+}
+
+void UserList::CopyRecords(std::span<std::uint8_t> out) {
+  Settle();
+  assert(out.size() == slots_.size() * kKovaRecordSize);
+  constexpr std::size_t kAhead = 8;
+  std::uint8_t* to = out.data();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (i + kAhead < slots_.size()) __builtin_prefetch(&RecordAt(slots_[i + kAhead].arrival));
+    std::memcpy(to, RecordAt(slots_[i].arrival).data(), kKovaRecordSize);
+    to += kKovaRecordSize;
   }
 }
 
 void UserList::Free() {
   std::vector<std::unique_ptr<KovaRecord[]>>().swap(blocks_);
   added_ = 0;
-  std::vector<SortItem>().swap(items_);
-  settled_ = 0;
+  std::vector<Slot>().swap(slots_);
+  settled_ = true;
 }
 
 }  // namespace quentrix

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +23,12 @@ int CompareKeys(std::string_view a, std::string_view b);
 
 class UserList {
  public:
-  // Room for n more entries without growing.
-  void Reserve(std::size_t n);
   // Takes the entry, held as the record it will be written as; its fate (kept, or dropped for an
   // earlier equal key) is settled when the list is next put in order.
   void Add(const KovaUserEntry& entry);
+  // The same for a record as read from a KOVA database: kept exactly as
+  // WriteKovaRecord(ReadKovaRecord(bytes)) would give it, without making the entry.
+  void AddRecord(std::span<const std::uint8_t, kKovaRecordSize> bytes);
   std::size_t added() const { return added_; }
 
   // Puts the list in order and drops every entry whose upper-cased name an earlier one has.
@@ -35,27 +37,37 @@ class UserList {
   // Settles, then visits the entries kept from the smallest key to the largest, each as its
   // KOVA user record (valid during the call only).
   void Walk(const std::function<void(const KovaRecord&)>& visit);
+  // Settles, then copies the records Walk would visit, in its order, end to end into `out`,
+  // which holds exactly Settle() records.
+  void CopyRecords(std::span<std::uint8_t> out);
   // Releases every entry; the list is empty again.
   void Free();
 
- private:
-  // The key's first 16 bytes as two big-endian numbers, zero-padded, its length and the
-  // entry's arrival: the sort moves these and reads the stored names only when two keys longer
-  // than 16 tie on their first 16 bytes. Zero padding sorts first, as a shorter prefix does.
+  // A whole key in 26 bytes, big-endian: the 25 upper-cased name bytes, zero-padded, then the
+  // name's length; then the arrival. Compared word by word as unsigned numbers it orders by key
+  // and then by arrival: two keys that agree on the padded bytes differ only in trailing zero
+  // bytes, so the shorter is a prefix of the other and its smaller length puts it first.
   struct SortItem {
+    std::uint64_t word[4];  // word[3]: name byte 24, length, 16 zero bits, arrival
+  };
+  // What the sort moves: the key's first 8 bytes (SortItem's word[0]) and the arrival. Entries
+  // whose first 8 bytes tie are ordered on their whole SortItem, made from the stored record.
+  struct Slot {
     std::uint64_t head;
-    std::uint64_t middle;
     std::uint32_t arrival;
-    std::uint8_t length;
   };
 
-  // CompareKeys of two entries' keys, upper-casing their names on the way.
-  int CompareStoredKeys(std::uint32_t a, std::uint32_t b) const;
-  // The key order of two items: negative, zero (equal keys) or positive.
-  int CompareItems(const SortItem& a, const SortItem& b) const;
+ private:
+  SortItem ItemOf(std::uint32_t arrival) const;
+  std::uint64_t HeadOf(std::uint32_t arrival) const;
+  // Key order of two entries: negative, zero (equal keys) or positive.
+  int CompareSlots(const Slot& a, const Slot& b) const;
+  // Sorts slots (in order of arrival) on (key, arrival).
+  void SortSlots(std::span<Slot> slots) const;
+  KovaRecord& NextRecord();
 
   // Records in order of arrival, in blocks that never move once filled, so that growing the
-  // list never copies what it holds.
+  // list never copies what it holds. A stored record's name bytes past its length are zero.
   static constexpr std::size_t kBlockShift = 13;
   static constexpr std::size_t kBlockRecords = std::size_t{1} << kBlockShift;
   const KovaRecord& RecordAt(std::uint32_t arrival) const {
@@ -63,8 +75,8 @@ class UserList {
   }
   std::vector<std::unique_ptr<KovaRecord[]>> blocks_;
   std::size_t added_ = 0;
-  std::vector<SortItem> items_;  // unsorted past settled_
-  std::size_t settled_ = 0;      // items_[0, settled_) are in order and unique
+  std::vector<Slot> slots_;  // the kept entries in key order, once settled
+  bool settled_ = true;
 };
 
 }  // namespace quentrix

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -150,6 +151,23 @@ TEST(UserList, LongNamesKeepTheirFirst25CharactersAsTheKey) {
   EXPECT_EQ((std::vector<std::string>{std::string(24, 'a'), std::string(25, 'a')}), Names(list));
 }
 
+// Every byte differs, so a field moved or lost shows; name lengths below, at and above 25 and
+// above the 35 bytes a record has room for.
+TEST(UserList, RecordsAreKeptAsTheirEntryWouldBeWritten) {
+  for (const std::uint8_t length : {0, 3, 25, 26, 35, 40, 255}) {
+    SCOPED_TRACE(static_cast<int>(length));
+    KovaRecord bytes;
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x41 + i);
+    bytes[kova_offset::NameLength] = length;
+    UserList list;
+    list.AddRecord(bytes);
+    std::vector<KovaRecord> walked;
+    list.Walk([&walked](const KovaRecord& r) { walked.push_back(r); });
+    ASSERT_EQ(1u, walked.size());
+    EXPECT_EQ(WriteKovaRecord(ReadKovaRecord(bytes)), walked[0]);
+  }
+}
+
 TEST(UserList, FreeEmptiesTheListForReuse) {
   UserList list;
   list.Add(Named("A"));
@@ -161,27 +179,59 @@ TEST(UserList, FreeEmptiesTheListForReuse) {
   EXPECT_EQ(std::vector<std::string>{"a"}, Names(list));
 }
 
-// Random names from a small alphabet, so that prefixes, case twins and duplicates are common.
+// Random names from a small alphabet, so that prefixes, case twins and duplicates are common:
+// short names, and long ones that share long stems so that keys tie deep into their 25 bytes.
+// Some rounds add the first file's names in ascending order, as a database written by an
+// earlier run holds them.
 TEST(UserList, SameEntriesOrderAndRefusalsAsTheLinkedList) {
   std::mt19937 random(20240101);
   const std::string alphabet("aAbB -'1\x8E\xE1z\0", 12);
-  for (int round = 0; round < 40; ++round) {
+  const std::string stems[] = {"", "Johnathan ", "JOHNATHAN SMITHERSON", "Mary-ann O'neil-smythe"};
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
     UserList list;
     ReferenceList reference;
-    const int count = 1 + static_cast<int>(random() % 400);
-    const int second_file =
+    int count = 1 + static_cast<int>(random() % 400);
+    int second_file =
         static_cast<int>(random() % static_cast<unsigned>(count));  // where the second file starts
+    const bool long_names = round % 3 != 0;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      std::string name = long_names ? stems[random() % 4] : "";
+      const std::size_t length = random() % (long_names ? 12 : 5);
+      for (std::size_t j = 0; j < length; ++j) name += alphabet[random() % alphabet.size()];
+      names.push_back(name.substr(0, 25));
+    }
+    if (round % 4 == 1) {  // the first file sorted, each key once
+      const auto key_less = [](const std::string& a, const std::string& b) {
+        return CompareKeys(common::UpperCase(a), common::UpperCase(b)) < 0;
+      };
+      const auto second = names.begin() + second_file;
+      std::sort(names.begin(), second, key_less);
+      const auto end = std::unique(names.begin(), second, [&](const auto& a, const auto& b) {
+        return !key_less(a, b) && !key_less(b, a);
+      });
+      names.erase(end, second);
+      second_file = static_cast<int>(end - names.begin());
+      count = static_cast<int>(names.size());
+    }
     std::size_t accepted_later = 0;
     for (int i = 0; i < count; ++i) {
-      std::string name;
-      const std::size_t length = random() % 5;
-      for (std::size_t j = 0; j < length; ++j) name += alphabet[random() % alphabet.size()];
+      const std::string& name = names[static_cast<std::size_t>(i)];
       const KovaUserEntry entry = Named(name, static_cast<std::uint8_t>(i));
       if (reference.Insert(entry) && i >= second_file) ++accepted_later;
       list.Add(entry);
     }
     EXPECT_EQ(accepted_later, list.Settle(static_cast<std::size_t>(second_file)));
-    EXPECT_EQ(reference.Entries(), Walked(list)) << "round " << round;
+    EXPECT_EQ(reference.Entries(), Walked(list));
+    std::vector<std::uint8_t> walked_bytes;
+    std::vector<std::uint8_t> copied;
+    list.Walk([&walked_bytes](const KovaRecord& r) {
+      walked_bytes.insert(walked_bytes.end(), r.begin(), r.end());
+    });
+    copied.resize(list.Settle() * kKovaRecordSize);
+    list.CopyRecords(copied);
+    EXPECT_EQ(walked_bytes, copied);
   }
 }
 
