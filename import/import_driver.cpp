@@ -76,7 +76,7 @@ class ImportRun {
   bool TakeSiteAddend(const std::string& directory);
   bool PrepareBoard(const UserFilePaths& paths);
   bool BoardInUse(const UserFilePaths& paths);
-  void Commit(const PcboardImage& image, const UserFilePaths& paths);
+  void Commit(const PcboardImage& image);
 
   platform::Console& console_;
   platform::FileSystem& files_;
@@ -85,6 +85,7 @@ class ImportRun {
   talvcfg::ConfigRecord config_;
   std::uint32_t site_addend_ = 0;
   std::string journal_directory_;
+  UserFilePaths targets_;  // the real files behind the paths, resolved once
   std::optional<RunLock> lock_;
 };
 
@@ -117,7 +118,15 @@ bool ImportRun::TakeSiteAddend(const std::string& directory) {
 // The run lock, then whatever an interrupted run left, before anything reads the user files.
 bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   if (!paths.users) return true;  // it cannot be opened either: the opening check says so
-  journal_directory_ = platform::DirectoryOf(RealTarget(files_, *paths.users));
+  std::string unresolved;
+  const std::optional<UserFilePaths> targets = RealTargets(files_, paths, &unresolved);
+  if (!targets) {
+    ErrorLine(console_,
+              "ERROR: Can not follow " + unresolved + " to its file; nothing was changed");
+    return false;
+  }
+  targets_ = *targets;
+  journal_directory_ = platform::DirectoryOf(*targets_.users);
   lock_.emplace(files_);
   if (lock_->Acquire(journal_directory_) == LockBusy) {
     ErrorLine(console_, "ERROR: Another TALVORN is working on these PCBoard files");
@@ -125,7 +134,7 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   }
   // Even finishing an interrupted commit would replace files under the running board.
   if (BoardInUse(paths)) return false;
-  if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(files_, paths)) ==
+  if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(targets_)) ==
       RecoveryJournalDamaged) {
     ErrorLine(console_, "ERROR: TALVORN.JNL is damaged; check the user files, then remove it");
     return false;
@@ -138,14 +147,14 @@ bool ImportRun::BoardInUse(const UserFilePaths& paths) {
   if (probe_ == nullptr) return false;
   std::vector<std::string> named;
   std::vector<std::string> targets;
-  auto add = [&](const std::optional<std::string>& path) {
-    if (!path) return;
+  auto add = [&](const std::optional<std::string>& path, const std::optional<std::string>& real) {
+    if (!path || !real) return;
     named.push_back(*path);
-    targets.push_back(RealTarget(files_, *path));
+    targets.push_back(*real);
   };
-  add(paths.users);
-  add(paths.info);
-  for (const auto& index : paths.index) add(index);
+  add(paths.users, targets_.users);
+  add(paths.info, targets_.info);
+  for (std::size_t i = 0; i < paths.index.size(); ++i) add(paths.index[i], targets_.index[i]);
   const std::optional<std::string> held = probe_->FirstHeldElsewhere(targets);
   if (!held) return false;
   const std::size_t at =
@@ -156,20 +165,20 @@ bool ImportRun::BoardInUse(const UserFilePaths& paths) {
   return true;
 }
 
-void ImportRun::Commit(const PcboardImage& image, const UserFilePaths& paths) {
+void ImportRun::Commit(const PcboardImage& image) {
   std::vector<FileChange> changes;
   if (image.info_changed()) {
-    const std::string target = RealTarget(files_, *paths.info);
+    const std::string& target = *targets_.info;
     changes.push_back({target, InfoCopyName(target), image.info()});
   }
   if (image.users_changed()) {
-    const std::string target = RealTarget(files_, *paths.users);
+    const std::string& target = *targets_.users;
     changes.push_back({target, UsersCopyName(target), image.users()});
   }
   std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
   for (int i = 0; i < kIndexFileCount; ++i) {
     if (!image.index_changed(i)) continue;
-    const std::string target = RealTarget(files_, *paths.index[static_cast<std::size_t>(i)]);
+    const std::string& target = *targets_.index[static_cast<std::size_t>(i)];
     index[static_cast<std::size_t>(i)] = image.IndexBytes(i);
     changes.push_back({target, IndexCopyName(target), index[static_cast<std::size_t>(i)]});
   }
@@ -285,7 +294,7 @@ void ImportRun::Run() {
   if (BoardInUse(paths)) return;
   console_.GotoXY(x, y);
   // What was applied stays applied, also when the transfer file ends inside a record.
-  Commit(image, paths);
+  Commit(image);
   if (cut) source.ReportCutRecord();
 
   DrawSummary(console_, counters);

@@ -15,6 +15,14 @@ std::uint64_t InfoBlocksStart(const std::vector<std::uint8_t>& info) {
   return kInfoHeaderSize + std::uint64_t{ReadLe16(info, info_offset::EntryCount)} * kInfoEntrySize;
 }
 
+// A user block holds PCBoard's add-on areas: a few kilobytes on any real board. A header that
+// names more is damaged, and taking it at its word would make each added user cost that much.
+constexpr std::uint32_t kMaxInfoBlockSize = 1u << 20;
+
+// The announced user count is outside input: room is reserved for at most this much, and an
+// import beyond it grows the image as it goes.
+constexpr std::uint64_t kMaxReservedBytes = std::uint64_t{256} << 20;
+
 std::uint8_t Upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
 std::size_t TrimmedLength(std::span<const std::uint8_t> field) {
@@ -30,7 +38,9 @@ LoadProblem PcboardImage::Check(const PcboardBytes& bytes) {
   if (bytes.info.size() < kInfoHeaderSize) return {LoadInfoDamaged};
   const std::uint64_t start = InfoBlocksStart(bytes.info);
   const std::uint32_t block_size = ReadLe32(bytes.info, info_offset::BlockSize);
-  if (bytes.info.size() < start || block_size < kNameWidth) return {LoadInfoDamaged};
+  if (bytes.info.size() < start || block_size < kNameWidth || block_size > kMaxInfoBlockSize) {
+    return {LoadInfoDamaged};
+  }
   const std::uint64_t whole_blocks = (bytes.info.size() - start) / block_size;
   std::uint64_t highest = 0;
   for (std::size_t at = 0; at < bytes.users.size(); at += kUsersRecordSize) {
@@ -56,6 +66,7 @@ PcboardImage::PcboardImage(PcboardBytes bytes)
 
 void PcboardImage::ReserveForAdds(std::uint64_t n) {
   n = std::min<std::uint64_t>(n, kMaxUsersRecords);
+  n = std::min<std::uint64_t>(n, kMaxReservedBytes / (kUsersRecordSize + info_block_size_));
   users_.reserve(users_.size() + n * kUsersRecordSize);
   info_.reserve(info_blocks_start_ + (info_whole_blocks_ + n) * info_block_size_);
 }

@@ -34,7 +34,7 @@ struct PcboardBytes {
 enum LoadResult {
   LoadOk,
   LoadUsersPartial,  // USERS ends in a partial 400-byte record
-  LoadInfoDamaged,   // header or entry table cut short, or a block smaller than a name
+  LoadInfoDamaged,   // header or entry table cut short, a block smaller than a name or over 1 MiB
   LoadInfoTooShort,  // fewer whole blocks than the highest block number in USERS
   LoadIndexPartial,  // an index file ends in a partial 27-byte entry
 };

@@ -34,6 +34,9 @@ TEST(PcboardFiles, DamagedFilesAreFoundBeforeAnyChange) {
       {"entry table cut", [](PcboardBytes& b) { WriteLe16(b.info, 10, 9); }, LoadInfoDamaged},
       {"block smaller than a name", [](PcboardBytes& b) { WriteLe32(b.info, 12, 24); },
        LoadInfoDamaged},
+      // Taken at its word, each added user would cost 4 GiB.
+      {"block of 4 GiB", [](PcboardBytes& b) { WriteLe32(b.info, 12, 0xFFFFFFFF); },
+       LoadInfoDamaged},
       {"fewer blocks than USERS names",
        [](PcboardBytes& b) { WriteLe32(b.users, 400 + users_offset::InfoRecord, 3); },
        LoadInfoTooShort},

@@ -1,6 +1,8 @@
 // Resolving, opening and reading PCBoard's user files.
 #include "import/user_file_set.h"
 
+#include <cerrno>
+
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 
@@ -36,6 +38,28 @@ std::string RealTarget(platform::FileSystem& files, const std::string& path) {
   return path;
 }
 
+std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const UserFilePaths& paths,
+                                         std::string* unresolved) {
+  UserFilePaths real = paths;
+  auto resolve = [&files, unresolved](std::optional<std::string>& path) {
+    if (!path) return true;
+    std::string target;
+    const int error = files.RealPath(*path, &target);
+    if (error == 0) {
+      *path = target;
+    } else if (error != ENOENT && error != ENOTDIR) {
+      *unresolved = *path;
+      return false;
+    }
+    return true;
+  };
+  if (!resolve(real.users) || !resolve(real.info)) return std::nullopt;
+  for (auto& index : real.index) {
+    if (!resolve(index)) return std::nullopt;
+  }
+  return real;
+}
+
 std::string UsersCopyName(const std::string& users_target) {
   return platform::DirectoryOf(users_target) + "/USERS.~";
 }
@@ -46,12 +70,12 @@ std::string InfoCopyName(const std::string& info_target) {
 
 std::string IndexCopyName(const std::string& index_target) { return index_target + "~~"; }
 
-std::vector<std::string> StaleCopyNames(platform::FileSystem& files, const UserFilePaths& paths) {
+std::vector<std::string> StaleCopyNames(const UserFilePaths& targets) {
   std::vector<std::string> names;
-  if (paths.users) names.push_back(UsersCopyName(RealTarget(files, *paths.users)));
-  if (paths.info) names.push_back(InfoCopyName(RealTarget(files, *paths.info)));
-  for (const auto& index : paths.index) {
-    if (index) names.push_back(IndexCopyName(RealTarget(files, *index)));
+  if (targets.users) names.push_back(UsersCopyName(*targets.users));
+  if (targets.info) names.push_back(InfoCopyName(*targets.info));
+  for (const auto& index : targets.index) {
+    if (index) names.push_back(IndexCopyName(*index));
   }
   return names;
 }

@@ -29,13 +29,19 @@ UserFilePaths ResolveUserFiles(const PcboardDat& dat, platform::System& system,
 // The real file behind a path (symbolic links resolved); the path itself when it does not exist.
 std::string RealTarget(platform::FileSystem& files, const std::string& path);
 
+// The real files behind every path, resolved once for the whole run: a missing file keeps its
+// path (the opening check reports it). nullopt, with the path in *unresolved, when a path that
+// exists cannot be resolved: replacing it would put a plain file in place of its link.
+std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const UserFilePaths& paths,
+                                         std::string* unresolved);
+
 // The copies the commit writes beside each real target.
 std::string UsersCopyName(const std::string& users_target);  // ".../USERS.~"
 std::string InfoCopyName(const std::string& info_target);    // ".../USERS~~~.INF"
 std::string IndexCopyName(const std::string& index_target);  // ".../PCBNDX.A~~"
 
-// Every copy name of this board, for the removal of stale ones.
-std::vector<std::string> StaleCopyNames(platform::FileSystem& files, const UserFilePaths& paths);
+// Every copy name of this board, for the removal of stale ones, from the real targets.
+std::vector<std::string> StaleCopyNames(const UserFilePaths& targets);
 
 // The opening check of the run and the reading: USERS and the user information file open for
 // reading and writing, then every one of the 26 index files (all are tried).

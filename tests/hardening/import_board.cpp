@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "common/textfields.h"
 #include "import/host_file_use.h"
@@ -102,6 +104,20 @@ platform::DateTime TodayAtNoon() {
 }
 
 }  // namespace
+
+ScratchDir::ScratchDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  if (::access("/dev/shm", W_OK | X_OK) == 0) parent = "/dev/shm";
+  std::string pattern = parent + "/hardening-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
 
 talvkit::Installation EnumerationBoard() {
   talvkit::Installation board;

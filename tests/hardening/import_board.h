@@ -35,6 +35,21 @@ struct ChildRun {
 // delete mark, and records that change nothing; its USERS is reached through a symbolic link.
 talvkit::Installation EnumerationBoard();
 
+// A fresh directory, removed with everything in it: in /dev/shm where there is one, since the
+// enumerations flush hundreds of files, else under $TMPDIR.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 class ImportBoard {
  public:
   explicit ImportBoard(const talvkit::Installation& installation, bool users_behind_link = true);
@@ -59,7 +74,7 @@ class ImportBoard {
   const std::string& root() const { return paths_.root; }
 
  private:
-  testsupport::TempDir dir_;
+  ScratchDir dir_;
   talvkit::Installation installation_;
   talvkit::InstalledPaths paths_;
   std::string users_target_;  // the real USERS
