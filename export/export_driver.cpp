@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,17 +25,41 @@
 namespace quentrix {
 namespace {
 
+// A file bar kept up as the records are read. Its cells are worked out only at the positions
+// where their number grows, not for every record.
+class FileBarProgress {
+ public:
+  FileBarProgress(platform::Console& console, int row, std::uint64_t records)
+      : bar_(console, row), records_(records) {}
+  // Before the record at `position` (counted from 0) is read.
+  void Before(std::uint64_t position) {
+    if (position < next_) return;
+    const int cells = FileBarCells(position, records_);
+    bar_.Show(cells);
+    // The first position with more cells: ceil((cells + 1) x (records - 1) / 50).
+    next_ = records_ <= 1 || cells >= kBarCells
+                ? std::numeric_limits<std::uint64_t>::max()
+                : ((static_cast<std::uint64_t>(cells) + 1) * (records_ - 1) + kBarCells - 1) /
+                      kBarCells;
+  }
+
+ private:
+  Bar bar_;
+  std::uint64_t records_;
+  std::uint64_t next_ = 0;
+};
+
 // Every record of USERS.KDB into the list; a file that does not open is an empty database.
 // Gives the file's record count (0 when it did not open).
 std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, MemoryGauge& gauge) {
   platform::ByteFile file(services.files);
   if (!file.Open(kKovaDatabaseName, platform::OpenRead)) return 0;
   RecordReader reader(file, kKovaRecordSize);
-  Bar bar(services.console, kKovaBarRow);
   const std::uint64_t records = reader.records();
+  FileBarProgress bar(services.console, kKovaBarRow, records);
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
-    bar.Show(FileBarCells(position, records));
+    bar.Before(position);
     const auto bytes = reader.Next();
     gauge.AfterAllocation(position + 1 == records);
     list.AddRecord(bytes.first<kKovaRecordSize>());
@@ -46,14 +71,14 @@ std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, Mem
 // Every USERS record as a new entry; gives how many the list kept.
 std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& list,
                           MemoryGauge& gauge, common::Random& random) {
-  Bar bar(services.console, kPcbBarRow);
   const std::uint64_t records = reader.records();
+  FileBarProgress bar(services.console, kPcbBarRow, records);
   const std::size_t first = list.added();
   DatedPacked today;
   platform::DateTime date;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
-    bar.Show(FileBarCells(position, records));
+    bar.Before(position);
     const auto bytes = reader.Next();
     gauge.AfterAllocation(position + 1 == records);
     // The clock is read for every user; its packed date and day number change with the date.

@@ -22,11 +22,12 @@ bool BudgetFits(std::uint64_t kova_records, std::uint64_t pcb_records, std::int6
 int MemoryBarCells(std::int64_t free_at_start, std::int64_t free_now);
 
 // Measures free memory at start when made, then once per `sample_every` node allocations (and
-// whenever asked to): measuring is a read of the system's figures, too dear to do for each of a
-// hundred thousand records. Each measurement goes to `show` as the memory bar's cell count.
+// whenever asked to): measuring reads the system's figures from several files, a fraction of a
+// millisecond each time, too dear for each of a hundred thousand records. Each measurement goes
+// to `show` as the memory bar's cell count.
 class MemoryGauge {
  public:
-  static constexpr int kSampleEvery = 1024;
+  static constexpr int kSampleEvery = 8192;
   MemoryGauge(platform::System& system, std::function<void(int cells)> show,
               int sample_every = kSampleEvery);
 

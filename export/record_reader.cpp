@@ -12,7 +12,8 @@ std::span<const std::uint8_t> RecordReader::Next() {
   const std::uint64_t in_block = position_ - block_start_;
   if (position_ < block_start_ || in_block + record_size_ > block_.size()) {
     const std::uint64_t whole = (size_ - std::min(size_, position_)) / record_size_;
-    const std::uint64_t count = std::clamp<std::uint64_t>(whole, 1, kBlockRecords);
+    const std::uint64_t most = std::max<std::uint64_t>(1, kBlockBytes / record_size_);
+    const std::uint64_t count = std::clamp<std::uint64_t>(whole, 1, most);
     // A tail shorter than a record is asked for in full: the file services report the short
     // read with the file's name and offset.
     block_.resize(static_cast<std::size_t>(count) * record_size_);

@@ -14,7 +14,8 @@ namespace quentrix {
 
 class RecordReader {
  public:
-  static constexpr std::size_t kBlockRecords = 512;
+  // Records a block holds: as many as fit in kBlockBytes, at least one.
+  static constexpr std::size_t kBlockBytes = 256 * 1024;
   // file is open; reading starts at its first byte.
   RecordReader(platform::ByteFile& file, std::size_t record_size);
 

@@ -135,25 +135,30 @@ int UserList::CompareSlots(const Slot& a, const Slot& b) const {
   return CompareItemKeys(ItemOf(a.arrival), ItemOf(b.arrival));
 }
 
-void UserList::SortSlots(std::span<Slot> slots) const {
-  if (slots.size() < 2) return;
+std::size_t UserList::SortSlots(std::span<Slot> slots) const {
+  if (slots.size() < 2) return slots.size();
   RadixSortHeads(slots);
+  // Equal keys have equal heads, so they meet in one run: the first of them is kept there.
   constexpr std::uint64_t kSorted = ~std::uint64_t{0} << kLowestBit;
   std::vector<SortItem> run;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < slots.size();) {
     std::size_t j = i + 1;
     while (j < slots.size() && ((slots[j].head ^ slots[i].head) & kSorted) == 0) ++j;
-    if (j - i > 1) {
+    if (j - i == 1) {
+      slots[kept++] = slots[i];
+    } else {
       run.clear();
       for (std::size_t k = i; k < j; ++k) run.push_back(ItemOf(slots[k].arrival));
       std::sort(run.begin(), run.end(), ItemLess);
-      for (std::size_t k = i; k < j; ++k) {
-        const SortItem& item = run[k - i];
-        slots[k] = {item.word[0], static_cast<std::uint32_t>(item.word[3])};
+      for (std::size_t k = 0; k < run.size(); ++k) {
+        if (k > 0 && CompareItemKeys(run[k - 1], run[k]) == 0) continue;
+        slots[kept++] = {run[k].word[0], static_cast<std::uint32_t>(run[k].word[3])};
       }
     }
     i = j;
   }
+  return kept;
 }
 
 std::size_t UserList::Settle(std::size_t first) {
@@ -171,20 +176,19 @@ std::size_t UserList::Settle(std::size_t first) {
     if (ascending < slots_.size()) {
       const std::span<Slot> all(slots_);
       if (ascending < slots_.size() / 2) {
-        SortSlots(all);
+        slots_.resize(SortSlots(all));
       } else {
-        SortSlots(all.subspan(ascending));
-        // Among equal keys the front run's entry stays first: it arrived first.
+        slots_.resize(ascending + SortSlots(all.subspan(ascending)));
+        // Among equal keys the front run's entry stays first, as it arrived first, and is kept.
         std::inplace_merge(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(ascending),
                            slots_.end(),
                            [this](const Slot& a, const Slot& b) { return CompareSlots(a, b) < 0; });
+        slots_.erase(std::unique(slots_.begin(), slots_.end(),
+                                 [this](const Slot& a, const Slot& b) {
+                                   return a.head == b.head && CompareSlots(a, b) == 0;
+                                 }),
+                     slots_.end());
       }
-      // Of equal keys the earliest arrival sorts first and is the one kept.
-      slots_.erase(std::unique(slots_.begin(), slots_.end(),
-                               [this](const Slot& a, const Slot& b) {
-                                 return a.head == b.head && CompareSlots(a, b) == 0;
-                               }),
-                   slots_.end());
     }
     settled_ = true;
   }
@@ -204,10 +208,15 @@ void UserList::Walk(const std::function<void(const KovaRecord&)>& visit) {
 void UserList::CopyRecords(std::span<std::uint8_t> out) {
   Settle();
   assert(out.size() == slots_.size() * kKovaRecordSize);
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = 16;  // records are copied out of arrival order: fetch ahead
   std::uint8_t* to = out.data();
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (i + kAhead < slots_.size()) __builtin_prefetch(&RecordAt(slots_[i + kAhead].arrival));
+    if (i + kAhead < slots_.size()) {
+      // A record may straddle two cache lines: fetch both.
+      const std::uint8_t* ahead = RecordAt(slots_[i + kAhead].arrival).data();
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + kKovaRecordSize - 1);
+    }
     std::memcpy(to, RecordAt(slots_[i].arrival).data(), kKovaRecordSize);
     to += kKovaRecordSize;
   }

@@ -62,8 +62,9 @@ class UserList {
   std::uint64_t HeadOf(std::uint32_t arrival) const;
   // Key order of two entries: negative, zero (equal keys) or positive.
   int CompareSlots(const Slot& a, const Slot& b) const;
-  // Sorts slots (in order of arrival) on (key, arrival).
-  void SortSlots(std::span<Slot> slots) const;
+  // Sorts slots (in order of arrival) on (key, arrival) and moves the first of each key to the
+  // front; gives how many that is.
+  std::size_t SortSlots(std::span<Slot> slots) const;
   KovaRecord& NextRecord();
 
   // Records in order of arrival, in blocks that never move once filled, so that growing the
