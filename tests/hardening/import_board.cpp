@@ -68,15 +68,20 @@ platform::DateTime TodayAtNoon() {
 // The child's side: the run over the host's files through the fault seam, its outcome written
 // where the parent reads it. Never returns.
 [[noreturn]] void RunChild(const talvkit::InstalledPaths& paths, const Fault& fault,
-                           const std::string& out_path) {
-  if (::chdir(paths.root.c_str()) != 0) ::_exit(120);
+                           const std::string& working_directory, const std::string& out_path) {
+  if (::chdir(working_directory.c_str()) != 0) ::_exit(120);
   platform::HostFileSystem host;
   platform::FaultyFileSystem faulty(host);
   faulty.only_writes = fault.only_writes;
-  if (fault.kill) {
+  if (fault.kill || fault.hook) {
     const std::uint64_t at = fault.at;
-    faulty.on_operation = [at](std::uint64_t n) {
-      if (n == at) ::raise(SIGKILL);
+    faulty.on_operation = [at, &fault](std::uint64_t n) {
+      if (n != at) return;
+      if (fault.hook) {
+        fault.hook();
+      } else {
+        ::raise(SIGKILL);
+      }
     };
   } else {
     faulty.fail_at = fault.at;
@@ -142,9 +147,11 @@ talvkit::Installation EnumerationBoard() {
   return board;
 }
 
-ImportBoard::ImportBoard(const talvkit::Installation& installation, bool users_behind_link)
+ImportBoard::ImportBoard(const talvkit::Installation& installation, bool users_behind_link,
+                         const std::string& root)
     : installation_(installation) {
-  paths_ = talvkit::WriteInstallation(installation_, dir_ / "b");
+  paths_ = talvkit::WriteInstallation(installation_, root.empty() ? dir_ / "b" : root);
+  working_directory_ = paths_.root;
   users_target_ = paths_.users;
   if (users_behind_link) {
     fs::create_directory(paths_.root + "/STORE");
@@ -158,13 +165,22 @@ ImportBoard::ImportBoard(const talvkit::Installation& installation, bool users_b
 ChildRun ImportBoard::Run(const Fault& fault, bool with_transfer) const {
   const std::string aside = dir_ / "USERS.KVA.aside";
   if (!with_transfer) fs::rename(paths_.transfer, aside);
-  const std::string out_path = dir_ / "run.out";
-  fs::remove(out_path);
+  ChildRun run = Wait(Start(fault));
+  if (!with_transfer) fs::rename(aside, paths_.transfer);
+  return run;
+}
+
+pid_t ImportBoard::Start(const Fault& fault) const {
   const pid_t pid = ::fork();
-  if (pid == 0) RunChild(paths_, fault, out_path);
+  if (pid == 0)
+    RunChild(paths_, fault, working_directory_, dir_ / ("run." + std::to_string(::getpid())));
+  return pid;
+}
+
+ChildRun ImportBoard::Wait(pid_t pid) const {
+  const std::string out_path = dir_ / ("run." + std::to_string(pid));
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!with_transfer) fs::rename(aside, paths_.transfer);
   ChildRun run;
   run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -176,6 +192,7 @@ ChildRun ImportBoard::Run(const Fault& fault, bool with_transfer) const {
     text << in.rdbuf();
     run.screen = text.str();
   }
+  fs::remove(out_path);
   return run;
 }
 

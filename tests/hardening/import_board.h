@@ -3,7 +3,10 @@
 // of what a run may leave behind: whole, consistent user files and no copies or journal.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +22,8 @@ struct Fault {
   std::uint64_t at = 0;  // the file operation (from 1); 0: none
   int error = 5;         // errno returned there (EIO); ignored when kill is set
   bool persistent = false;
-  bool kill = false;  // SIGKILL at that operation instead of an error
+  bool kill = false;           // SIGKILL at that operation instead of an error
+  std::function<void()> hook{};  // run in the child at that operation instead of an error
   // Count only the operations that change the disk (create, write, flush, rename, remove...).
   bool only_writes = false;
 };
@@ -52,11 +56,18 @@ class ScratchDir {
 
 class ImportBoard {
  public:
-  explicit ImportBoard(const talvkit::Installation& installation, bool users_behind_link = true);
+  // The installation under root (made when missing), or under a fresh scratch directory.
+  explicit ImportBoard(const talvkit::Installation& installation, bool users_behind_link = true,
+                       const std::string& root = "");
 
   // One TALVORN run in a child process working in the installation's directory. Without the
   // transfer file the run only takes the lock and finishes or clears what an earlier one left.
   ChildRun Run(const Fault& fault = {}, bool with_transfer = true) const;
+  // The same run started, and waited for.
+  pid_t Start(const Fault& fault = {}) const;
+  ChildRun Wait(pid_t pid) const;
+  // Where the runs work; the installation's root unless set.
+  void set_working_directory(const std::string& directory) { working_directory_ = directory; }
 
   // USERS, the user information file and PCBNDX.A..Z by name (through links); a missing file is
   // absent from the map.
@@ -78,6 +89,7 @@ class ImportBoard {
   talvkit::Installation installation_;
   talvkit::InstalledPaths paths_;
   std::string users_target_;  // the real USERS
+  std::string working_directory_;
   std::vector<std::string> initial_names_;
 };
 
