@@ -14,24 +14,9 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
-
-std::string Quote(const std::string& s) {
-  std::string quoted = "'";
-  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
 
 // Lines without trailing blanks, trailing empty lines dropped: the headless dump's form.
 std::string Trimmed(const std::string& text) {
@@ -51,50 +36,8 @@ std::string Trimmed(const std::string& text) {
   return out;
 }
 
-class Tmux {
- public:
-  Tmux() : socket_("platform-test-" + std::to_string(getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-  int Run(const std::string& args) {
-    return std::system(
-        ("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
-  }
-  bool Start(const std::string& dir) {
-    return Run("new-session -d -s t -x 80 -y 25 -c " + Quote(dir) +
-               " \"env PS1='$ ' TERM=xterm sh\"") == 0;
-  }
-  void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
-  void Type(const std::string& line) {
-    Run("send-keys -t t -l " + Quote(line));
-    Keys("Enter");
-  }
-  std::string Pane(bool colours = false) {
-    return Output("tmux -L " + socket_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
-  }
-  bool WaitFor(const std::string& text, bool shown = true) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      if ((Pane().find(text) != std::string::npos) == shown) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  // The process the pane's shell is running in the foreground.
-  pid_t ShellChild() {
-    const std::string shell = Output("tmux -L " + socket_ + " display -p -t t '#{pane_pid}'");
-    const int pid = std::atoi(shell.c_str());
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                           "/children");
-    int child = 0;
-    children >> child;
-    return child;
-  }
-
- private:
-  std::string socket_;
-};
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+using testsupport::HaveTmux;
+using Tmux = testsupport::TmuxSession;
 
 const std::string kProbe = SCREEN_PROBE_PATH;
 const std::string kKeyLog = "Keys: 0 72 0 80 0 75 0 77 0 59 0 60 0 71 0 79 0 83";
@@ -102,7 +45,7 @@ const std::string kKeyLog = "Keys: 0 72 0 80 0 75 0 77 0 59 0 60 0 71 0 79 0 83"
 TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux;
+  Tmux tmux("platform-test");
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("echo earlier-content-$((6*7))");
   ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();
@@ -141,7 +84,7 @@ TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
 TEST(TerminalBackEnd, BatchRunLeavesItsScreenAndARuntimeErrorGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux;
+  Tmux tmux("platform-test");
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("PROBE_BATCH=1 PROBE_FAIL=1 " + kProbe + "; echo probe-ended-$?");
   ASSERT_TRUE(tmux.WaitFor("Probe ░▒▓█")) << tmux.Pane();
@@ -162,7 +105,7 @@ TEST(TerminalBackEnd, BatchRunLeavesItsScreenAndARuntimeErrorGivesTheTerminalBac
 TEST(TerminalBackEnd, TerminationBySignalGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux;
+  Tmux tmux("platform-test");
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("echo earlier-content-$((6*7))");
   ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();

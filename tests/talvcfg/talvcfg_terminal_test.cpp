@@ -12,58 +12,19 @@
 
 #include "config/config_record.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 namespace offset = talvcfg::config_offset;
 
-std::string Quote(const std::string& s) {
-  std::string quoted = "'";
-  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-class Tmux {
- public:
-  Tmux() : socket_("talvcfg-test-" + std::to_string(getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-  int Run(const std::string& args) {
-    return std::system(
-        ("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
-  }
-  void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
-  void Literal(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }
-  std::string Pane() { return Output("tmux -L " + socket_ + " capture-pane -p -t t"); }
-  // Polls the pane until it shows `text` (or stops showing it), for at most ten seconds.
-  bool WaitFor(const std::string& text, bool shown = true) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      if ((Pane().find(text) != std::string::npos) == shown) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
-};
+using Tmux = testsupport::TmuxSession;
 
 TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux;
-  ASSERT_EQ(0, tmux.Run("new-session -d -s t -x 80 -y 25 -c " + Quote(dir.path()) +
-                        " \"env PS1='$ ' TERM=xterm sh\""));
+  Tmux tmux("talvcfg-test");
+  ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Literal("echo earlier-content-$((6*7))");
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();

@@ -1,0 +1,79 @@
+// The tmux session of the terminal tests.
+#include "tests/support/tmux_session.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace testsupport {
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string ShellQuote(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TmuxSession::TmuxSession(const std::string& name)
+    : socket_(name + "-" + std::to_string(getpid())) {}
+
+TmuxSession::~TmuxSession() { Run("kill-server"); }
+
+int TmuxSession::Run(const std::string& args) {
+  return std::system(("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+}
+
+bool TmuxSession::Start(const std::string& dir) {
+  return Run("new-session -d -s t -x 80 -y 25 -c " + ShellQuote(dir) +
+             " \"env PS1='$ ' TERM=xterm sh\"") == 0;
+}
+
+void TmuxSession::Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+
+void TmuxSession::Literal(const std::string& text) { Run("send-keys -t t -l " + ShellQuote(text)); }
+
+void TmuxSession::Type(const std::string& line) {
+  Literal(line);
+  Keys("Enter");
+}
+
+std::string TmuxSession::Pane(bool colours) {
+  return CommandOutput("tmux -L " + socket_ + " capture-pane -p " + (colours ? "-e " : "") +
+                       "-t t");
+}
+
+bool TmuxSession::WaitFor(const std::string& text, bool shown) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if ((Pane().find(text) != std::string::npos) == shown) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+pid_t TmuxSession::ShellChild() {
+  const std::string shell = CommandOutput("tmux -L " + socket_ + " display -p -t t '#{pane_pid}'");
+  const int pid = std::atoi(shell.c_str());
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  int child = 0;
+  children >> child;
+  return child;
+}
+
+}  // namespace testsupport
