@@ -1,5 +1,5 @@
-// Record files and byte files: positioned reads and writes over the file system, every failure
-// after the open a run-time error.
+// Byte files and the record files built on them: positioned reads and writes over the file
+// system, every failure after the open a run-time error.
 #include "platform/dos_files.h"
 
 #include <cassert>
@@ -9,72 +9,6 @@
 namespace platform {
 
 using file_ops::RequireOpen;
-
-RecordFile::RecordFile(FileSystem& files, std::size_t record_size)
-    : files_(files), record_size_(record_size) {
-  assert(record_size > 0);
-}
-
-RecordFile::~RecordFile() {
-  if (handle_ >= 0) files_.Close(handle_);
-}
-
-bool RecordFile::Open(const std::string& path, OpenMode mode) {
-  if (handle_ >= 0) files_.Close(handle_);
-  handle_ = -1;
-  path_ = path;
-  position_ = 0;
-  int handle = -1;
-  if (files_.Open(path, mode, &handle) != 0) return false;
-  handle_ = handle;
-  return true;
-}
-
-void RecordFile::Create(const std::string& path) {
-  if (handle_ >= 0) files_.Close(handle_);
-  handle_ = -1;
-  path_ = path;
-  position_ = 0;
-  handle_ = file_ops::OpenOrThrow(files_, path, OpenCreate);
-}
-
-void RecordFile::Close() {
-  if (handle_ < 0) return;
-  const int handle = handle_;
-  handle_ = -1;
-  file_ops::CloseOrThrow(files_, handle, path_);
-}
-
-void RecordFile::Seek(std::uint64_t record) {
-  RequireOpen(handle_, "seek", path_);
-  position_ = record * record_size_;
-}
-
-std::uint64_t RecordFile::SizeInRecords() { return SizeInBytes() / record_size_; }
-
-std::uint64_t RecordFile::SizeInBytes() {
-  RequireOpen(handle_, "size", path_);
-  return file_ops::SizeOf(files_, handle_, path_);
-}
-
-bool RecordFile::Eof() { return position_ >= SizeInBytes(); }
-
-void RecordFile::Read(std::span<std::uint8_t> record) {
-  RequireOpen(handle_, "read", path_);
-  file_ops::ReadExactly(files_, handle_, path_, position_, record);
-  position_ += record.size();
-}
-
-void RecordFile::Write(std::span<const std::uint8_t> record) {
-  RequireOpen(handle_, "write", path_);
-  file_ops::WriteAll(files_, handle_, path_, position_, record);
-  position_ += record.size();
-}
-
-void RecordFile::Flush() {
-  RequireOpen(handle_, "flush", path_);
-  file_ops::SyncOrThrow(files_, handle_, path_);
-}
 
 ByteFile::ByteFile(FileSystem& files) : files_(files) {}
 
@@ -142,5 +76,21 @@ void ByteFile::Flush() {
   RequireOpen(handle_, "flush", path_);
   file_ops::SyncOrThrow(files_, handle_, path_);
 }
+
+RecordFile::RecordFile(FileSystem& files, std::size_t record_size)
+    : file_(files), record_size_(record_size) {
+  assert(record_size > 0);
+}
+
+bool RecordFile::Open(const std::string& path, OpenMode mode) { return file_.Open(path, mode); }
+void RecordFile::Create(const std::string& path) { file_.Create(path); }
+void RecordFile::Close() { file_.Close(); }
+void RecordFile::Seek(std::uint64_t record) { file_.Seek(record * record_size_); }
+std::uint64_t RecordFile::SizeInRecords() { return SizeInBytes() / record_size_; }
+std::uint64_t RecordFile::SizeInBytes() { return file_.Size(); }
+bool RecordFile::Eof() { return file_.Eof(); }
+void RecordFile::Read(std::span<std::uint8_t> record) { file_.Read(record); }
+void RecordFile::Write(std::span<const std::uint8_t> record) { file_.Write(record); }
+void RecordFile::Flush() { file_.Flush(); }
 
 }  // namespace platform

@@ -14,37 +14,6 @@
 
 namespace platform {
 
-// A file of fixed-size records, numbered from 0 as DOS seeks them.
-class RecordFile {
- public:
-  RecordFile(FileSystem& files, std::size_t record_size);
-  ~RecordFile();  // closes quietly
-  RecordFile(const RecordFile&) = delete;
-  RecordFile& operator=(const RecordFile&) = delete;
-
-  bool Open(const std::string& path, OpenMode mode = OpenReadWrite);  // an existing file
-  void Create(const std::string& path);  // create or empty; failure is a run-time error
-  void Close();                          // closing a file that is not open does nothing
-  bool is_open() const { return handle_ >= 0; }
-
-  void Seek(std::uint64_t record);
-  std::uint64_t Position() const { return position_ / record_size_; }
-  std::uint64_t SizeInRecords();  // whole records; a partial tail is not counted
-  std::uint64_t SizeInBytes();
-  bool Eof();                                 // position at or past the length in bytes
-  void Read(std::span<std::uint8_t> record);  // exactly one record; a short read is error 100
-  void Write(std::span<const std::uint8_t> record);
-  void Flush();  // to disk
-  const std::string& path() const { return path_; }
-
- private:
-  FileSystem& files_;
-  std::size_t record_size_;
-  int handle_ = -1;
-  std::uint64_t position_ = 0;  // in bytes
-  std::string path_;
-};
-
 // A file of bytes read and written at a position.
 class ByteFile {
  public:
@@ -73,6 +42,34 @@ class ByteFile {
   int handle_ = -1;
   std::uint64_t position_ = 0;
   std::string path_;
+};
+
+// A file of fixed-size records, numbered from 0 as DOS seeks them.
+class RecordFile {
+ public:
+  RecordFile(FileSystem& files, std::size_t record_size);
+  // Closes quietly.
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  bool Open(const std::string& path, OpenMode mode = OpenReadWrite);  // an existing file
+  void Create(const std::string& path);  // create or empty; failure is a run-time error
+  void Close();                          // closing a file that is not open does nothing
+  bool is_open() const { return file_.is_open(); }
+
+  void Seek(std::uint64_t record);
+  std::uint64_t Position() const { return file_.Position() / record_size_; }
+  std::uint64_t SizeInRecords();  // whole records; a partial tail is not counted
+  std::uint64_t SizeInBytes();
+  bool Eof();                                 // position at or past the length in bytes
+  void Read(std::span<std::uint8_t> record);  // exactly one record; a short read is error 100
+  void Write(std::span<const std::uint8_t> record);
+  void Flush();  // to disk
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  ByteFile file_;
+  std::size_t record_size_;
 };
 
 // A text file of lines ending in CR LF (a bare LF is accepted when reading, and ^Z ends the text).
