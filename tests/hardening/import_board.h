@@ -22,7 +22,7 @@ struct Fault {
   std::uint64_t at = 0;  // the file operation (from 1); 0: none
   int error = 5;         // errno returned there (EIO); ignored when kill is set
   bool persistent = false;
-  bool kill = false;           // SIGKILL at that operation instead of an error
+  bool kill = false;             // SIGKILL at that operation instead of an error
   std::function<void()> hook{};  // run in the child at that operation instead of an error
   // Count only the operations that change the disk (create, write, flush, rename, remove...).
   bool only_writes = false;
