@@ -1,5 +1,6 @@
-// The random generator: splitmix64, small and with no weak seeds; draws are made unbiased by
-// rejecting the top sliver of the 32-bit range that does not divide evenly by n.
+// The random generator: splitmix64, small and with no weak seeds; a draw scales a 32-bit number
+// by n with one multiplication and rejects the sliver that would favour some results, so it is
+// unbiased without a division in the usual case.
 #include "common/random.h"
 
 #include <cassert>
@@ -22,13 +23,15 @@ void Random::Seed(std::uint32_t seed) { state_ = seed; }
 std::uint16_t Random::Draw(std::uint16_t n) {
   assert(n >= 1);
   if (n <= 1) return 0;
-  // 2^32 mod n values at the bottom of the range would make small results more likely.
-  const std::uint32_t reject_below = static_cast<std::uint32_t>(-static_cast<std::uint32_t>(n)) % n;
-  std::uint32_t r = 0;
-  do {
-    r = Next(state_);
-  } while (r < reject_below);
-  return static_cast<std::uint16_t>(r % n);
+  std::uint64_t scaled = std::uint64_t{Next(state_)} * n;
+  if (static_cast<std::uint32_t>(scaled) < n) {
+    // 2^32 mod n low parts would make some results more likely.
+    const std::uint32_t reject_below = (0u - std::uint32_t{n}) % n;
+    while (static_cast<std::uint32_t>(scaled) < reject_below) {
+      scaled = std::uint64_t{Next(state_)} * n;
+    }
+  }
+  return static_cast<std::uint16_t>(scaled >> 32);
 }
 
 }  // namespace common

@@ -65,8 +65,11 @@ std::int64_t CgroupRoom() {
 DateTime HostSystem::Now() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  ::localtime_r(&ts.tv_sec, &tm);
+  if (ts.tv_sec != converted_second_) {
+    ::localtime_r(&ts.tv_sec, &local_);
+    converted_second_ = ts.tv_sec;
+  }
+  const std::tm& tm = local_;
   DateTime now;
   now.year = tm.tm_year + 1900;
   now.month = tm.tm_mon + 1;

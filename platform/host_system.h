@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 
 #include "platform/system.h"
 
@@ -9,7 +10,8 @@ namespace platform {
 
 class HostSystem : public System {
  public:
-  DateTime Now() override;  // local time
+  // Local time; the calendar conversion is made once a second, so a caller may ask per record.
+  DateTime Now() override;
   std::optional<std::string> Environment(const std::string& name) override;
   std::string ExecutablePath() override;  // /proc/self/exe
   // MemAvailable of /proc/meminfo, within memory.max - memory.current of this process's
@@ -18,6 +20,8 @@ class HostSystem : public System {
   std::int64_t FreeMemory() override;
 
  private:
+  std::time_t converted_second_ = -1;
+  std::tm local_{};
   std::int64_t free_memory_ = 0;
   std::chrono::steady_clock::time_point measured_{};
   bool measured_once_ = false;
