@@ -1,0 +1,123 @@
+// QUENTRIX killed at every file operation of a run on the host's disk: USERS.NEW is always the
+// earlier file (before the run empties it), empty, or complete, never partial; the inputs never
+// change; and the next run completes and leaves no copy behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "export/export_driver.h"
+#include "platform/console.h"
+#include "platform/host_file_system.h"
+#include "platform/run_guarded.h"
+#include "platform/testing/fake_system.h"
+#include "platform/testing/faulty_file_system.h"
+#include "platform/testing/memory_display.h"
+#include "tests/hardening/import_board.h"
+#include "tests/quentrix/quentrix_fixtures.h"
+
+namespace hardening {
+namespace {
+namespace fs = std::filesystem;
+using quentrix_fixtures::Bytes;
+
+// One run in a child working in directory, killed at operation kill_at (0: never). Gives the
+// number of file operations of a run that was not killed, or -1 when it was.
+long RunQuentrix(const std::string& directory, std::uint64_t kill_at) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(120);
+    platform::HostFileSystem host;
+    platform::FaultyFileSystem faulty(host);
+    faulty.on_operation = [kill_at](std::uint64_t n) {
+      if (n == kill_at) ::raise(SIGKILL);
+    };
+    platform::FakeSystem system;
+    system.now = {2026, 3, 15, 0, 10, 30, 0, 0};
+    platform::MemoryDisplay display;
+    platform::Console console(display);
+    platform::Services services{console, faulty, system};
+    const platform::RunOutcome outcome =
+        platform::RunGuarded(services, "quentrix", quentrix::RunExport);
+    ::_exit(outcome.exit_code == 0
+                ? static_cast<int>(std::min<std::uint64_t>(faulty.counted(), 250))
+                : 251);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+void PutInputs(const std::string& directory) {
+  using quentrix_fixtures::PcbUser;
+  Bytes users;
+  for (const char* name : {"ZED ZULU", "ADAM ABLE", "MARY MOON", "BOB BAKER", "KIM KNOX"}) {
+    const Bytes record = quentrix_fixtures::PcbUserRecord(PcbUser{.name = name});
+    users.insert(users.end(), record.begin(), record.end());
+  }
+  testsupport::WriteFileBytes(directory + "/USERS", users);
+  Bytes kova;
+  for (const char* name : {"Carl Cole", "Adam Able", "Nina Nash"}) {
+    const Bytes record = quentrix_fixtures::KovaRecord({.name = name, .level = 10, .status = 1});
+    kova.insert(kova.end(), record.begin(), record.end());
+  }
+  testsupport::WriteFileBytes(directory + "/USERS.KDB", kova);
+}
+
+TEST(QuentrixKill, UsersNewIsEarlierEmptyOrCompleteAtEveryKillPoint) {
+  ScratchDir clean;
+  PutInputs(clean.path());
+  const long operations = RunQuentrix(clean.path(), 0);
+  ASSERT_GT(operations, 5);
+  ASSERT_LT(operations, 250);
+  const Bytes complete = testsupport::ReadFileBytes(clean / "USERS.NEW");
+  ASSERT_EQ(7u * 51, complete.size());  // three KOVA users and four new ones (one was there)
+
+  const Bytes earlier(2 * 51, 0xEE);
+  int earlier_seen = 0;
+  int empty_seen = 0;
+  int complete_seen = 0;
+  int partial = 0;
+  for (std::uint64_t at = 1; at <= static_cast<std::uint64_t>(operations); ++at) {
+    SCOPED_TRACE("killed at file operation " + std::to_string(at));
+    ScratchDir dir;
+    PutInputs(dir.path());
+    testsupport::WriteFileBytes(dir / "USERS.NEW", earlier);
+    const Bytes users = testsupport::ReadFileBytes(dir / "USERS");
+    const Bytes kova = testsupport::ReadFileBytes(dir / "USERS.KDB");
+    EXPECT_EQ(-1, RunQuentrix(dir.path(), at));
+    const Bytes now = testsupport::ReadFileBytes(dir / "USERS.NEW");
+    if (now == earlier) {
+      ++earlier_seen;
+    } else if (now.empty()) {
+      ++empty_seen;
+    } else if (now == complete) {
+      ++complete_seen;
+    } else {
+      ++partial;
+      ADD_FAILURE() << "USERS.NEW holds " << now.size() << " bytes";
+    }
+    EXPECT_EQ(users, testsupport::ReadFileBytes(dir / "USERS"));
+    EXPECT_EQ(kova, testsupport::ReadFileBytes(dir / "USERS.KDB"));
+
+    EXPECT_EQ(operations, RunQuentrix(dir.path(), 0));
+    EXPECT_EQ(complete, testsupport::ReadFileBytes(dir / "USERS.NEW"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"USERS", "USERS.KDB", "USERS.NEW"}), names);
+  }
+  std::printf(
+      "quentrix kills: %ld kill points, USERS.NEW earlier %d, empty %d, complete %d, partial %d\n",
+      operations, earlier_seen, empty_seen, complete_seen, partial);
+  EXPECT_GT(empty_seen, 0);
+}
+
+}  // namespace
+}  // namespace hardening
