@@ -8,20 +8,20 @@
 namespace common {
 namespace {
 
-// Pascal's Delete: remove count characters from position pos (from 1); out of range does less.
+// Removes count characters from position pos (from 1); out of range does less.
 std::string Delete(std::string s, std::size_t pos, std::size_t count) {
   if (pos < 1 || pos > s.size()) return s;
   s.erase(pos - 1, count);
   return s;
 }
 
-// Pascal's Copy: up to count characters from position pos (from 1).
+// Up to count characters from position pos (from 1).
 std::string_view Copy(std::string_view s, std::size_t pos, std::size_t count) {
   if (pos < 1 || pos > s.size()) return {};
   return s.substr(pos - 1, count);
 }
 
-// Pascal's Insert: a position past the end appends; the result is cut to 255.
+// Inserts what before position pos (from 1); a position past the end appends; the result is cut to 255.
 std::string Insert(std::string_view what, std::string s, std::size_t pos) {
   if (pos > s.size()) pos = s.size() + 1;
   s.insert(pos - 1, what);
