@@ -21,7 +21,8 @@ std::string_view Copy(std::string_view s, std::size_t pos, std::size_t count) {
   return s.substr(pos - 1, count);
 }
 
-// Inserts what before position pos (from 1); a position past the end appends; the result is cut to 255.
+// Inserts what before position pos (from 1); a position past the end appends; the result is cut to
+// 255.
 std::string Insert(std::string_view what, std::string s, std::size_t pos) {
   if (pos > s.size()) pos = s.size() + 1;
   s.insert(pos - 1, what);
