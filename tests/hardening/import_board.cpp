@@ -1,6 +1,7 @@
 // The host installation, the child runs and the board checks.
 #include "tests/hardening/import_board.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,11 +66,8 @@ platform::DateTime TodayAtNoon() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday, 12, 0, 0, 0};
 }
 
-// The child's side: the run over the host's files through the fault seam, its outcome written
-// where the parent reads it. Never returns.
-[[noreturn]] void RunChild(const talvkit::InstalledPaths& paths, const Fault& fault,
-                           const std::string& working_directory, const std::string& out_path) {
-  if (::chdir(working_directory.c_str()) != 0) ::_exit(120);
+// One run over the host's files through the fault seam, in this process.
+ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   platform::HostFileSystem host;
   platform::FaultyFileSystem faulty(host);
   faulty.only_writes = fault.only_writes;
@@ -100,12 +98,25 @@ platform::DateTime TodayAtNoon() {
       services, "talvorn",
       [&probe](platform::Services& s) { talvorn::RunImportWithUseCheck(s, probe); });
   console.Finish();
+  ChildRun run;
+  run.exit_code = outcome.exit_code;
+  run.operations = faulty.counted();
+  run.screen = platform::ScreenAsText(console.memory());
+  return run;
+}
+
+// The same run in a child process, its outcome written where the parent reads it. Never
+// returns.
+[[noreturn]] void RunChild(const talvkit::InstalledPaths& paths, const Fault& fault,
+                           const std::string& working_directory, const std::string& out_path) {
+  if (::chdir(working_directory.c_str()) != 0) ::_exit(120);
+  const ChildRun run = RunHere(paths, fault);
   {
     std::ofstream out(out_path, std::ios::binary);
-    out << faulty.counted() << "\n" << platform::ScreenAsText(console.memory());
+    out << run.operations << "\n" << run.screen;
   }
   // No exit handlers: the parent's test state is not the child's to tear down.
-  ::_exit(outcome.exit_code);
+  ::_exit(run.exit_code);
 }
 
 }  // namespace
@@ -165,7 +176,19 @@ ImportBoard::ImportBoard(const talvkit::Installation& installation, bool users_b
 ChildRun ImportBoard::Run(const Fault& fault, bool with_transfer) const {
   const std::string aside = dir_ / "USERS.KVA.aside";
   if (!with_transfer) fs::rename(paths_.transfer, aside);
-  ChildRun run = Wait(Start(fault));
+  ChildRun run;
+  if (fault.kill || fault.hook) {
+    run = Wait(Start(fault));
+  } else {
+    // Nothing can stop this process: the run stays in it, which costs no fork and leaves its
+    // heap to the sanitizers' leak check.
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::chdir(working_directory_.c_str()) == 0) run = RunHere(paths_, fault);
+    if (back >= 0) {
+      if (::fchdir(back) != 0) run.exit_code = -1;
+      ::close(back);
+    }
+  }
   if (!with_transfer) fs::rename(aside, paths_.transfer);
   return run;
 }

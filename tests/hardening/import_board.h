@@ -1,5 +1,6 @@
-// A kit installation on the host's disk and TALVORN run on it in a child process, with a fault
-// at a chosen file operation (an errno once or from then on, or SIGKILL there); and the checks
+// A kit installation on the host's disk and TALVORN run on it, with a fault at a chosen file
+// operation: an errno once or from then on (in this process), or SIGKILL or a hook there (in a
+// child process); and the checks
 // of what a run may leave behind: whole, consistent user files and no copies or journal.
 #pragma once
 
@@ -60,10 +61,11 @@ class ImportBoard {
   explicit ImportBoard(const talvkit::Installation& installation, bool users_behind_link = true,
                        const std::string& root = "");
 
-  // One TALVORN run in a child process working in the installation's directory. Without the
-  // transfer file the run only takes the lock and finishes or clears what an earlier one left.
+  // One TALVORN run working in the installation's directory (in a child process when it is to be
+  // killed or held at a hook). Without the transfer file the run only takes the lock and finishes
+  // or clears what an earlier one left.
   ChildRun Run(const Fault& fault = {}, bool with_transfer = true) const;
-  // The same run started, and waited for.
+  // The run in a child process, started, and waited for.
   pid_t Start(const Fault& fault = {}) const;
   ChildRun Wait(pid_t pid) const;
   // Where the runs work; the installation's root unless set.
