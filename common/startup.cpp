@@ -20,4 +20,11 @@ SharedState SharedStartup(platform::System& system) {
   return state;
 }
 
+std::string VersionLine(std::string_view program) {
+  Random random;
+  const Banner banner = UnscrambleBanner(BuiltInBannerBlock(), /*day_first=*/true, random);
+  return std::string(program) + " " + banner.version + ", built " +
+         UnscrambleText(banner.build_date);
+}
+
 }  // namespace common

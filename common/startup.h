@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <string>
+#include <string_view>
 
 #include "common/random.h"
 #include "platform/system.h"
@@ -20,5 +21,8 @@ struct SharedState {
 // In this order: seed from the time of day, accepted 32..255, no exit keys, the default
 // identification string, day first on.
 SharedState SharedStartup(platform::System& system);
+
+// The --version line of a program of this build: "talvorn 1.00, built 01-12-2026" (day first).
+std::string VersionLine(std::string_view program);
 
 }  // namespace common

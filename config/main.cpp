@@ -1,20 +1,14 @@
 // TALVCFG, the configuration program: edits TALVORN.CFG in the current directory.
 #include <string>
 
-#include "common/banner.h"
-#include "common/codec.h"
-#include "common/random.h"
+#include "common/startup.h"
 #include "config/config_driver.h"
 #include "platform/program_main.h"
 
 int main(int argc, char** argv) {
-  common::Random random;
-  const common::Banner banner =
-      common::UnscrambleBanner(common::BuiltInBannerBlock(), /*day_first=*/true, random);
   platform::ProgramInfo info;
   info.name = "talvcfg";
-  info.version_line =
-      "talvcfg " + banner.version + ", built " + common::UnscrambleText(banner.build_date);
+  info.version_line = common::VersionLine("talvcfg");
   info.help =
       "Usage: talvcfg\n"
       "Edits TALVORN.CFG in the current directory in a full-screen form (made with the\n"

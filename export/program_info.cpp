@@ -1,20 +1,14 @@
 // The --help text and the version line, the latter from this build's banner block.
 #include "export/program_info.h"
 
-#include "common/banner.h"
-#include "common/codec.h"
-#include "common/random.h"
+#include "common/startup.h"
 
 namespace quentrix {
 
 platform::ProgramInfo QuentrixProgramInfo() {
-  common::Random random;
-  const common::Banner banner =
-      common::UnscrambleBanner(common::BuiltInBannerBlock(), true, random);
   platform::ProgramInfo info;
   info.name = "quentrix";
-  info.version_line =
-      "quentrix " + banner.version + ", built " + common::UnscrambleText(banner.build_date);
+  info.version_line = common::VersionLine("quentrix");
   info.help =
       "Usage: quentrix\n"
       "Builds a new KOVA user database USERS.NEW in the current directory from the existing one,\n"

@@ -1,15 +1,10 @@
 // TALVORN: imports the KOVA transfer file USERS.KVA into PCBoard's user files.
-#include "common/banner.h"
-#include "common/codec.h"
-#include "common/random.h"
+#include "common/startup.h"
 #include "import/host_file_use.h"
 #include "import/import_driver.h"
 #include "platform/program_main.h"
 
 int main(int argc, char** argv) {
-  common::Random random;
-  const common::Banner banner =
-      common::UnscrambleBanner(common::BuiltInBannerBlock(), true, random);
   platform::ProgramInfo info;
   info.name = "talvorn";
   info.help =
@@ -20,8 +15,7 @@ int main(int argc, char** argv) {
       "and PCBoard's directory from the PCB environment variable; DOS drive letters in PCB and\n"
       "PCBOARD.DAT name host directories through DOS_DRIVE_C and the like.\n"
       "Exit status 0, or the error number of a run-time error report.\n";
-  info.version_line =
-      "talvorn " + banner.version + ", built " + common::UnscrambleText(banner.build_date);
+  info.version_line = common::VersionLine("talvorn");
   talvorn::HostFileUseProbe probe;
   return platform::RunProgram(argc, argv, info, [&probe](platform::Services& services) {
     talvorn::RunImportWithUseCheck(services, probe);
