@@ -92,6 +92,8 @@ class TextFile {
   const std::string& path() const { return path_; }
 
  private:
+  // Closes what is open and opens path in mode, positioned at its start.
+  bool OpenAs(const std::string& path, OpenMode mode, bool at_end);
   void FillBuffer();
   FileSystem& files_;
   int handle_ = -1;

@@ -23,27 +23,24 @@ TextFile::~TextFile() {
   if (handle_ >= 0) files_.Close(handle_);
 }
 
-bool TextFile::OpenRead(const std::string& path) {
+bool TextFile::OpenAs(const std::string& path, OpenMode mode, bool at_end) {
   if (handle_ >= 0) files_.Close(handle_);
   handle_ = -1;
   path_ = path;
   position_ = 0;
   buffer_.clear();
   buffer_pos_ = 0;
-  at_end_ = false;
+  at_end_ = at_end;
   int handle = -1;
-  if (files_.Open(path, platform::OpenRead, &handle) != 0) return false;
+  if (files_.Open(path, mode, &handle) != 0) return false;
   handle_ = handle;
   return true;
 }
 
+bool TextFile::OpenRead(const std::string& path) { return OpenAs(path, platform::OpenRead, false); }
+
 bool TextFile::OpenAppend(const std::string& path) {
-  if (!OpenRead(path)) return false;
-  files_.Close(handle_);
-  handle_ = -1;
-  int handle = -1;
-  if (files_.Open(path, OpenReadWrite, &handle) != 0) return false;
-  handle_ = handle;
+  if (!OpenAs(path, OpenReadWrite, true)) return false;
   const std::uint64_t size = file_ops::SizeOf(files_, handle_, path_);
   position_ = size;
   const std::uint64_t from = size > kEndBlock ? size - kEndBlock : 0;
@@ -57,23 +54,10 @@ bool TextFile::OpenAppend(const std::string& path) {
       ThrowRuntimeError(DosErrorFromErrno(err, true), "truncate " + path_, std::strerror(err));
     }
   }
-  at_end_ = true;
   return true;
 }
 
-bool TextFile::Create(const std::string& path) {
-  if (handle_ >= 0) files_.Close(handle_);
-  handle_ = -1;
-  path_ = path;
-  position_ = 0;
-  buffer_.clear();
-  buffer_pos_ = 0;
-  at_end_ = true;
-  int handle = -1;
-  if (files_.Open(path, OpenCreate, &handle) != 0) return false;
-  handle_ = handle;
-  return true;
-}
+bool TextFile::Create(const std::string& path) { return OpenAs(path, OpenCreate, true); }
 
 void TextFile::Close() {
   if (handle_ < 0) return;
