@@ -115,29 +115,18 @@ void MaybeShow(const platform::Console& console, const platform::RunOutcome& out
 
 }  // namespace
 
-platform::RunOutcome Run::Import() {
+platform::RunOutcome Run::Guarded(const std::string& program,
+                                  const std::function<void(platform::Services&)>& body) {
   platform::Services services{console, files, system};
-  platform::RunOutcome outcome = platform::RunGuarded(services, "talvorn", talvorn::RunImport);
+  platform::RunOutcome outcome = platform::RunGuarded(services, program, body);
   console.Finish();
   MaybeShow(console, outcome);
   return outcome;
 }
 
-platform::RunOutcome Run::Config() {
-  platform::Services services{console, files, system};
-  platform::RunOutcome outcome = platform::RunGuarded(services, "talvcfg", talvcfg::RunConfig);
-  console.Finish();
-  MaybeShow(console, outcome);
-  return outcome;
-}
-
-platform::RunOutcome Run::Export() {
-  platform::Services services{console, files, system};
-  platform::RunOutcome outcome = platform::RunGuarded(services, "quentrix", quentrix::RunExport);
-  console.Finish();
-  MaybeShow(console, outcome);
-  return outcome;
-}
+platform::RunOutcome Run::Import() { return Guarded("talvorn", talvorn::RunImport); }
+platform::RunOutcome Run::Config() { return Guarded("talvcfg", talvcfg::RunConfig); }
+platform::RunOutcome Run::Export() { return Guarded("quentrix", quentrix::RunExport); }
 
 void Require(bool holds, const char* what) {
   if (holds) return;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -50,6 +51,10 @@ class Run {
   platform::MemoryDisplay display;
   platform::Console console{display};
   talvkit::InstalledPaths paths;
+
+ private:
+  platform::RunOutcome Guarded(const std::string& program,
+                               const std::function<void(platform::Services&)>& body);
 };
 
 // Stops the process with a message when a property of the code under test does not hold; the
