@@ -76,6 +76,7 @@ std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, Us
   const std::size_t first = list.added();
   DatedPacked today;
   platform::DateTime date;
+  KovaUserEntry entry;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Before(position);
@@ -88,22 +89,28 @@ std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, Us
       date = now;
       today = WithDayNumber(common::PackedFromDate(now));
     }
-    list.Add(MakeEntryFromPcbUser(bytes.first<kPcbUserRecordSize>(), today, random));
+    MakeEntryFromPcbUser(bytes.first<kPcbUserRecordSize>(), today, random, entry);
+    list.Add(entry);
   }
   return static_cast<std::int64_t>(list.Settle(first));
 }
 
 // The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
 void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
-  const std::size_t size = list.Settle() * kKovaRecordSize;
-  const auto content = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  list.CopyRecords({content.get(), size});
   // A copy under our temporary name can only be left by a run cut off before its rename; it
   // would block the exclusive create of every run after it.
   std::string real;
   if (files.RealPath(kNewDatabaseName, &real) != 0) real = kNewDatabaseName;
   files.Remove(real + kNewDatabaseTempSuffix);
-  platform::ReplaceFile(files, kNewDatabaseName, {content.get(), size}, kNewDatabaseTempSuffix);
+  std::size_t written = 0;
+  platform::ReplaceFile(
+      files, kNewDatabaseName,
+      [&list, &written](std::span<std::uint8_t> chunk) {
+        const std::size_t records = list.CopyRecords(chunk, written);
+        written += records;
+        return records * kKovaRecordSize;
+      },
+      kNewDatabaseTempSuffix);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // A PCBoard user becomes a KOVA user entry: nothing else of the USERS record is carried over.
 #include "export/pcboard_entry.h"
 
+#include <algorithm>
+
 #include "common/accounts.h"
 #include "common/codec.h"
 #include "common/dates.h"
 #include "common/short_string.h"
-#include "common/textfields.h"
 
 namespace quentrix {
 namespace {
@@ -16,9 +17,11 @@ char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' +
 
 }  // namespace
 
-std::string CapitaliseName(std::string_view name) {
-  std::string out(name);
-  if (out.empty()) return out;
+namespace {
+
+// Capitalises name in place.
+void Capitalise(std::string& out) {
+  if (out.empty()) return;
   out[0] = ToUpper(out[0]);
   // The character after a non-letter is upper-cased and skipped untested, so of two blanks in a
   // row the second is the one that "gets" the capital.
@@ -32,6 +35,13 @@ std::string CapitaliseName(std::string_view name) {
       i += 2;
     }
   }
+}
+
+}  // namespace
+
+std::string CapitaliseName(std::string_view name) {
+  std::string out(name);
+  Capitalise(out);
   return out;
 }
 
@@ -96,10 +106,21 @@ DatedPacked PcbExpiry(std::span<const std::uint8_t, kPcbDateWidth> yymmdd) {
 
 KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
                                    const DatedPacked& today, common::Random& random) {
-  using namespace pcb_user_offset;
   KovaUserEntry entry;
-  entry.Name = common::CutTo(
-      CapitaliseName(common::FieldToText(record.subspan(UserName, kPcbNameWidth))), kKovaNameMax);
+  MakeEntryFromPcbUser(record, today, random, entry);
+  return entry;
+}
+
+void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
+                          const DatedPacked& today, common::Random& random, KovaUserEntry& entry) {
+  using namespace pcb_user_offset;
+  // Trailing blanks go first, then the name is cut; a character's capital depends only on those
+  // before it, so capitalising the cut name gives the cut of the capitalised one.
+  const auto field = record.subspan(UserName, kPcbNameWidth);
+  std::size_t length = field.size();
+  while (length > 0 && field[length - 1] == ' ') --length;
+  entry.Name.assign(reinterpret_cast<const char*>(field.data()), std::min(length, kKovaNameMax));
+  Capitalise(entry.Name);
   entry.UserNumber =
       common::ScrambleNumber<4>(static_cast<std::uint32_t>(common::NewUserNumber(random)));
   const DatedPacked expiry = PcbExpiry(record.subspan<ExpiryDate, kPcbDateWidth>());
@@ -109,7 +130,6 @@ KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordS
   const bool expired = expiry.packed != 0 && today.day_number > expiry.day_number;
   entry.SecurityLevel = expired ? record[ExpiredSecurityLevel] : record[SecurityLevel];
   entry.Status = record[DeleteFlag] == 'N' ? 1 : 5;
-  return entry;
 }
 
 }  // namespace quentrix

@@ -52,5 +52,8 @@ DatedPacked PcbExpiry(std::span<const std::uint8_t, kPcbDateWidth> yymmdd);
 // new user number.
 KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
                                    const DatedPacked& today, common::Random& random);
+// The same into an entry that is reused user after user, so that its name keeps its room.
+void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
+                          const DatedPacked& today, common::Random& random, KovaUserEntry& entry);
 
 }  // namespace quentrix

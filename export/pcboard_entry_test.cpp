@@ -156,5 +156,29 @@ TEST(PcboardEntry, NameOfBlanksGivesAnEmptyName) {
   EXPECT_EQ("", MakeEntryFromPcbUser(record, WithDayNumber(50021010), random).Name);
 }
 
+TEST(PcboardEntry, AReusedEntryTakesEachUserWhole) {
+  struct NameCase {
+    const char* pcb_name;
+    char delete_flag;
+    const char* name;  // the entry's name
+    std::uint8_t status;
+  };
+  constexpr NameCase kCases[] = {
+      {"MARY-ANN O'NEIL VAN DER B", 'N', "Mary-Ann O'Neil Van Der B", 1},  // the whole field
+      {"ABCDEFGHIJKLMNOPQRSTUVW Y", 'Y', "Abcdefghijklmnopqrstuvw Y", 5},
+      {"JO", 'N', "Jo", 1},
+      {"", 'Y', "", 5},
+  };
+  common::Random random(7);
+  KovaUserEntry entry;
+  for (const NameCase& c : kCases) {
+    SCOPED_TRACE(c.pcb_name);
+    MakeEntryFromPcbUser(MakePcbRecord(c.pcb_name, "991231", 10, 11, c.delete_flag),
+                         WithDayNumber(50021010), random, entry);
+    EXPECT_EQ(c.name, entry.Name);
+    EXPECT_EQ(c.status, entry.Status);
+  }
+}
+
 }  // namespace
 }  // namespace quentrix

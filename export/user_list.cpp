@@ -205,13 +205,14 @@ void UserList::Walk(const std::function<void(const KovaRecord&)>& visit) {
   }
 }
 
-void UserList::CopyRecords(std::span<std::uint8_t> out) {
-  Settle();
-  assert(out.size() == slots_.size() * kKovaRecordSize);
+std::size_t UserList::CopyRecords(std::span<std::uint8_t> out, std::size_t from) {
+  if (!settled_) Settle();  // Settle also counts, too dear for every piece of a large list
+  const std::size_t end =
+      std::max(from, std::min(slots_.size(), from + out.size() / kKovaRecordSize));
   constexpr std::size_t kAhead = 16;  // records are copied out of arrival order: fetch ahead
   std::uint8_t* to = out.data();
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (i + kAhead < slots_.size()) {
+  for (std::size_t i = from; i < end; ++i) {
+    if (i + kAhead < end) {
       // A record may straddle two cache lines: fetch both.
       const std::uint8_t* ahead = RecordAt(slots_[i + kAhead].arrival).data();
       __builtin_prefetch(ahead);
@@ -220,6 +221,7 @@ void UserList::CopyRecords(std::span<std::uint8_t> out) {
     std::memcpy(to, RecordAt(slots_[i].arrival).data(), kKovaRecordSize);
     to += kKovaRecordSize;
   }
+  return end - from;
 }
 
 void UserList::Free() {

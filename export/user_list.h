@@ -37,9 +37,10 @@ class UserList {
   // Settles, then visits the entries kept from the smallest key to the largest, each as its
   // KOVA user record (valid during the call only).
   void Walk(const std::function<void(const KovaRecord&)>& visit);
-  // Settles, then copies the records Walk would visit, in its order, end to end into `out`,
-  // which holds exactly Settle() records.
-  void CopyRecords(std::span<std::uint8_t> out);
+  // Settles, then copies the records Walk would visit, in its order, end to end into `out`:
+  // as many whole records as fit, starting at the kept entry `from` (counting from 0). Gives how
+  // many it copied; 0 once `from` is past the last.
+  std::size_t CopyRecords(std::span<std::uint8_t> out, std::size_t from = 0);
   // Releases every entry; the list is empty again.
   void Free();
 

@@ -229,8 +229,12 @@ TEST(UserList, SameEntriesOrderAndRefusalsAsTheLinkedList) {
     list.Walk([&walked_bytes](const KovaRecord& r) {
       walked_bytes.insert(walked_bytes.end(), r.begin(), r.end());
     });
-    copied.resize(list.Settle() * kKovaRecordSize);
-    list.CopyRecords(copied);
+    // In pieces of three records and a spare byte, as a writer filling a buffer would copy.
+    std::vector<std::uint8_t> piece(3 * kKovaRecordSize + 1);
+    for (std::size_t n; (n = list.CopyRecords(piece, copied.size() / kKovaRecordSize)) > 0;) {
+      copied.insert(copied.end(), piece.begin(),
+                    piece.begin() + static_cast<std::ptrdiff_t>(n * kKovaRecordSize));
+    }
     EXPECT_EQ(walked_bytes, copied);
   }
 }

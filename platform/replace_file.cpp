@@ -4,7 +4,9 @@
 #include "platform/replace_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -13,6 +15,9 @@ namespace {
 
 // Written in pieces so that a failure names the offset it happened at.
 constexpr std::size_t kWriteChunk = 1 << 20;
+// The buffer a producer fills: large enough that a write costs little per byte, small enough to
+// stay in the cache between filling and writing.
+constexpr std::size_t kProducedChunk = 256 * 1024;
 
 [[noreturn]] void Fail(FileSystem& files, int handle, const std::string& temp_path, int err,
                        const std::string& place) {
@@ -21,10 +26,11 @@ constexpr std::size_t kWriteChunk = 1 << 20;
   ThrowRuntimeError(DosErrorFromErrno(err, true), place, std::strerror(err));
 }
 
-}  // namespace
+// The next piece of the content to write; empty at its end.
+using NextPiece = std::function<std::span<const std::uint8_t>()>;
 
-void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
-                      std::span<const std::uint8_t> content, const std::string& like_path) {
+void WritePieces(FileSystem& files, const std::string& temp_path, const NextPiece& next,
+                 const std::string& like_path) {
   FileInfo like;
   const bool have_like = files.Stat(like_path, &like) == 0 && !like.is_directory;
   int handle = -1;
@@ -37,13 +43,13 @@ void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
       Fail(files, handle, temp_path, err, "set mode of " + temp_path);
     }
   }
-  for (std::size_t done = 0; done < content.size();) {
-    const std::size_t n = std::min(kWriteChunk, content.size() - done);
-    if (const int err = files.Write(handle, done, content.subspan(done, n))) {
+  std::uint64_t done = 0;
+  for (std::span<const std::uint8_t> piece = next(); !piece.empty(); piece = next()) {
+    if (const int err = files.Write(handle, done, piece)) {
       Fail(files, handle, temp_path, err,
            "write " + temp_path + " at byte " + std::to_string(done));
     }
-    done += n;
+    done += piece.size();
   }
   if (const int err = files.Sync(handle)) {
     Fail(files, handle, temp_path, err, "flush " + temp_path);
@@ -53,6 +59,53 @@ void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
   if (const int err = files.Close(closing)) {
     Fail(files, -1, temp_path, err, "close " + temp_path);
   }
+}
+
+NextPiece PiecesOf(std::span<const std::uint8_t> content) {
+  return [content, done = std::size_t{0}]() mutable {
+    const std::size_t n = std::min(kWriteChunk, content.size() - done);
+    const std::span<const std::uint8_t> piece = content.subspan(done, n);
+    done += n;
+    return piece;
+  };
+}
+
+NextPiece PiecesFrom(const ContentProducer& produce, std::vector<std::uint8_t>& chunk) {
+  return [&produce, &chunk]() {
+    const std::size_t n = produce(chunk);
+    assert(n <= chunk.size());
+    return std::span<const std::uint8_t>(chunk).first(n);
+  };
+}
+
+void ReplaceWithPieces(FileSystem& files, const std::string& target, const NextPiece& next,
+                       const std::string& temp_suffix) {
+  // A symbolic link is kept: the file it points to is the one replaced.
+  std::string real;
+  if (files.RealPath(target, &real) != 0) real = target;
+  const std::string temp_path = real + temp_suffix;
+  WritePieces(files, temp_path, next, real);
+  if (const int err = files.Rename(temp_path, real)) {
+    Fail(files, -1, temp_path, err, "rename " + temp_path + " to " + real);
+  }
+  const std::string directory = DirectoryOf(real);
+  if (const int err = files.SyncDirectory(directory)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "flush directory " + directory,
+                      std::strerror(err));
+  }
+}
+
+}  // namespace
+
+void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
+                      std::span<const std::uint8_t> content, const std::string& like_path) {
+  WritePieces(files, temp_path, PiecesOf(content), like_path);
+}
+
+void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
+                      const ContentProducer& produce, const std::string& like_path) {
+  std::vector<std::uint8_t> chunk(kProducedChunk);
+  WritePieces(files, temp_path, PiecesFrom(produce, chunk), like_path);
 }
 
 void RenameDurably(FileSystem& files, const std::string& from, const std::string& to) {
@@ -69,19 +122,13 @@ void RenameDurably(FileSystem& files, const std::string& from, const std::string
 
 void ReplaceFile(FileSystem& files, const std::string& target,
                  std::span<const std::uint8_t> content, const std::string& temp_suffix) {
-  // A symbolic link is kept: the file it points to is the one replaced.
-  std::string real;
-  if (files.RealPath(target, &real) != 0) real = target;
-  const std::string temp_path = real + temp_suffix;
-  WriteDurableCopy(files, temp_path, content, real);
-  if (const int err = files.Rename(temp_path, real)) {
-    Fail(files, -1, temp_path, err, "rename " + temp_path + " to " + real);
-  }
-  const std::string directory = DirectoryOf(real);
-  if (const int err = files.SyncDirectory(directory)) {
-    ThrowRuntimeError(DosErrorFromErrno(err, true), "flush directory " + directory,
-                      std::strerror(err));
-  }
+  ReplaceWithPieces(files, target, PiecesOf(content), temp_suffix);
+}
+
+void ReplaceFile(FileSystem& files, const std::string& target, const ContentProducer& produce,
+                 const std::string& temp_suffix) {
+  std::vector<std::uint8_t> chunk(kProducedChunk);
+  ReplaceWithPieces(files, target, PiecesFrom(produce, chunk), temp_suffix);
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // target, flushed to disk, renamed over it, the directory flushed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -16,6 +18,14 @@ namespace platform {
 void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
                       std::span<const std::uint8_t> content, const std::string& like_path);
 
+// Fills the front of `chunk` with the next bytes of the content and gives how many; 0 ends it.
+// The same chunk is handed back each time, so content of any size needs no buffer of its size.
+using ContentProducer = std::function<std::size_t(std::span<std::uint8_t> chunk)>;
+
+// The same, the content made piece by piece by `produce`.
+void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
+                      const ContentProducer& produce, const std::string& like_path);
+
 // Renames from over to and flushes to's directory; failure is a run-time error.
 void RenameDurably(FileSystem& files, const std::string& from, const std::string& to);
 
@@ -23,5 +33,7 @@ void RenameDurably(FileSystem& files, const std::string& from, const std::string
 // file it points to, and the link stays.
 void ReplaceFile(FileSystem& files, const std::string& target,
                  std::span<const std::uint8_t> content, const std::string& temp_suffix = ".~");
+void ReplaceFile(FileSystem& files, const std::string& target, const ContentProducer& produce,
+                 const std::string& temp_suffix = ".~");
 
 }  // namespace platform

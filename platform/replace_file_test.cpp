@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -21,40 +22,71 @@ namespace {
 const std::vector<std::uint8_t> kOld(1000, 'o');
 const std::vector<std::uint8_t> kNew(3000, 'n');
 
+// The new content handed over whole, or made in pieces of 700 bytes by a producer.
+void ReplaceWithNew(FileSystem& files, bool produced) {
+  if (!produced) return ReplaceFile(files, "/bbs/USERS", kNew);
+  std::size_t done = 0;
+  ReplaceFile(files, "/bbs/USERS", [&done](std::span<std::uint8_t> chunk) {
+    const std::size_t n = std::min({std::size_t{700}, chunk.size(), kNew.size() - done});
+    std::copy_n(kNew.begin() + static_cast<std::ptrdiff_t>(done), n, chunk.begin());
+    done += n;
+    return n;
+  });
+}
+
 TEST(ReplaceFile, EveryFailingOperationLeavesTheOldFileWholeAndNoCopy) {
-  // Count the operations of a clean run, then fail each one in turn.
-  std::uint64_t operations = 0;
-  {
-    MemoryFileSystem memory;
-    memory.PutFile("/bbs/USERS", kOld);
-    FaultyFileSystem files(memory);
-    ReplaceFile(files, "/bbs/USERS", kNew);
-    operations = files.counted();
-    EXPECT_EQ(kNew, memory.FileBytes("/bbs/USERS"));
-  }
-  ASSERT_GT(operations, 5u);
-  for (std::uint64_t n = 1; n <= operations; ++n) {
-    SCOPED_TRACE(n);
-    MemoryFileSystem memory;
-    memory.PutFile("/bbs/USERS", kOld);
-    FaultyFileSystem files(memory);
-    files.fail_at = n;
-    files.error = ENOSPC;
-    bool failed = false;
-    try {
-      ReplaceFile(files, "/bbs/USERS", kNew);
-    } catch (const RuntimeError& e) {
-      failed = true;
-      EXPECT_EQ(101, e.code);
+  for (const bool produced : {false, true}) {
+    SCOPED_TRACE(produced ? "produced in pieces" : "whole");
+    // Count the operations of a clean run, then fail each one in turn.
+    std::uint64_t operations = 0;
+    {
+      MemoryFileSystem memory;
+      memory.PutFile("/bbs/USERS", kOld);
+      FaultyFileSystem files(memory);
+      ReplaceWithNew(files, produced);
+      operations = files.counted();
+      EXPECT_EQ(kNew, memory.FileBytes("/bbs/USERS"));
     }
-    const std::vector<std::uint8_t> now = memory.FileBytes("/bbs/USERS");
-    EXPECT_TRUE(now == kOld || now == kNew);
-    EXPECT_TRUE(failed || now == kNew);  // a failure of a look-up step may be survived
-    // Only the directory flush comes after the rename; before it the copy is gone on failure.
-    if (now == kOld) {
-      EXPECT_FALSE(memory.Exists("/bbs/USERS.~"));
+    ASSERT_GT(operations, produced ? 9u : 5u);  // five writes when produced
+    for (std::uint64_t n = 1; n <= operations; ++n) {
+      SCOPED_TRACE(n);
+      MemoryFileSystem memory;
+      memory.PutFile("/bbs/USERS", kOld);
+      FaultyFileSystem files(memory);
+      files.fail_at = n;
+      files.error = ENOSPC;
+      bool failed = false;
+      try {
+        ReplaceWithNew(files, produced);
+      } catch (const RuntimeError& e) {
+        failed = true;
+        EXPECT_EQ(101, e.code);
+      }
+      const std::vector<std::uint8_t> now = memory.FileBytes("/bbs/USERS");
+      EXPECT_TRUE(now == kOld || now == kNew);
+      EXPECT_TRUE(failed || now == kNew);  // a failure of a look-up step may be survived
+      // Only the directory flush comes after the rename; before it the copy is gone on failure.
+      if (now == kOld) {
+        EXPECT_FALSE(memory.Exists("/bbs/USERS.~"));
+      }
     }
   }
+}
+
+TEST(ReplaceFile, AProducedPieceThatFailsIsReportedAtItsOffset) {
+  MemoryFileSystem memory;
+  memory.PutFile("/bbs/USERS", kOld);
+  FaultyFileSystem files(memory);
+  files.fail_at = 7;  // 1 real path, 2 stat, 3 open, 4 metadata, 5.. writes: the third piece
+  files.error = ENOSPC;
+  try {
+    ReplaceWithNew(files, true);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ("write /bbs/USERS.~ at byte 1400", e.place);
+  }
+  EXPECT_EQ(kOld, memory.FileBytes("/bbs/USERS"));
+  EXPECT_FALSE(memory.Exists("/bbs/USERS.~"));
 }
 
 TEST(ReplaceFile, HostFileKeepsItsModeAndASymbolicLinkStays) {
