@@ -71,7 +71,7 @@ void RadixSortHeads(std::span<Slot> slots) {
   for (const Slot& slot : slots) {
     for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + Digit(slot, p)];
   }
-  std::vector<Slot> scratch(n);
+  std::vector<Slot, platform::LargeAllocator<Slot>> scratch(n);
   Slot* from = slots.data();
   Slot* to = scratch.data();
   for (int p = 0; p < kPasses; ++p) {
@@ -100,7 +100,8 @@ int CompareKeys(std::string_view a, std::string_view b) {
 KovaRecord& UserList::NextRecord() {
   assert(added_ < std::numeric_limits<std::uint32_t>::max());
   if ((added_ & (kBlockRecords - 1)) == 0) {
-    blocks_.push_back(std::make_unique_for_overwrite<KovaRecord[]>(kBlockRecords));
+    blocks_.emplace_back(
+        static_cast<KovaRecord*>(platform::AllocateLarge(kBlockRecords * sizeof(KovaRecord))));
   }
   settled_ = false;
   return blocks_.back()[added_++ & (kBlockRecords - 1)];
@@ -225,9 +226,9 @@ std::size_t UserList::CopyRecords(std::span<std::uint8_t> out, std::size_t from)
 }
 
 void UserList::Free() {
-  std::vector<std::unique_ptr<KovaRecord[]>>().swap(blocks_);
+  std::vector<std::unique_ptr<KovaRecord[], platform::LargeFree>>().swap(blocks_);
   added_ = 0;
-  std::vector<Slot>().swap(slots_);
+  std::vector<Slot, platform::LargeAllocator<Slot>>().swap(slots_);
   settled_ = true;
 }
 

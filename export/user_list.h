@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/kova_record.h"
+#include "platform/large_memory.h"
 
 namespace quentrix {
 
@@ -70,14 +71,16 @@ class UserList {
 
   // Records in order of arrival, in blocks that never move once filled, so that growing the
   // list never copies what it holds. A stored record's name bytes past its length are zero.
-  static constexpr std::size_t kBlockShift = 13;
+  // A block of 32768 records, 1.6 MB, fills most of a 2 MiB huge page.
+  static constexpr std::size_t kBlockShift = 15;
   static constexpr std::size_t kBlockRecords = std::size_t{1} << kBlockShift;
   const KovaRecord& RecordAt(std::uint32_t arrival) const {
     return blocks_[arrival >> kBlockShift][arrival & (kBlockRecords - 1)];
   }
-  std::vector<std::unique_ptr<KovaRecord[]>> blocks_;
+  std::vector<std::unique_ptr<KovaRecord[], platform::LargeFree>> blocks_;
   std::size_t added_ = 0;
-  std::vector<Slot> slots_;  // the kept entries in key order, once settled
+  std::vector<Slot, platform::LargeAllocator<Slot>>
+      slots_;  // the kept entries in key order, once settled
   bool settled_ = true;
 };
 
