@@ -14,7 +14,7 @@
 
 namespace talvcfg {
 
-void RunConfig(platform::Services& services) {
+platform::RunOutcome RunConfig(platform::Services& services) {
   platform::Console& console = services.console;
   common::SharedState shared = common::SharedStartup(services.system);
   const common::Banner banner =
@@ -44,6 +44,7 @@ void RunConfig(platform::Services& services) {
   common::RestoreScreen(console, *screen_at_start);
   console.GotoXY(cursor_x, cursor_y);
   common::SetCursorShape(console, 8, 9);
+  return {};
 }
 
 }  // namespace talvcfg

@@ -2,12 +2,13 @@
 // form, the save question when a byte changed, and the screen given back as it was found.
 #pragma once
 
+#include "platform/run_guarded.h"
 #include "platform/services.h"
 
 namespace talvcfg {
 
 // Works on TALVORN.CFG in the current directory. File failures other than a missing file end
 // it with the run-time error report (thrown by the platform layer).
-void RunConfig(platform::Services& services);
+platform::RunOutcome RunConfig(platform::Services& services);
 
 }  // namespace talvcfg

@@ -115,7 +115,7 @@ void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
 
 }  // namespace
 
-void RunExport(platform::Services& services) {
+platform::RunOutcome RunExport(platform::Services& services) {
   platform::Console& console = services.console;
   common::SharedState shared = common::SharedStartup(services.system);
   console.SetCheckBreak(false);
@@ -172,6 +172,7 @@ void RunExport(platform::Services& services) {
   }
   new_database.Close();
   common::SetCursorShape(console, 8, 9);
+  return {};
 }
 
 }  // namespace quentrix

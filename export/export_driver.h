@@ -3,6 +3,7 @@
 // in the current directory; USERS and USERS.KDB are only ever read.
 #pragma once
 
+#include "platform/run_guarded.h"
 #include "platform/services.h"
 
 namespace quentrix {
@@ -13,6 +14,6 @@ inline constexpr const char* kNewDatabaseName = "USERS.NEW";
 // USERS.NEW's full content is written here first, flushed, then renamed over it.
 inline constexpr const char* kNewDatabaseTempSuffix = ".~";
 
-void RunExport(platform::Services& services);
+platform::RunOutcome RunExport(platform::Services& services);
 
 }  // namespace quentrix

@@ -115,8 +115,7 @@ void MaybeShow(const platform::Console& console, const platform::RunOutcome& out
 
 }  // namespace
 
-platform::RunOutcome Run::Guarded(const std::string& program,
-                                  const std::function<void(platform::Services&)>& body) {
+platform::RunOutcome Run::Guarded(const std::string& program, const platform::ProgramBody& body) {
   platform::Services services{console, files, system};
   platform::RunOutcome outcome = platform::RunGuarded(services, program, body);
   console.Finish();
@@ -124,7 +123,9 @@ platform::RunOutcome Run::Guarded(const std::string& program,
   return outcome;
 }
 
-platform::RunOutcome Run::Import() { return Guarded("talvorn", talvorn::RunImport); }
+platform::RunOutcome Run::Import() {
+  return Guarded("talvorn", [](platform::Services& s) { return talvorn::RunImport(s); });
+}
 platform::RunOutcome Run::Config() { return Guarded("talvcfg", talvcfg::RunConfig); }
 platform::RunOutcome Run::Export() { return Guarded("quentrix", quentrix::RunExport); }
 

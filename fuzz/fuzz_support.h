@@ -53,8 +53,7 @@ class Run {
   talvkit::InstalledPaths paths;
 
  private:
-  platform::RunOutcome Guarded(const std::string& program,
-                               const std::function<void(platform::Services&)>& body);
+  platform::RunOutcome Guarded(const std::string& program, const platform::ProgramBody& body);
 };
 
 // Stops the process with a message when a property of the code under test does not hold; the

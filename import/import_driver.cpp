@@ -1,6 +1,6 @@
 // The import driver: the steps of one run in the order they happen. A failure the run finds
-// itself ends it with one line on the screen and exit status 0, before any of PCBoard's files
-// has changed; every change reaches the disk in the one commit at the end.
+// itself ends it with one line on the screen (Refuse), before any of PCBoard's files has
+// changed; every change reaches the disk in the one commit at the end.
 #include "import/import_driver.h"
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "import/user_file_set.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/exit_status.h"
 
 namespace talvorn {
 namespace {
@@ -60,18 +61,24 @@ const char* LoadRefusal(LoadResult result) {
 
 class ImportRun {
  public:
-  ImportRun(platform::Services& services, FileUseProbe* probe)
+  ImportRun(platform::Services& services, const ImportOptions& options, FileUseProbe* probe)
       : console_(services.console),
         files_(services.files),
         system_(services.system),
+        options_(options),
         probe_(probe) {}
   void Run();
+  const platform::RunOutcome& outcome() const { return outcome_; }
 
  private:
   // A host path for a DOS-side path text; nullopt when its drive is not set.
   std::optional<std::string> Resolve(const std::string& dos_path) {
     return platform::ResolveDosPath(dos_path, system_, files_);
   }
+  // Ends the run as a failure it found itself: the screen line (light red, or in the colours in
+  // force when plain), the exit status and the line for standard error. Always false, so that a
+  // step can end with "return Refuse(...)".
+  bool Refuse(int status, const std::string& line, std::string diagnostic = {}, bool plain = false);
   bool ReadConfiguration(const std::string& directory);
   bool TakeSiteAddend(const std::string& directory);
   bool PrepareBoard(const UserFilePaths& paths);
@@ -81,7 +88,9 @@ class ImportRun {
   platform::Console& console_;
   platform::FileSystem& files_;
   platform::System& system_;
+  const ImportOptions& options_;
   FileUseProbe* probe_;
+  platform::RunOutcome outcome_;
   talvcfg::ConfigRecord config_;
   std::uint32_t site_addend_ = 0;
   std::string journal_directory_;
@@ -89,11 +98,21 @@ class ImportRun {
   std::optional<RunLock> lock_;
 };
 
+bool ImportRun::Refuse(int status, const std::string& line, std::string diagnostic, bool plain) {
+  if (plain) {
+    console_.WriteLine(line);
+  } else {
+    ErrorLine(console_, line);
+  }
+  outcome_.exit_code = status;
+  outcome_.diagnostic = std::move(diagnostic);
+  return false;
+}
+
 bool ImportRun::ReadConfiguration(const std::string& directory) {
   platform::RecordFile file(files_, talvcfg::kConfigRecordSize);
   if (!file.Open(directory + "/TALVORN.CFG", platform::OpenRead)) {
-    console_.WriteLine("ERROR: Can not find TALVORN.CFG");
-    return false;
+    return Refuse(platform::kExitOk, "ERROR: Can not find TALVORN.CFG", {}, true);
   }
   file.Read(config_.bytes());
   file.Close();
@@ -103,13 +122,12 @@ bool ImportRun::ReadConfiguration(const std::string& directory) {
 bool ImportRun::TakeSiteAddend(const std::string& directory) {
   const int site = config_.SiteNumber();
   if (site < 1 || site > common::kSiteCount) {
-    ErrorLine(console_, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG");
-    return false;
+    return Refuse(platform::kExitOk,
+                  "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG");
   }
   const common::SiteAddends addends = common::LoadSiteAddends(files_, directory + "/TALVORN.ADD");
   if (const char* refusal = AddendRefusal(addends.source)) {
-    ErrorLine(console_, refusal);
-    return false;
+    return Refuse(platform::kExitOk, refusal);
   }
   site_addend_ = addends.table.Addend(site).value_or(0);
   return true;
@@ -121,23 +139,21 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   std::string unresolved;
   const std::optional<UserFilePaths> targets = RealTargets(files_, paths, &unresolved);
   if (!targets) {
-    ErrorLine(console_,
-              "ERROR: Can not follow " + unresolved + " to its file; nothing was changed");
-    return false;
+    return Refuse(platform::kExitOk,
+                  "ERROR: Can not follow " + unresolved + " to its file; nothing was changed");
   }
   targets_ = *targets;
   journal_directory_ = platform::DirectoryOf(*targets_.users);
   lock_.emplace(files_);
   if (lock_->Acquire(journal_directory_) == LockBusy) {
-    ErrorLine(console_, "ERROR: Another TALVORN is working on these PCBoard files");
-    return false;
+    return Refuse(platform::kExitOk, "ERROR: Another TALVORN is working on these PCBoard files");
   }
   // Even finishing an interrupted commit would replace files under the running board.
   if (BoardInUse(paths)) return false;
   if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(targets_)) ==
       RecoveryJournalDamaged) {
-    ErrorLine(console_, "ERROR: TALVORN.JNL is damaged; check the user files, then remove it");
-    return false;
+    return Refuse(platform::kExitOk,
+                  "ERROR: TALVORN.JNL is damaged; check the user files, then remove it");
   }
   return true;
 }
@@ -160,8 +176,8 @@ bool ImportRun::BoardInUse(const UserFilePaths& paths) {
   const std::size_t at =
       static_cast<std::size_t>(std::find(targets.begin(), targets.end(), *held) - targets.begin());
   const std::string& path = at < named.size() ? named[at] : *held;
-  ErrorLine(console_, "ERROR: " + path.substr(path.find_last_of('/') + 1) +
-                          " is in use (PCBoard running?); nothing was changed");
+  Refuse(platform::kExitOk, "ERROR: " + path.substr(path.find_last_of('/') + 1) +
+                                " is in use (PCBoard running?); nothing was changed");
   return true;
 }
 
@@ -204,12 +220,12 @@ void ImportRun::Run() {
 
   const std::optional<PcboardDat> dat = ReadPcboardDat(system_, files_);
   if (!dat) {
-    ErrorLine(console_, "ERROR: SET PCB is not defined in your AUTOEXEC.BAT");
+    Refuse(platform::kExitOk, "ERROR: SET PCB is not defined in your AUTOEXEC.BAT");
     return;
   }
   if (dat->users_encrypted) {
-    ErrorLine(console_,
-              "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it");
+    Refuse(platform::kExitOk,
+           "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it");
     return;
   }
 
@@ -226,7 +242,7 @@ void ImportRun::Run() {
   OpenedUserFiles user_files(files_);
   if (!transfer_path || !transfer_file.Open(*transfer_path, platform::OpenRead) ||
       !user_files.Open(paths)) {
-    ErrorLine(console_, kOpenFailure);
+    Refuse(platform::kExitOk, kOpenFailure);
     return;
   }
 
@@ -234,12 +250,12 @@ void ImportRun::Run() {
   const HeaderCheck header =
       CheckTransferHeader(source, config_.IdentString(), banner.build_date, state.day_first);
   if (!header.accepted) {
-    console_.WriteLine("Incorrect TALVORN database file");
+    Refuse(platform::kExitOk, "Incorrect TALVORN database file", {}, true);
     return;
   }
 
   if (const std::optional<std::string> linked = HardLinkedFile(files_, paths)) {
-    ErrorLine(console_, "ERROR: " + *linked + " has a second hard link; nothing was changed");
+    Refuse(platform::kExitOk, "ERROR: " + *linked + " has a second hard link; nothing was changed");
     return;
   }
   PcboardBytes bytes = user_files.ReadAll();
@@ -247,12 +263,12 @@ void ImportRun::Run() {
   user_files.Close();
   const LoadProblem problem = PcboardImage::Check(bytes);
   if (problem.result == LoadIndexPartial) {
-    ErrorLine(console_, std::string("ERROR: PCBNDX.") + problem.index_letter +
-                            " ends in a partial entry; nothing was changed");
+    Refuse(platform::kExitOk, std::string("ERROR: PCBNDX.") + problem.index_letter +
+                                  " ends in a partial entry; nothing was changed");
     return;
   }
   if (const char* refusal = LoadRefusal(problem.result)) {
-    ErrorLine(console_, refusal);
+    Refuse(platform::kExitOk, refusal);
     return;
   }
   PcboardImage image(std::move(bytes));
@@ -282,7 +298,8 @@ void ImportRun::Run() {
     if (ApplyTransferRecord(context, image, TransferFieldText(record, 1), fixed, counters) ==
         ApplyUsersFull) {
       console_.GotoXY(1, 17);
-      ErrorLine(console_, "ERROR: USERS can hold no more than 65535 users; nothing was changed");
+      Refuse(platform::kExitOk,
+             "ERROR: USERS can hold no more than 65535 users; nothing was changed");
       return;
     }
   }
@@ -302,16 +319,25 @@ void ImportRun::Run() {
   if (!AppendRunLog(files_, system_,
                     Resolve(log_path.empty() ? "TALVORN.LOG" : log_path + "\\TALVORN.LOG"),
                     counters)) {
-    ErrorLine(console_, "ERROR: LOG path does not exist");
+    Refuse(platform::kExitOk, "ERROR: LOG path does not exist");
   }
 }
 
 }  // namespace
 
-void RunImport(platform::Services& services) { ImportRun(services, nullptr).Run(); }
+platform::RunOutcome RunImport(platform::Services& services, const ImportOptions& options,
+                               FileUseProbe* probe) {
+  if (options.mode != ModeImport || options.report_path) {
+    return platform::RunOutcome{platform::kExitUsage, "this option is not built yet", {}};
+  }
+  ImportRun run(services, options, probe);
+  run.Run();
+  return run.outcome();
+}
 
-void RunImportWithUseCheck(platform::Services& services, FileUseProbe& probe) {
-  ImportRun(services, &probe).Run();
+platform::RunOutcome RunImportWithUseCheck(platform::Services& services, FileUseProbe& probe,
+                                           const ImportOptions& options) {
+  return RunImport(services, options, &probe);
 }
 
 }  // namespace talvorn

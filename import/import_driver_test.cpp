@@ -47,7 +47,8 @@ struct Harness {
   }
   platform::RunOutcome Run() {
     platform::Services services{console, files, system};
-    platform::RunOutcome outcome = platform::RunGuarded(services, "talvorn", RunImport);
+    platform::RunOutcome outcome = platform::RunGuarded(
+        services, "talvorn", [](platform::Services& s) { return RunImport(s); });
     console.Finish();
     return outcome;
   }
@@ -392,7 +393,8 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
     faulty.fail_at = fail_at;
     faulty.error = 28;  // a full disk
     platform::Services services{h.console, faulty, h.system};
-    const platform::RunOutcome outcome = platform::RunGuarded(services, "talvorn", RunImport);
+    const platform::RunOutcome outcome = platform::RunGuarded(
+        services, "talvorn", [](platform::Services& s) { return RunImport(s); });
     if (outcome.exit_code == 0 && faulty.counted() < fail_at) break;  // no operation failed
     if (outcome.exit_code != 0) ++failed_runs;
     // The next start, without a transfer file, only finishes or clears what was left.

@@ -2,6 +2,7 @@
 #include "common/startup.h"
 #include "import/host_file_use.h"
 #include "import/import_driver.h"
+#include "import/import_options.h"
 #include "platform/program_main.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +17,12 @@ int main(int argc, char** argv) {
       "PCBOARD.DAT name host directories through DOS_DRIVE_C and the like.\n"
       "Exit status 0, or the error number of a run-time error report.\n";
   info.version_line = common::VersionLine("talvorn");
+  talvorn::ImportOptions options;
+  info.parse_options = [&options](const std::vector<std::string>& args, std::string* error) {
+    return talvorn::ParseImportOptions(args, &options, error);
+  };
   talvorn::HostFileUseProbe probe;
-  return platform::RunProgram(argc, argv, info, [&probe](platform::Services& services) {
-    talvorn::RunImportWithUseCheck(services, probe);
+  return platform::RunProgram(argc, argv, info, [&](platform::Services& services) {
+    return talvorn::RunImportWithUseCheck(services, probe, options);
   });
 }

@@ -1,7 +1,7 @@
-// A program's main. The programs take no arguments: --help and --version answer on standard
-// output, anything else is refused with the usage on standard error and exit code 2 before any
-// file is touched. The back end follows standard output: a terminal (with a usable TERM) gets
-// the terminal back end, anything else the headless one.
+// A program's main. --help and --version answer on standard output; the program's own options
+// go to its parser, and anything it does not take is refused with the usage on standard error
+// and exit code 64 before any file is touched. The back end follows standard output: a terminal
+// (with a usable TERM) gets the terminal back end, anything else the headless one.
 #include "platform/program_main.h"
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/headless_display.h"
 #include "platform/host_file_system.h"
 #include "platform/host_system.h"
@@ -23,8 +24,6 @@
 namespace platform {
 namespace {
 
-constexpr int kUsageExit = 2;
-
 bool UseTerminal() {
   const char* term = std::getenv("TERM");
   return ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
@@ -33,8 +32,8 @@ bool UseTerminal() {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramInfo& info,
-               const std::function<void(Services&)>& body) {
+int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramBody& body) {
+  std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(info.help.c_str(), stdout);
@@ -44,9 +43,16 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info,
       std::printf("%s\n", info.version_line.c_str());
       return 0;
     }
-    std::fprintf(stderr, "%s: unexpected argument '%s'\n%s", info.name.c_str(), argv[i],
-                 info.help.c_str());
-    return kUsageExit;
+    args.emplace_back(argv[i]);
+  }
+  std::string error;
+  if (!args.empty() && !info.parse_options) error = "unexpected argument '" + args[0] + "'";
+  if (info.parse_options && !info.parse_options(args, &error) && error.empty()) {
+    error = "unexpected arguments";
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", info.name.c_str(), error.c_str(), info.help.c_str());
+    return kExitUsage;
   }
   // A closed pipe on standard output must not stop the file work half way.
   std::signal(SIGPIPE, SIG_IGN);
@@ -65,6 +71,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info,
   const RunOutcome outcome = RunGuarded(services, info.name, body);
   console.Finish();
   display.reset();
+  if (!outcome.standard_output.empty()) {
+    std::fwrite(outcome.standard_output.data(), 1, outcome.standard_output.size(), stdout);
+    std::fflush(stdout);
+  }
   if (!outcome.diagnostic.empty()) std::fprintf(stderr, "%s\n", outcome.diagnostic.c_str());
   return outcome.exit_code;
 }

@@ -8,27 +8,43 @@
 namespace platform {
 namespace {
 
-RunOutcome Report(Console& console, const std::string& program_name, const RuntimeError& error) {
+RunOutcome Report(Console& console, const RuntimeError& error) {
   // As DOS did: the line at the cursor, in the colour in force, then a line break.
   console.WriteLine(RuntimeErrorLine(error));
   const std::string reason =
       error.reason.empty() ? "error " + std::to_string(error.code) : error.reason;
-  return RunOutcome{error.code, program_name + ": " + error.place + ": " + reason};
+  return RunOutcome{error.code, error.place + ": " + reason, {}};
+}
+
+// "a\nb" -> "talvorn: a\ntalvorn: b"
+std::string LeadLines(const std::string& program_name, const std::string& lines) {
+  std::string led;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    if (!led.empty()) led += '\n';
+    led += program_name + ": " + lines.substr(start, end - start);
+    start = end + 1;
+  }
+  return led;
 }
 
 }  // namespace
 
 RunOutcome RunGuarded(Services& services, const std::string& program_name,
-                      const std::function<void(Services&)>& body) {
+                      const ProgramBody& body) {
+  RunOutcome outcome;
   try {
-    body(services);
+    outcome = body(services);
   } catch (const RuntimeError& error) {
-    return Report(services.console, program_name, error);
+    outcome = Report(services.console, error);
   } catch (const std::bad_alloc&) {
-    return Report(services.console, program_name,
-                  RuntimeError{dos_error::kHeapOverflow, "heap", "Cannot allocate memory"});
+    outcome = Report(services.console,
+                     RuntimeError{dos_error::kHeapOverflow, "heap", "Cannot allocate memory"});
   }
-  return RunOutcome{};
+  outcome.diagnostic = LeadLines(program_name, outcome.diagnostic);
+  return outcome;
 }
 
 }  // namespace platform

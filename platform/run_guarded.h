@@ -10,12 +10,20 @@
 
 namespace platform {
 
+// How a run ended. A driver returns one for the failures it reports itself (exit_code from
+// exit_status.h, diagnostic naming what failed); a run-time error makes one here.
 struct RunOutcome {
   int exit_code = 0;
-  std::string diagnostic;  // empty on success: "talvorn: write /srv/USERS.~: No space left..."
+  // Lines for standard error, without the program name (RunGuarded puts it in front of each):
+  // "/srv/bbs/PCB/PCBOARD.DAT: No such file or directory".
+  std::string diagnostic;
+  // Text for standard output once the final screen is out (a plan, a check report).
+  std::string standard_output;
 };
 
-RunOutcome RunGuarded(Services& services, const std::string& program_name,
-                      const std::function<void(Services&)>& body);
+using ProgramBody = std::function<RunOutcome(Services&)>;
+
+// The outcome the body returns, its diagnostic lines each led by "program_name: ".
+RunOutcome RunGuarded(Services& services, const std::string& program_name, const ProgramBody& body);
 
 }  // namespace platform

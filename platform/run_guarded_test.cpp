@@ -24,7 +24,7 @@ struct GuardedRun {
 
 TEST(RunGuarded, RuntimeErrorIsWrittenAtTheCursorAndGivesItsNumber) {
   GuardedRun run;
-  const RunOutcome outcome = RunGuarded(run.services, "talvorn", [](Services& s) {
+  const RunOutcome outcome = RunGuarded(run.services, "talvorn", [](Services& s) -> RunOutcome {
     s.console.GotoXY(1, 3);
     s.console.Write("Processing...");
     ThrowRuntimeError(100, "read /x/USERS.KVA at byte 77", "read beyond end of file");
@@ -40,14 +40,26 @@ TEST(RunGuarded, RuntimeErrorIsWrittenAtTheCursorAndGivesItsNumber) {
 TEST(RunGuarded, HeapExhaustionIsError203AndSuccessIsZero) {
   GuardedRun run;
   const RunOutcome heap =
-      RunGuarded(run.services, "quentrix", [](Services&) { throw std::bad_alloc(); });
+      RunGuarded(run.services, "quentrix", [](Services&) -> RunOutcome { throw std::bad_alloc(); });
   EXPECT_EQ(203, heap.exit_code);
   EXPECT_EQ("Runtime error 203 at heap.", RowText(run.console.memory(), 1));
   EXPECT_EQ(0u, heap.diagnostic.rfind("quentrix: heap: ", 0));
 
-  const RunOutcome fine = RunGuarded(run.services, "quentrix", [](Services&) {});
+  const RunOutcome fine =
+      RunGuarded(run.services, "quentrix", [](Services&) { return RunOutcome{}; });
   EXPECT_EQ(0, fine.exit_code);
   EXPECT_EQ("", fine.diagnostic);
+}
+
+TEST(RunGuarded, ADriversOwnFailureKeepsItsStatusAndEachDiagnosticLineIsNamed) {
+  GuardedRun run;
+  const RunOutcome outcome = RunGuarded(run.services, "talvorn", [](Services&) {
+    return RunOutcome{75, "USERS is in use\n/srv/bbs/USERS: held by process 7", "plan\n"};
+  });
+  EXPECT_EQ(75, outcome.exit_code);
+  EXPECT_EQ("talvorn: USERS is in use\ntalvorn: /srv/bbs/USERS: held by process 7",
+            outcome.diagnostic);
+  EXPECT_EQ("plan\n", outcome.standard_output);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   talvorn::HostFileUseProbe probe;
   const platform::RunOutcome outcome = platform::RunGuarded(
       services, "talvorn",
-      [&probe](platform::Services& s) { talvorn::RunImportWithUseCheck(s, probe); });
+      [&probe](platform::Services& s) { return talvorn::RunImportWithUseCheck(s, probe); });
   console.Finish();
   ChildRun run;
   run.exit_code = outcome.exit_code;

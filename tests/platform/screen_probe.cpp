@@ -10,7 +10,7 @@
 
 namespace {
 
-void Probe(platform::Services& services) {
+platform::RunOutcome Probe(platform::Services& services) {
   platform::Console& console = services.console;
   console.SetTextAttr(0x07);
   console.ClearScreen();
@@ -39,6 +39,7 @@ void Probe(platform::Services& services) {
     console.Write(log);
   }
   console.GotoXY(1, 11);
+  return {};
 }
 
 }  // namespace
