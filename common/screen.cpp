@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <string>
 
+#include "common/colours_and_glyphs.h"
+
 namespace common {
 namespace {
 
 constexpr int kColumns = platform::kScreenColumns;
 constexpr int kRows = platform::kScreenRows;
-constexpr std::uint8_t kFullBlock = 219;
 
 bool OnScreen(int x, int y) { return x >= 1 && x <= kColumns && y >= 1 && y <= kRows; }
 
@@ -28,7 +29,8 @@ void Put(ScreenImage& image, int x, int y, std::uint8_t c, std::uint8_t attr) {
 // A shadow cell keeps its character; a full block under the shadow disappears (attribute 0).
 void Shade(ScreenImage& image, int x, int y) {
   if (!OnScreen(x, y)) return;
-  image[Offset(x, y) + 1] = image[Offset(x, y)] == kFullBlock ? 0 : 7;
+  image[Offset(x, y) + 1] =
+      image[Offset(x, y)] == kFullBlock ? TextAttr(kBlack, kBlack) : TextAttr(kLightGrey, kBlack);
 }
 
 // The two characters after a colour-code byte as a signed decimal number: a leading blank is
@@ -60,25 +62,25 @@ void FramedBox(Console& console, int left, int top, int right, int bottom, int f
                int background, bool margin, bool shadow) {
   ScreenImage image;
   SaveScreen(console, image);
-  const auto main = static_cast<std::uint8_t>(background * 16 + foreground);
+  const std::uint8_t main = TextAttr(foreground, background);
   // With a shadow and no margin the right and bottom edges are drawn in black on the box colour.
-  const std::uint8_t edge = shadow && !margin ? static_cast<std::uint8_t>(background * 16) : main;
+  const std::uint8_t edge = shadow && !margin ? TextAttr(kBlack, background) : main;
 
   const int m = margin ? 1 : 0;
   for (int y = top - m; y <= bottom + m; ++y) {
     for (int x = left - m; x <= right + m; ++x) Put(image, x, y, ' ', main);
   }
-  Put(image, left, top, 218, main);
-  Put(image, right, top, 191, edge);
-  Put(image, left, bottom, 192, main);
-  Put(image, right, bottom, 217, edge);
+  Put(image, left, top, kBoxTopLeft, main);
+  Put(image, right, top, kBoxTopRight, edge);
+  Put(image, left, bottom, kBoxBottomLeft, main);
+  Put(image, right, bottom, kBoxBottomRight, edge);
   for (int y = top + 1; y <= bottom - 1; ++y) {
-    Put(image, left, y, 179, main);
-    Put(image, right, y, 179, edge);
+    Put(image, left, y, kBoxVertical, main);
+    Put(image, right, y, kBoxVertical, edge);
   }
   for (int x = left + 1; x <= right - 1; ++x) {
-    Put(image, x, top, 196, main);
-    Put(image, x, bottom, 196, edge);
+    Put(image, x, top, kBoxHorizontal, main);
+    Put(image, x, bottom, kBoxHorizontal, edge);
   }
 
   if (shadow) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/colours_and_glyphs.h"
 #include "common/screen.h"
 #include "platform/keys.h"
 
@@ -21,10 +22,10 @@ constexpr std::string_view kLabels[kAttributeLines] = {
     "Use wide (79-column) editor",
     "Chat status",
 };
-constexpr int kCyan = 3;
-constexpr int kRed = 4;
-constexpr int kLightCyan = 11;
-constexpr int kWhite = 15;
+using common::kCyan;
+using common::kLightCyan;
+using common::kRed;
+using common::kWhite;
 constexpr int kValueColumn = 32;  // window-relative
 
 // "TRUE" is followed by a blank so that it covers the last letter of a "FALSE" it replaces.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/codec.h"
+#include "common/colours_and_glyphs.h"
 #include "common/short_string.h"
 #include "config/attribute_popup.h"
 #include "platform/keys.h"
@@ -13,11 +14,12 @@ namespace talvcfg {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kGrey = 7;
-constexpr int kWhite = 15;
-constexpr std::uint8_t kFullBlock = 219;
+using common::kBlack;
+using common::kBlue;
+using common::kFullBlock;
+using common::kLightGrey;
+using common::kLightShade;
+using common::kWhite;
 constexpr int kLabelColumn = 14;
 constexpr int kProtocolColumn = 44;
 // The hint's "F2 " in yellow, then back to the colour it was written in.
@@ -69,17 +71,17 @@ FieldItem Field(std::string text, int column, int row, int max_length,
 
 void DrawConfigScreen(platform::Console& console, common::OffScreenImage& image,
                       const common::Banner& banner, const ConfigRecord& record) {
-  console.TextColor(kGrey);
+  console.TextColor(kLightGrey);
   image.Clear(console.text_attr());
-  image.WriteText(1, 1, std::string(80, static_cast<char>(kFullBlock)), console.text_attr());
+  image.WriteText(1, 1, common::GlyphRun(kFullBlock, 80), console.text_attr());
   console.TextBackground(kBlack);
   console.TextColor(kBlue);
-  image.WriteText(1, 25, std::string(80, static_cast<char>(kLightShade)), console.text_attr());
+  image.WriteText(1, 25, common::GlyphRun(kLightShade, 80), console.text_attr());
   common::RestoreScreen(console, image.image());
-  WriteAt(console, 1, 2, std::string(23 * 80, static_cast<char>(kLightShade)));
+  WriteAt(console, 1, 2, common::GlyphRun(kLightShade, 23 * 80));
 
   console.TextColor(kBlack);
-  console.TextBackground(kGrey);
+  console.TextBackground(kLightGrey);
   WriteAt(console, 26, 1, "TALVORN Configuration program");
   const std::string version = " Version: " + banner.version +
                               " - Last Compiled: " + common::UnscrambleText(banner.build_date) +
@@ -88,7 +90,7 @@ void DrawConfigScreen(platform::Console& console, common::OffScreenImage& image,
   const std::string third = " " + common::UnscrambleText(banner.third_line) + " ";
   WriteAt(console, (80 - static_cast<int>(third.size())) / 2, 25, third);
 
-  common::FramedBox(console, 8, 5, 75, 20, kWhite, kGrey, /*margin=*/false, /*shadow=*/true);
+  common::FramedBox(console, 8, 5, 75, 20, kWhite, kLightGrey, /*margin=*/false, /*shadow=*/true);
   console.TextColor(kBlack);
   WriteAt(console, kLabelColumn, 6, "Log Path: " + record.LogPath());
   WriteAt(console, kLabelColumn, 8, "KOVA Database: " + record.KovaPath());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/colours_and_glyphs.h"
 #include "common/startup.h"
 #include "platform/console.h"
 
@@ -24,6 +25,7 @@ struct EditContext {
   std::uint8_t LastExitKey = 0;
 };
 
-inline constexpr std::uint8_t kLightShade = 176;
+// The glyph of an edit field's free part.
+using common::kLightShade;
 
 }  // namespace talvcfg

@@ -3,19 +3,20 @@
 
 #include <string>
 
+#include "common/colours_and_glyphs.h"
 #include "config/choice_list.h"
 
 namespace talvcfg {
 
 namespace {
-constexpr int kWhiteOnBlue = 31;
-constexpr int kWhiteOnRed = 79;
-constexpr int kRed = 4;
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-constexpr int kBlack = 0;
-constexpr std::uint8_t kHorizontalLine = 196;
+using common::kBlack;
+using common::kBoxHorizontal;
+using common::kLightRed;
+using common::kRed;
+using common::kWhite;
+using common::kYellow;
+constexpr std::uint8_t kWhiteOnBlue = common::TextAttr(kWhite, common::kBlue);
+constexpr std::uint8_t kWhiteOnRed = common::TextAttr(kWhite, kRed);
 }  // namespace
 
 bool AskYesNo(platform::Console& console, common::OffScreenImage& image,
@@ -42,7 +43,7 @@ bool AskYesNo(platform::Console& console, common::OffScreenImage& image,
   console.Write("No");
   console.TextColor(kBlack);
   console.GotoXY(21, 7);
-  console.Write(std::string(39, static_cast<char>(kHorizontalLine)));
+  console.Write(common::GlyphRun(kBoxHorizontal, 39));
 
   list.RunChoice(console);
   if (list.Selected == 2 || list.Cancelled) answer = false;

@@ -13,6 +13,7 @@
 #include "common/dates.h"
 #include "common/screen.h"
 #include "common/startup.h"
+#include "common/title_and_bar.h"
 #include "export/export_screen.h"
 #include "export/kova_record.h"
 #include "export/memory_budget.h"
@@ -34,17 +35,19 @@ class FileBarProgress {
   // Before the record at `position` (counted from 0) is read.
   void Before(std::uint64_t position) {
     if (position < next_) return;
-    const int cells = FileBarCells(position, records_);
+    const int cells =
+        common::BarCells(static_cast<std::int64_t>(position), static_cast<std::int64_t>(records_));
     bar_.Show(cells);
     // The first position with more cells: ceil((cells + 1) x (records - 1) / 50).
-    next_ = records_ <= 1 || cells >= kBarCells
-                ? std::numeric_limits<std::uint64_t>::max()
-                : ((static_cast<std::uint64_t>(cells) + 1) * (records_ - 1) + kBarCells - 1) /
-                      kBarCells;
+    next_ =
+        records_ <= 1 || cells >= common::kBarCells
+            ? std::numeric_limits<std::uint64_t>::max()
+            : ((static_cast<std::uint64_t>(cells) + 1) * (records_ - 1) + common::kBarCells - 1) /
+                  common::kBarCells;
   }
 
  private:
-  Bar bar_;
+  common::Bar bar_;
   std::uint64_t records_;
   std::uint64_t next_ = 0;
 };
@@ -122,7 +125,7 @@ platform::RunOutcome RunExport(platform::Services& services) {
   bool memory_short = false;
 
   console.ClearScreen();
-  Bar memory_bar(console, kMemoryBarRow);
+  common::Bar memory_bar(console, kMemoryBarRow);
   MemoryGauge gauge(services.system, [&memory_bar](int cells) { memory_bar.Show(cells); });
 
   const common::Banner banner =

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/title_and_bar.h"
+
 namespace quentrix {
 
 bool BudgetFits(std::uint64_t kova_records, std::uint64_t pcb_records, std::int64_t free_at_start) {
@@ -21,7 +23,7 @@ int MemoryBarCells(std::int64_t free_at_start, std::int64_t free_now) {
   constexpr std::int64_t kBound = std::int64_t{1} << 50;
   const std::int64_t start = std::min(free_at_start, kBound);
   const std::int64_t now = std::clamp<std::int64_t>(free_now, -kBound, kBound);
-  return static_cast<int>(((start - now) * kBarCells) / start);
+  return static_cast<int>(((start - now) * common::kBarCells) / start);
 }
 
 MemoryGauge::MemoryGauge(platform::System& system, std::function<void(int)> show, int sample_every)

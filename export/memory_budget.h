@@ -11,7 +11,6 @@
 namespace quentrix {
 
 inline constexpr std::int64_t kBytesPerUser = 45;
-inline constexpr int kBarCells = 50;
 
 // Fits when (KOVA records + PCBoard records) x 45 is at most the free memory at start. The sum
 // is formed wide: record counts of large files never wrap around into a small figure.

@@ -1,12 +1,10 @@
-// The budget check at 45 bytes a user, the memory bar and file bar formulas, and the sampled
-// free-memory measurement.
+// The budget check at 45 bytes a user, the memory bar formula, and the sampled free-memory
+// measurement.
 #include "export/memory_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "export/export_screen.h"
 
 namespace quentrix {
 namespace {
@@ -47,26 +45,6 @@ TEST(MemoryBudget, MemoryBarCellsShowTheShareInUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.now));
     EXPECT_EQ(c.cells, MemoryBarCells(c.start, c.now));
-  }
-}
-
-TEST(MemoryBudget, FileBarRunsFromEmptyAtTheFirstRecordToFullAtTheLast) {
-  struct Case {
-    std::uint64_t position;
-    std::uint64_t records;
-    int cells;
-  };
-  const Case cases[] = {
-      {0, 2000, 0},    {1, 2000, 0},     {40, 2000, 1},
-      {999, 2000, 24}, {1999, 2000, 50},  // the last record
-      {0, 1, 0},                          // one record: the bar stays empty
-      {1, 1, 0},       {0, 0, 0},         // a partial record in a file of one or none
-      {2, 2, 50},                         // a partial record after the last does not overrun
-      {1, 2, 50},      {1, 3, 25},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.position) + " of " + std::to_string(c.records));
-    EXPECT_EQ(c.cells, FileBarCells(c.position, c.records));
   }
 }
 

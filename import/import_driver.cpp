@@ -10,6 +10,7 @@
 
 #include "common/banner.h"
 #include "common/codec.h"
+#include "common/colours_and_glyphs.h"
 #include "common/screen.h"
 #include "common/site_addends.h"
 #include "common/startup.h"
@@ -210,8 +211,8 @@ void ImportRun::Run() {
   console_.ClearScreen();
   DrawTitle(console_, banner.version, common::UnscrambleText(banner.build_date),
             common::UnscrambleText(banner.third_line));
-  console_.TextColor(7);
-  console_.TextBackground(0);
+  console_.TextColor(common::kLightGrey);
+  console_.TextBackground(common::kBlack);
   console_.GotoXY(1, 7);
 
   const std::string program_directory = platform::DirectoryOf(system_.ExecutablePath());

@@ -1,50 +1,38 @@
 // Drawing TALVORN's screen through the console, in the rows and colours of its layout.
 #include "import/import_screen.h"
 
-#include <algorithm>
 #include <string>
 
-#include "common/screen.h"
+#include "common/colours_and_glyphs.h"
+#include "common/title_and_bar.h"
 
 namespace talvorn {
 namespace {
 
-constexpr char kFullBlock = '\xDB';
-constexpr char kLightShade = '\xB0';
-constexpr int kBarCells = 50;
-constexpr int kBarColumn = 15;
 constexpr int kBarRow = 13;
-
-void TitleLine(platform::Console& console, int row, std::string_view text) {
-  console.GotoXY((70 - static_cast<int>(text.size())) / 2 + 5, row);
-  console.WriteLine(text);
-}
 
 }  // namespace
 
 void DrawTitle(platform::Console& console, std::string_view version, std::string_view build_date,
                std::string_view third_line) {
-  common::FramedBox(console, 5, 1, 75, 5, 9, 1, false, false);
-  console.TextColor(15);
-  console.TextBackground(1);
-  TitleLine(console, 2,
-            std::string("TALVORN - Converts KOVA's users to PCBOARD - ") + std::string(version));
-  TitleLine(console, 3, std::string("Last Compiled: ") + std::string(build_date));
-  TitleLine(console, 4, third_line);
+  common::DrawTitleBox(console,
+                       {"TALVORN - Converts KOVA's users to PCBOARD - " + std::string(version),
+                        "Last Compiled: " + std::string(build_date), std::string(third_line)},
+                       common::LongTitleShiftsLeft);
 }
 
 void DrawSiteLine(platform::Console& console, int site_number) {
-  console.TextColor(2);
-  console.Write(std::string(80, kFullBlock));
+  console.TextColor(common::kGreen);
+  console.Write(common::GlyphRun(common::kFullBlock, platform::kScreenColumns));
   console.GotoXY(1, console.WhereY() - 1);
-  console.TextBackground(2);
-  console.TextColor(15);
+  console.TextBackground(common::kGreen);
+  console.TextColor(common::kWhite);
   const std::string text = "Site #" + std::to_string(site_number);
   console.Write(
       std::string(static_cast<std::size_t>((80 - static_cast<int>(text.size())) / 2), ' ') + text);
   console.WriteLine();
-  console.TextBackground(0);
-  console.TextColor(7);
+  console.TextBackground(common::kBlack);
+  console.TextColor(common::kLightGrey);
 }
 
 void DrawWindowsNotice(platform::Console& console, int windows_version) {
@@ -56,30 +44,21 @@ void DrawWindowsNotice(platform::Console& console, int windows_version) {
 }
 
 void ErrorLine(platform::Console& console, std::string_view text) {
-  console.TextColor(12);
+  console.TextColor(common::kLightRed);
   console.WriteLine(text);
-  console.TextColor(7);
+  console.TextColor(common::kLightGrey);
 }
 
 ProgressBar::ProgressBar(platform::Console& console, std::int32_t announced)
-    : console_(console), announced_(announced) {}
+    : console_(console), bar_(console, kBarRow), announced_(announced) {}
 
-void ProgressBar::DrawEmpty() {
-  console_.GotoXY(kBarColumn, kBarRow);
-  console_.Write(std::string(kBarCells, kLightShade));
-}
+void ProgressBar::DrawEmpty() { bar_.DrawTrack(); }
 
 void ProgressBar::Draw(std::int64_t done) {
-  std::int64_t n = 0;
-  if (announced_ > 1) n = done * kBarCells / (std::int64_t{announced_} - 1);
-  n = std::clamp<std::int64_t>(n, 0, kBarCells);
-  // The blocks already drawn stay; only the new ones are written, which leaves the same cells
-  // and the same cursor as drawing all of them again.
-  console_.GotoXY(kBarColumn + drawn_, kBarRow);
-  if (n > drawn_) {
-    console_.Write(std::string(static_cast<std::size_t>(n - drawn_), kFullBlock));
-    drawn_ = static_cast<int>(n);
-  }
+  // The cursor goes to the end of the blocks at every step, also when none are added, as if the
+  // whole bar were drawn again.
+  console_.GotoXY(common::kBarColumn + bar_.shown(), kBarRow);
+  bar_.Show(common::BarCells(done, announced_));
 }
 
 void DrawSummary(platform::Console& console, const RunCounters& counters) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/title_and_bar.h"
 #include "import/merge_rules.h"
 #include "platform/console.h"
 
@@ -31,8 +32,8 @@ class ProgressBar {
 
  private:
   platform::Console& console_;
+  common::Bar bar_;
   std::int32_t announced_;
-  int drawn_ = 0;
 };
 
 // Row 17 on: the four counters with their texts.
