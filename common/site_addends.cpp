@@ -58,30 +58,28 @@ bool ParseTable(std::string_view text, std::array<std::uint32_t, kSiteCount>* va
   return count == kCount;
 }
 
-// The whole file, or false when reading fails; *too_large when it exceeds kMaxFileBytes.
-bool ReadWhole(platform::FileSystem& files, const std::string& path, std::string* text,
-               bool* too_large) {
+// The whole file, or the errno of the call that failed; *too_large when it exceeds
+// kMaxFileBytes.
+int ReadWhole(platform::FileSystem& files, const std::string& path, std::string* text,
+              bool* too_large) {
   int handle = -1;
-  if (files.Open(path, platform::OpenRead, &handle) != 0) return false;
+  if (const int error = files.Open(path, platform::OpenRead, &handle)) return error;
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[4096];
-  bool ok = true;
+  int error = 0;
   while (true) {
     std::size_t got = 0;
-    if (files.Read(handle, bytes.size(), buffer, &got) != 0) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
+    error = files.Read(handle, bytes.size(), buffer, &got);
+    if (error != 0 || got == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
     if (bytes.size() > kMaxFileBytes) {
       *too_large = true;
       break;
     }
   }
-  if (files.Close(handle) != 0) ok = false;
+  if (const int close_error = files.Close(handle); error == 0) error = close_error;
   text->assign(bytes.begin(), bytes.end());
-  return ok;
+  return error;
 }
 
 }  // namespace
@@ -95,12 +93,15 @@ SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path
   platform::FileInfo info;
   const int stat_error = files.Stat(path, &info);
   if (stat_error == ENOENT) return {AddendsBuiltIn, SiteAddendTable::BuiltIn()};
-  if (stat_error != 0 || info.is_directory) return {AddendsUnreadable};
+  if (stat_error != 0) return {AddendsUnreadable, SiteAddendTable::BuiltIn(), stat_error};
+  if (info.is_directory) return {AddendsUnreadable, SiteAddendTable::BuiltIn(), EISDIR};
   if ((info.mode & 044) != 0) return {AddendsExposed};
 
   std::string text;
   bool too_large = false;
-  if (!ReadWhole(files, path, &text, &too_large)) return {AddendsUnreadable};
+  if (const int error = ReadWhole(files, path, &text, &too_large)) {
+    return {AddendsUnreadable, SiteAddendTable::BuiltIn(), error};
+  }
   std::array<std::uint32_t, kSiteCount> values{};
   if (too_large || !ParseTable(text, &values)) return {AddendsMalformed};
   return {AddendsFromFile, SiteAddendLoader::Make(values)};

@@ -37,6 +37,7 @@ enum SiteAddendSource {
 struct SiteAddends {
   SiteAddendSource source = AddendsBuiltIn;
   SiteAddendTable table = SiteAddendTable::BuiltIn();  // the built-in one unless read from file
+  int error = 0;  // AddendsUnreadable: the errno of the call that failed
 };
 
 // path is the host path of TALVORN.ADD; a file that does not exist gives the built-in table.

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "common/banner.h"
 #include "common/codec.h"
 #include "common/colours_and_glyphs.h"
+#include "common/config_place.h"
 #include "common/screen.h"
 #include "common/site_addends.h"
 #include "common/startup.h"
@@ -47,6 +50,42 @@ const char* AddendRefusal(common::SiteAddendSource source) {
   }
 }
 
+// What the stderr line says of an addend file that was refused.
+std::string AddendProblem(const common::SiteAddends& addends) {
+  switch (addends.source) {
+    case common::AddendsMalformed:
+      return "does not hold exactly 80 site addends, one a line";
+    case common::AddendsExposed:
+      return "can be read by group or others";
+    default:
+      return std::strerror(addends.error);
+  }
+}
+
+// What the stderr line says of a damaged user file.
+const char* LoadProblemText(LoadResult result) {
+  switch (result) {
+    case LoadUsersPartial:
+      return "ends in a partial 400-byte user record";
+    case LoadInfoDamaged:
+      return "has a damaged header";
+    default:
+      return "is too short for the information block numbers in USERS";
+  }
+}
+
+// A file that cannot be opened: missing input, unless the account may not open it.
+int OpenStatus(int error) {
+  return error == EACCES || error == EPERM ? platform::kExitNoPermission
+                                           : platform::kExitNoInput;
+}
+
+// "Q:\PCB" -> "drive Q: is not set (DOS_DRIVE_Q)": why a DOS path text resolved to nothing.
+std::string UnsetDrive(const std::string& dos_path) {
+  const char letter = dos_path.empty() ? '?' : dos_path[0];
+  return dos_path + ": drive " + letter + ": is not set (DOS_DRIVE_" + letter + ")";
+}
+
 const char* LoadRefusal(LoadResult result) {
   switch (result) {
     case LoadUsersPartial:
@@ -80,8 +119,13 @@ class ImportRun {
   // force when plain), the exit status and the line for standard error. Always false, so that a
   // step can end with "return Refuse(...)".
   bool Refuse(int status, const std::string& line, std::string diagnostic = {}, bool plain = false);
-  bool ReadConfiguration(const std::string& directory);
-  bool TakeSiteAddend(const std::string& directory);
+  bool ReadConfiguration();
+  bool TakeSiteAddend();
+  bool RefusePcboardDat(const PcboardDatMiss& miss);
+  bool CheckLogPlace(const std::optional<std::string>& log_path);
+  bool RefuseUnopenable(const std::optional<std::string>& transfer_path,
+                        const platform::ByteFile& transfer_file, const PcboardDat& dat,
+                        const UserFilePaths& paths);
   bool PrepareBoard(const UserFilePaths& paths);
   bool BoardInUse(const UserFilePaths& paths);
   void Commit(const PcboardImage& image);
@@ -92,6 +136,7 @@ class ImportRun {
   const ImportOptions& options_;
   FileUseProbe* probe_;
   platform::RunOutcome outcome_;
+  common::ConfigPlace config_place_;
   talvcfg::ConfigRecord config_;
   std::uint32_t site_addend_ = 0;
   std::string journal_directory_;
@@ -110,28 +155,123 @@ bool ImportRun::Refuse(int status, const std::string& line, std::string diagnost
   return false;
 }
 
-bool ImportRun::ReadConfiguration(const std::string& directory) {
+bool ImportRun::ReadConfiguration() {
   platform::RecordFile file(files_, talvcfg::kConfigRecordSize);
-  if (!file.Open(directory + "/TALVORN.CFG", platform::OpenRead)) {
-    return Refuse(platform::kExitOk, "ERROR: Can not find TALVORN.CFG", {}, true);
+  if (!file.Open(config_place_.directory + "/TALVORN.CFG", platform::OpenRead)) {
+    const int error = file.open_error();
+    return Refuse(error == ENOENT || error == ENOTDIR ? platform::kExitConfig : OpenStatus(error),
+                  "ERROR: Can not find TALVORN.CFG",
+                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
+                  true);
   }
   file.Read(config_.bytes());
   file.Close();
   return true;
 }
 
-bool ImportRun::TakeSiteAddend(const std::string& directory) {
+bool ImportRun::TakeSiteAddend() {
   const int site = config_.SiteNumber();
   if (site < 1 || site > common::kSiteCount) {
-    return Refuse(platform::kExitOk,
-                  "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG");
+    return Refuse(platform::kExitConfig,
+                  "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG",
+                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG",
+                                               "site number " + std::to_string(site) +
+                                                   " is not one of 1..80"));
   }
-  const common::SiteAddends addends = common::LoadSiteAddends(files_, directory + "/TALVORN.ADD");
+  const common::SiteAddends addends =
+      common::LoadSiteAddends(files_, config_place_.directory + "/TALVORN.ADD");
   if (const char* refusal = AddendRefusal(addends.source)) {
-    return Refuse(platform::kExitOk, refusal);
+    return Refuse(platform::kExitConfig, refusal,
+                  common::ConfigFileDiagnostic(config_place_, "TALVORN.ADD",
+                                               AddendProblem(addends)));
   }
   site_addend_ = addends.table.Addend(site).value_or(0);
   return true;
+}
+
+// PCB not set, naming no PCBoard directory, or PCBOARD.DAT unopenable: one screen line for all,
+// told apart on standard error.
+bool ImportRun::RefusePcboardDat(const PcboardDatMiss& miss) {
+  const char* line = "ERROR: SET PCB is not defined in your AUTOEXEC.BAT";
+  if (!miss.path) {
+    return Refuse(platform::kExitConfig, line, "PCB=" + UnsetDrive(miss.pcb.value_or("")));
+  }
+  const std::string failed = *miss.path + ": " + std::strerror(miss.error);
+  if (!miss.pcb) {
+    return Refuse(platform::kExitConfig, line,
+                  "PCB is not set (it must name PCBoard's directory); tried " + failed);
+  }
+  platform::FileInfo directory;
+  const bool directory_exists =
+      files_.Stat(platform::DirectoryOf(*miss.path), &directory) == 0 && directory.is_directory;
+  if (!directory_exists) {
+    return Refuse(platform::kExitConfig, line,
+                  failed + " (PCB=" + *miss.pcb + " names no directory)");
+  }
+  return Refuse(OpenStatus(miss.error), line, failed + " (PCB=" + *miss.pcb + ")");
+}
+
+// Before the first change: a log that could not be written at the end would leave the run's
+// changes in no log. Its directory must exist, and a log that is there must open for writing.
+bool ImportRun::CheckLogPlace(const std::optional<std::string>& log_path) {
+  const char* line = "ERROR: LOG path does not exist";
+  const std::string setting = " (LogPath in " + config_place_.directory + "/TALVORN.CFG)";
+  if (!log_path) {
+    return Refuse(platform::kExitCantCreate, line, UnsetDrive(config_.LogPath()) + setting);
+  }
+  const std::string directory = platform::DirectoryOf(*log_path);
+  platform::FileInfo info;
+  int error = files_.Stat(directory, &info);
+  if (error == 0 && !info.is_directory) error = ENOTDIR;
+  if (error != 0) {
+    return Refuse(platform::kExitCantCreate, line,
+                  directory + ": " + std::strerror(error) + setting);
+  }
+  if (files_.Stat(*log_path, &info) != 0) return true;  // made at the end
+  platform::ByteFile log(files_);
+  if (!log.Open(*log_path, platform::OpenReadWrite)) {
+    return Refuse(platform::kExitCantCreate, line,
+                  *log_path + ": " + std::strerror(log.open_error()));
+  }
+  log.Close();
+  return true;
+}
+
+// The first of the transfer file and PCBoard's user files that did not open, and why.
+bool ImportRun::RefuseUnopenable(const std::optional<std::string>& transfer_path,
+                                 const platform::ByteFile& transfer_file, const PcboardDat& dat,
+                                 const UserFilePaths& paths) {
+  const std::string kova_path = config_.KovaPath();
+  if (!transfer_path) {
+    return Refuse(platform::kExitNoInput, kOpenFailure, UnsetDrive(kova_path) + " (KovaPath)");
+  }
+  if (!transfer_file.is_open()) {
+    const int error = transfer_file.open_error();
+    return Refuse(OpenStatus(error), kOpenFailure,
+                  *transfer_path + ": " + std::strerror(error));
+  }
+  struct Named {
+    const std::optional<std::string>& path;
+    std::string dos_text;
+  };
+  std::vector<Named> named = {{paths.users, dat.users_file}, {paths.info, dat.info_file}};
+  for (std::size_t i = 0; i < paths.index.size(); ++i) {
+    named.push_back(
+        {paths.index[i], dat.index_directory + "PCBNDX." + static_cast<char>('A' + i)});
+  }
+  for (const Named& file : named) {
+    if (!file.path) {
+      return Refuse(platform::kExitNoInput, kOpenFailure,
+                    UnsetDrive(file.dos_text) + " (PCBOARD.DAT)");
+    }
+    platform::ByteFile probe(files_);
+    if (!probe.Open(*file.path)) {
+      const int error = probe.open_error();
+      return Refuse(OpenStatus(error), kOpenFailure, *file.path + ": " + std::strerror(error));
+    }
+  }
+  return Refuse(platform::kExitNoInput, kOpenFailure,
+                "one of PCBoard's user files could not be opened");
 }
 
 // The run lock, then whatever an interrupted run left, before anything reads the user files.
@@ -140,21 +280,27 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   std::string unresolved;
   const std::optional<UserFilePaths> targets = RealTargets(files_, paths, &unresolved);
   if (!targets) {
-    return Refuse(platform::kExitOk,
-                  "ERROR: Can not follow " + unresolved + " to its file; nothing was changed");
+    std::string real;
+    const int error = files_.RealPath(unresolved, &real);
+    return Refuse(OpenStatus(error),
+                  "ERROR: Can not follow " + unresolved + " to its file; nothing was changed",
+                  unresolved + ": " + (error != 0 ? std::strerror(error) : "can not be followed"));
   }
   targets_ = *targets;
   journal_directory_ = platform::DirectoryOf(*targets_.users);
   lock_.emplace(files_);
   if (lock_->Acquire(journal_directory_) == LockBusy) {
-    return Refuse(platform::kExitOk, "ERROR: Another TALVORN is working on these PCBoard files");
+    return Refuse(platform::kExitTempFail,
+                  "ERROR: Another TALVORN is working on these PCBoard files",
+                  journal_directory_ + "/" + kLockName + ": locked by another TALVORN run");
   }
   // Even finishing an interrupted commit would replace files under the running board.
   if (BoardInUse(paths)) return false;
   if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(targets_)) ==
       RecoveryJournalDamaged) {
-    return Refuse(platform::kExitOk,
-                  "ERROR: TALVORN.JNL is damaged; check the user files, then remove it");
+    return Refuse(platform::kExitDataError,
+                  "ERROR: TALVORN.JNL is damaged; check the user files, then remove it",
+                  journal_directory_ + "/TALVORN.JNL: is damaged or does not match the board's files");
   }
   return true;
 }
@@ -177,8 +323,10 @@ bool ImportRun::BoardInUse(const UserFilePaths& paths) {
   const std::size_t at =
       static_cast<std::size_t>(std::find(targets.begin(), targets.end(), *held) - targets.begin());
   const std::string& path = at < named.size() ? named[at] : *held;
-  Refuse(platform::kExitOk, "ERROR: " + path.substr(path.find_last_of('/') + 1) +
-                                " is in use (PCBoard running?); nothing was changed");
+  Refuse(platform::kExitTempFail,
+         "ERROR: " + path.substr(path.find_last_of('/') + 1) +
+             " is in use (PCBoard running?); nothing was changed",
+         path + ": open in another process");
   return true;
 }
 
@@ -215,18 +363,21 @@ void ImportRun::Run() {
   console_.TextBackground(common::kBlack);
   console_.GotoXY(1, 7);
 
-  const std::string program_directory = platform::DirectoryOf(system_.ExecutablePath());
-  if (!ReadConfiguration(program_directory)) return;
-  if (!TakeSiteAddend(program_directory)) return;
+  config_place_ = common::FindConfigPlace(
+      system_, platform::DirectoryOf(system_.ExecutablePath()), "the directory of this program");
+  if (!ReadConfiguration()) return;
+  if (!TakeSiteAddend()) return;
 
-  const std::optional<PcboardDat> dat = ReadPcboardDat(system_, files_);
+  PcboardDatMiss dat_place;
+  const std::optional<PcboardDat> dat = ReadPcboardDat(system_, files_, &dat_place);
   if (!dat) {
-    Refuse(platform::kExitOk, "ERROR: SET PCB is not defined in your AUTOEXEC.BAT");
+    RefusePcboardDat(dat_place);
     return;
   }
   if (dat->users_encrypted) {
-    Refuse(platform::kExitOk,
-           "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it");
+    Refuse(platform::kExitDataError,
+           "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it",
+           *dat_place.path + ": line 219 says USERS is encrypted");
     return;
   }
 
@@ -237,13 +388,17 @@ void ImportRun::Run() {
   const std::optional<std::string> transfer_path =
       Resolve(kova_path.empty() ? "USERS.KVA" : kova_path + "\\USERS.KVA");
   const UserFilePaths paths = ResolveUserFiles(*dat, system_, files_);
+  const std::string log_setting = config_.LogPath();
+  const std::optional<std::string> log_path =
+      Resolve(log_setting.empty() ? "TALVORN.LOG" : log_setting + "\\TALVORN.LOG");
+  if (!CheckLogPlace(log_path)) return;
   if (!PrepareBoard(paths)) return;
 
   platform::ByteFile transfer_file(files_);
   OpenedUserFiles user_files(files_);
   if (!transfer_path || !transfer_file.Open(*transfer_path, platform::OpenRead) ||
       !user_files.Open(paths)) {
-    Refuse(platform::kExitOk, kOpenFailure);
+    RefuseUnopenable(transfer_path, transfer_file, *dat, paths);
     return;
   }
 
@@ -251,12 +406,15 @@ void ImportRun::Run() {
   const HeaderCheck header =
       CheckTransferHeader(source, config_.IdentString(), banner.build_date, state.day_first);
   if (!header.accepted) {
-    Refuse(platform::kExitOk, "Incorrect TALVORN database file", {}, true);
+    Refuse(platform::kExitDataError, "Incorrect TALVORN database file",
+           *transfer_path + ": not a transfer file for this installation and build", true);
     return;
   }
 
   if (const std::optional<std::string> linked = HardLinkedFile(files_, paths)) {
-    Refuse(platform::kExitOk, "ERROR: " + *linked + " has a second hard link; nothing was changed");
+    Refuse(platform::kExitNoPermission,
+           "ERROR: " + *linked + " has a second hard link; nothing was changed",
+           *linked + ": has more than one hard link; replacing it would part them");
     return;
   }
   PcboardBytes bytes = user_files.ReadAll();
@@ -264,12 +422,16 @@ void ImportRun::Run() {
   user_files.Close();
   const LoadProblem problem = PcboardImage::Check(bytes);
   if (problem.result == LoadIndexPartial) {
-    Refuse(platform::kExitOk, std::string("ERROR: PCBNDX.") + problem.index_letter +
-                                  " ends in a partial entry; nothing was changed");
+    const std::string name = std::string("PCBNDX.") + problem.index_letter;
+    Refuse(platform::kExitDataError, "ERROR: " + name + " ends in a partial entry; nothing was changed",
+           *paths.index[static_cast<std::size_t>(problem.index_letter - 'A')] +
+               ": ends in a partial 27-byte entry");
     return;
   }
   if (const char* refusal = LoadRefusal(problem.result)) {
-    Refuse(platform::kExitOk, refusal);
+    const bool users = problem.result == LoadUsersPartial;
+    Refuse(platform::kExitDataError, refusal,
+           (users ? *paths.users : *paths.info) + ": " + LoadProblemText(problem.result));
     return;
   }
   PcboardImage image(std::move(bytes));
@@ -299,8 +461,9 @@ void ImportRun::Run() {
     if (ApplyTransferRecord(context, image, TransferFieldText(record, 1), fixed, counters) ==
         ApplyUsersFull) {
       console_.GotoXY(1, 17);
-      Refuse(platform::kExitOk,
-             "ERROR: USERS can hold no more than 65535 users; nothing was changed");
+      Refuse(platform::kExitDataError,
+             "ERROR: USERS can hold no more than 65535 users; nothing was changed",
+             *paths.users + ": the transfer file would take it past 65535 users");
       return;
     }
   }
@@ -316,11 +479,10 @@ void ImportRun::Run() {
   if (cut) source.ReportCutRecord();
 
   DrawSummary(console_, counters);
-  const std::string log_path = config_.LogPath();
-  if (!AppendRunLog(files_, system_,
-                    Resolve(log_path.empty() ? "TALVORN.LOG" : log_path + "\\TALVORN.LOG"),
-                    counters)) {
-    Refuse(platform::kExitOk, "ERROR: LOG path does not exist");
+  if (!AppendRunLog(files_, system_, log_path, counters)) {
+    Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",
+           log_path.value_or(log_setting) +
+               ": can not be opened or created; the board was updated, this run is not logged");
   }
 }
 

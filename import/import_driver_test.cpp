@@ -127,6 +127,8 @@ struct RefusalCase {
   int row;
   const char* line;
   std::uint8_t attr;
+  int status;
+  const char* diagnostic;  // the line on standard error
 };
 
 void RemoveFile(Harness& h, const std::string& path) { h.files.Remove(path); }
@@ -140,33 +142,59 @@ void OwnerOnly(Harness& h, const std::string& path) {
   h.files.Close(handle);
 }
 
+void SetLogPath(Harness& h, const std::string& path) {
+  auto cfg = h.Bytes("/bbs/TALVORN.CFG");
+  cfg[4] = static_cast<std::uint8_t>(path.size());
+  std::copy(path.begin(), path.end(), cfg.begin() + 5);
+  h.files.PutFile("/bbs/TALVORN.CFG", cfg);
+}
+
+#define IN_PROGRAM_DIR " (looked in /bbs, the directory of this program; TALVORN_DIR is not set)"
+
 const RefusalCase kRefusals[] = {
     {"no TALVORN.CFG", [](Harness& h) { RemoveFile(h, "/bbs/TALVORN.CFG"); }, 7,
-     "ERROR: Can not find TALVORN.CFG", 0x07},
+     "ERROR: Can not find TALVORN.CFG", 0x07, 78,
+     "talvorn: /bbs/TALVORN.CFG: No such file or directory" IN_PROGRAM_DIR},
     {"PCB not set", [](Harness& h) { h.system.environment.erase("PCB"); }, 7,
-     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C},
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C, 78,
+     "talvorn: PCB is not set (it must name PCBoard's directory); tried /PCBOARD.DAT: No such "
+     "file or directory"},
+    {"PCB names no directory", [](Harness& h) { h.system.environment["PCB"] = "/bbs/PBC"; }, 7,
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C, 78,
+     "talvorn: /bbs/PBC/PCBOARD.DAT: No such file or directory (PCB=/bbs/PBC names no "
+     "directory)"},
+    {"PCB on a drive that is not set", [](Harness& h) { h.system.environment["PCB"] = "Q:\\PCB"; },
+     7, "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C, 78,
+     "talvorn: PCB=Q:\\PCB: drive Q: is not set (DOS_DRIVE_Q)"},
     {"no PCBOARD.DAT", [](Harness& h) { RemoveFile(h, "/bbs/PCB/PCBOARD.DAT"); }, 7,
-     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C},
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 0x0C, 66,
+     "talvorn: /bbs/PCB/PCBOARD.DAT: No such file or directory (PCB=/bbs/PCB)"},
     {"site number never set",
      [](Harness& h) {
        auto cfg = h.Bytes("/bbs/TALVORN.CFG");
        cfg[91] = 0;
        h.files.PutFile("/bbs/TALVORN.CFG", cfg);
      },
-     7, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", 0x0C},
+     7, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", 0x0C, 78,
+     "talvorn: /bbs/TALVORN.CFG: site number 0 is not one of 1..80" IN_PROGRAM_DIR},
     {"site number above 80",
      [](Harness& h) {
        auto cfg = h.Bytes("/bbs/TALVORN.CFG");
        cfg[91] = 81;
        h.files.PutFile("/bbs/TALVORN.CFG", cfg);
      },
-     7, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", 0x0C},
+     7, "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", 0x0C, 78,
+     "talvorn: /bbs/TALVORN.CFG: site number 81 is not one of 1..80" IN_PROGRAM_DIR},
     {"malformed TALVORN.ADD",
      [](Harness& h) {
        h.files.PutFile("/bbs/TALVORN.ADD", "1\n2\n");
        OwnerOnly(h, "/bbs/TALVORN.ADD");
      },
-     7, "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line", 0x0C},
+     7, "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line", 0x0C, 78,
+     "talvorn: /bbs/TALVORN.ADD: does not hold exactly 80 site addends, one a line" IN_PROGRAM_DIR},
+    {"TALVORN.ADD readable by others", [](Harness& h) { h.files.PutFile("/bbs/TALVORN.ADD", "1\n"); },
+     7, "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)", 0x0C, 78,
+     "talvorn: /bbs/TALVORN.ADD: can be read by group or others" IN_PROGRAM_DIR},
     {"encrypted USERS",
      [](Harness& h) {
        auto dat = h.Bytes("/bbs/PCB/PCBOARD.DAT");
@@ -174,57 +202,79 @@ const RefusalCase kRefusals[] = {
        text.replace(text.rfind("0\r\n"), 1, "-1");
        h.files.PutFile("/bbs/PCB/PCBOARD.DAT", text);
      },
-     7, "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it", 0x0C},
-    {"no USERS.KVA", [](Harness& h) { RemoveFile(h, "/bbs/USERS.KVA"); }, 8, kOpenFailure, 0x0C},
-    {"no USERS", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS"); }, 8, kOpenFailure, 0x0C},
+     7, "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it", 0x0C, 65,
+     "talvorn: /bbs/PCB/PCBOARD.DAT: line 219 says USERS is encrypted"},
+    {"log directory missing", [](Harness& h) { SetLogPath(h, "/nowhere"); }, 8,
+     "ERROR: LOG path does not exist", 0x0C, 73,
+     "talvorn: /nowhere: No such file or directory (LogPath in /bbs/TALVORN.CFG)"},
+    {"log directory is a file", [](Harness& h) { SetLogPath(h, "/bbs/USERS.KVA"); }, 8,
+     "ERROR: LOG path does not exist", 0x0C, 73,
+     "talvorn: /bbs/USERS.KVA: Not a directory (LogPath in /bbs/TALVORN.CFG)"},
+    {"log on a drive that is not set", [](Harness& h) { SetLogPath(h, "L:\\LOGS"); }, 8,
+     "ERROR: LOG path does not exist", 0x0C, 73,
+     "talvorn: L:\\LOGS: drive L: is not set (DOS_DRIVE_L) (LogPath in /bbs/TALVORN.CFG)"},
+    {"no USERS.KVA", [](Harness& h) { RemoveFile(h, "/bbs/USERS.KVA"); }, 8, kOpenFailure, 0x0C,
+     66, "talvorn: /bbs/USERS.KVA: No such file or directory"},
+    {"no USERS", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS"); }, 8, kOpenFailure, 0x0C,
+     66, "talvorn: /bbs/PCB/MAIN/USERS: No such file or directory"},
     {"no user information file", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS.INF"); }, 8,
-     kOpenFailure, 0x0C},
+     kOpenFailure, 0x0C, 66, "talvorn: /bbs/PCB/MAIN/USERS.INF: No such file or directory"},
     {"one index file missing", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/PCBNDX.Q"); }, 8,
-     kOpenFailure, 0x0C},
+     kOpenFailure, 0x0C, 66, "talvorn: /bbs/PCB/MAIN/PCBNDX.Q: No such file or directory"},
     {"transfer file of another build",
      [](Harness& h) {
        Installation other = SmallBoard();
        other.build_date = "01-01-1999";
        h.files.PutFile("/bbs/USERS.KVA", talvkit::MakeTransfer(other));
      },
-     8, "Incorrect TALVORN database file", 0x07},
+     8, "Incorrect TALVORN database file", 0x07, 65,
+     "talvorn: /bbs/USERS.KVA: not a transfer file for this installation and build"},
     {"transfer file of another installation",
      [](Harness& h) {
        Installation other = SmallBoard();
        other.config.ident_word = "XYZ";
        h.files.PutFile("/bbs/USERS.KVA", talvkit::MakeTransfer(other));
      },
-     8, "Incorrect TALVORN database file", 0x07},
+     8, "Incorrect TALVORN database file", 0x07, 65,
+     "talvorn: /bbs/USERS.KVA: not a transfer file for this installation and build"},
     {"partial USERS record",
      [](Harness& h) {
        auto users = h.Bytes("/bbs/PCB/MAIN/USERS");
        users.resize(users.size() - 1);
        h.files.PutFile("/bbs/PCB/MAIN/USERS", users);
      },
-     8, "ERROR: USERS ends in a partial user record; nothing was changed", 0x0C},
+     8, "ERROR: USERS ends in a partial user record; nothing was changed", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/USERS: ends in a partial 400-byte user record"},
     {"information file too short",
      [](Harness& h) {
        auto info = h.Bytes("/bbs/PCB/MAIN/USERS.INF");
        info.resize(info.size() - 1);
        h.files.PutFile("/bbs/PCB/MAIN/USERS.INF", info);
      },
-     8, "ERROR: The user information file is too short for USERS; nothing was changed", 0x0C},
+     8, "ERROR: The user information file is too short for USERS; nothing was changed", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/USERS.INF: is too short for the information block numbers in USERS"},
     {"partial index entry",
      [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/PCBNDX.J", std::string_view("\x02")); }, 8,
-     "ERROR: PCBNDX.J ends in a partial entry; nothing was changed", 0x0C},
+     "ERROR: PCBNDX.J ends in a partial entry; nothing was changed", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/PCBNDX.J: ends in a partial 27-byte entry"},
     {"damaged journal",
      [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/TALVORN.JNL", std::string_view("junk")); }, 8,
-     "ERROR: TALVORN.JNL is damaged; check the user files, then remove it", 0x0C},
+     "ERROR: TALVORN.JNL is damaged; check the user files, then remove it", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/TALVORN.JNL: is damaged or does not match the board's files"},
 };
 
-TEST(ImportDriver, EveryRefusalShowsItsLineAndChangesNothing) {
+#undef IN_PROGRAM_DIR
+
+TEST(ImportDriver, EveryRefusalShowsItsLineEndsWithItsStatusAndChangesNothing) {
   for (const RefusalCase& c : kRefusals) {
     SCOPED_TRACE(c.what);
     Harness h;
     h.Install(SmallBoard());
     c.prepare(h);
     const FileMap before = h.Snapshot();
-    EXPECT_EQ(0, h.Run().exit_code);
+    const platform::RunOutcome outcome = h.Run();
+    EXPECT_EQ(c.status, outcome.exit_code);
+    EXPECT_EQ(c.diagnostic, outcome.diagnostic);
     EXPECT_EQ(c.line, h.Row(c.row));
     EXPECT_EQ(c.attr, h.Attr(1, c.row));
     EXPECT_EQ("", h.Row(c.row + 1));
@@ -232,6 +282,30 @@ TEST(ImportDriver, EveryRefusalShowsItsLineAndChangesNothing) {
     after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
     EXPECT_EQ(before, after);
   }
+}
+
+TEST(ImportDriver, ConfigurationComesFromTalvornDirWhenItIsSet) {
+  Harness h;
+  h.Install(SmallBoard());
+  for (const char* name : {"/bbs/TALVORN.CFG", "/bbs/TALVORN.ADD"}) {
+    if (!h.files.Exists(name)) continue;
+    h.files.PutFile(std::string("/etc/talvorn") + (name + 4), h.Bytes(name));
+    h.files.Remove(name);
+  }
+  h.system.environment["TALVORN_DIR"] = "/etc/talvorn/";
+  EXPECT_EQ(0, h.Run().exit_code);
+  EXPECT_EQ("1 New users were added to database.", h.Row(17));
+
+  // Named but empty of TALVORN.CFG: the refusal says where it looked and why there.
+  Harness missing;
+  missing.Install(SmallBoard());
+  missing.system.environment["TALVORN_DIR"] = "/etc/talvorn";
+  const platform::RunOutcome outcome = missing.Run();
+  EXPECT_EQ(78, outcome.exit_code);
+  EXPECT_EQ("ERROR: Can not find TALVORN.CFG", missing.Row(7));
+  EXPECT_EQ("talvorn: /etc/talvorn/TALVORN.CFG: No such file or directory (looked in "
+            "/etc/talvorn, named by TALVORN_DIR)",
+            outcome.diagnostic);
 }
 
 TEST(ImportDriver, CutRecordCommitsWhatWasAppliedThenReports) {
@@ -262,26 +336,45 @@ TEST(ImportDriver, ShortConfigurationIsAReadFailure) {
   EXPECT_EQ(before, h.Snapshot());
 }
 
-TEST(ImportDriver, EmptyTransferFileAndMissingLogDirectory) {
+TEST(ImportDriver, EmptyTransferFileRunsToItsSummaryAndLog) {
   Harness h;
   Installation board = SmallBoard();
   board.transfer.clear();
   h.Install(board);
-  auto cfg = h.Bytes("/bbs/TALVORN.CFG");
-  const std::string missing = "/nowhere";
-  cfg[4] = static_cast<std::uint8_t>(missing.size());
-  std::copy(missing.begin(), missing.end(), cfg.begin() + 5);
-  h.files.PutFile("/bbs/TALVORN.CFG", cfg);
-  const FileMap before = h.Snapshot();
   EXPECT_EQ(0, h.Run().exit_code);
   EXPECT_EQ(std::string(14, ' ') + std::string(50, '\xB0'), h.Row(13));
   EXPECT_EQ("0 New users were added to database.", h.Row(17));
   EXPECT_EQ("0 Users were deleted.", h.Row(20));
+  EXPECT_EQ("", h.Row(21));
+  EXPECT_TRUE(h.files.Exists("/bbs/TALVORN.LOG"));
+}
+
+// A log that becomes unwritable while the records are applied (here: a directory takes its
+// name): the board has its changes, and the run still ends with the log's status.
+TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
+  struct LogTakenAway : FileUseProbe {
+    platform::MemoryFileSystem& files;
+    int calls = 0;
+    explicit LogTakenAway(platform::MemoryFileSystem& f) : files(f) {}
+    std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>&) override {
+      if (++calls == 2) files.PutFile("/bbs/TALVORN.LOG/in-the-way", std::string_view(""));
+      return std::nullopt;
+    }
+  };
+  Harness h;
+  h.Install(SmallBoard());
+  LogTakenAway probe(h.files);
+  platform::Services services{h.console, h.files, h.system};
+  const platform::RunOutcome outcome = platform::RunGuarded(
+      services, "talvorn", [&probe](platform::Services& s) { return RunImport(s, {}, &probe); });
+  h.console.Finish();
+  EXPECT_EQ(73, outcome.exit_code);
+  EXPECT_EQ("talvorn: /bbs/TALVORN.LOG: can not be opened or created; the board was updated, this "
+            "run is not logged",
+            outcome.diagnostic);
+  EXPECT_EQ("1 Users were deleted.", h.Row(20));
   EXPECT_EQ("ERROR: LOG path does not exist", h.Row(21));
-  EXPECT_EQ(0x0C, h.Attr(1, 21));
-  FileMap after = h.Snapshot();
-  after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
-  EXPECT_EQ(before, after);
+  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());
 }
 
 TEST(ImportDriver, ProgressBarStopsAtFiftyCells) {
@@ -345,7 +438,10 @@ TEST(ImportDriver, FullUsersFileEndsTheRunWithNothingChanged) {
   users.resize(std::size_t{65535} * 400, 0);
   h.files.PutFile(h.paths.users, users);
   const FileMap before = h.Snapshot();
-  EXPECT_EQ(0, h.Run().exit_code);
+  const platform::RunOutcome outcome = h.Run();
+  EXPECT_EQ(65, outcome.exit_code);
+  EXPECT_EQ("talvorn: /bbs/PCB/MAIN/USERS: the transfer file would take it past 65535 users",
+            outcome.diagnostic);
   EXPECT_EQ("ERROR: USERS can hold no more than 65535 users; nothing was changed", h.Row(17));
   EXPECT_EQ(0x0C, h.Attr(1, 17));
   FileMap after = h.Snapshot();

@@ -15,12 +15,20 @@ bool IsMinusOne(std::string_view line) {
 
 }  // namespace
 
-std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::FileSystem& files) {
-  const std::string name = system.Environment("PCB").value_or("") + "\\PCBOARD.DAT";
-  const std::optional<std::string> path = platform::ResolveDosPath(name, system, files);
-  if (!path) return std::nullopt;
+std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::FileSystem& files,
+                                         PcboardDatMiss* miss) {
+  PcboardDatMiss unused;
+  if (miss == nullptr) miss = &unused;
+  miss->pcb = system.Environment("PCB");
+  if (miss->pcb && miss->pcb->empty()) miss->pcb.reset();  // "SET PCB=" unsets it, as in DOS
+  const std::string name = miss->pcb.value_or("") + "\\PCBOARD.DAT";
+  miss->path = platform::ResolveDosPath(name, system, files);
+  if (!miss->path) return std::nullopt;
   platform::TextFile text(files);
-  if (!text.OpenRead(*path)) return std::nullopt;
+  if (!text.OpenRead(*miss->path)) {
+    miss->error = text.open_error();
+    return std::nullopt;
+  }
   PcboardDat dat;
   std::string line;
   for (int number = 1; number <= 219 && text.ReadLine(&line); ++number) {

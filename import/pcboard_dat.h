@@ -18,8 +18,17 @@ struct PcboardDat {
   bool users_encrypted = false;
 };
 
+// Why PCBOARD.DAT could not be opened, for the line on standard error.
+struct PcboardDatMiss {
+  std::optional<std::string> pcb;   // the PCB variable; nullopt when it is not set or empty
+  std::optional<std::string> path;  // the host path tried; nullopt when PCB's drive is not set
+  int error = 0;                    // errno of the open
+};
+
 // PCB + "\PCBOARD.DAT" (the root of the current drive when PCB is not set); nullopt when that
-// file cannot be opened. Lines the file lacks read as empty. The texts are taken whole.
-std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::FileSystem& files);
+// file cannot be opened, with *miss (when given) saying why. Lines the file lacks read as empty.
+// The texts are taken whole.
+std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::FileSystem& files,
+                                         PcboardDatMiss* miss = nullptr);
 
 }  // namespace talvorn

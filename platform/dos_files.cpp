@@ -22,7 +22,8 @@ bool ByteFile::Open(const std::string& path, OpenMode mode) {
   path_ = path;
   position_ = 0;
   int handle = -1;
-  if (files_.Open(path, mode, &handle) != 0) return false;
+  open_error_ = files_.Open(path, mode, &handle);
+  if (open_error_ != 0) return false;
   handle_ = handle;
   return true;
 }

@@ -26,6 +26,8 @@ class ByteFile {
   void Create(const std::string& path);
   void Close();
   bool is_open() const { return handle_ >= 0; }
+  // The errno of the last Open that failed, 0 after one that succeeded: for the refusal's text.
+  int open_error() const { return open_error_; }
 
   void Seek(std::uint64_t byte);
   std::uint64_t Position() const { return position_; }
@@ -40,6 +42,7 @@ class ByteFile {
  private:
   FileSystem& files_;
   int handle_ = -1;
+  int open_error_ = 0;
   std::uint64_t position_ = 0;
   std::string path_;
 };
@@ -56,6 +59,7 @@ class RecordFile {
   void Create(const std::string& path);  // create or empty; failure is a run-time error
   void Close();                          // closing a file that is not open does nothing
   bool is_open() const { return file_.is_open(); }
+  int open_error() const { return file_.open_error(); }  // as ByteFile's
 
   void Seek(std::uint64_t record);
   std::uint64_t Position() const { return file_.Position() / record_size_; }
@@ -85,6 +89,7 @@ class TextFile {
   bool Create(const std::string& path);      // create or empty
   void Close();
   bool is_open() const { return handle_ >= 0; }
+  int open_error() const { return open_error_; }  // as ByteFile's
 
   // The next line without its line end; false at the end of the file.
   bool ReadLine(std::string* line);
@@ -97,6 +102,7 @@ class TextFile {
   void FillBuffer();
   FileSystem& files_;
   int handle_ = -1;
+  int open_error_ = 0;
   std::uint64_t position_ = 0;
   std::string buffer_;
   std::size_t buffer_pos_ = 0;

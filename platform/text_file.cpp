@@ -32,7 +32,8 @@ bool TextFile::OpenAs(const std::string& path, OpenMode mode, bool at_end) {
   buffer_pos_ = 0;
   at_end_ = at_end;
   int handle = -1;
-  if (files_.Open(path, mode, &handle) != 0) return false;
+  open_error_ = files_.Open(path, mode, &handle);
+  if (open_error_ != 0) return false;
   handle_ = handle;
   return true;
 }

@@ -32,24 +32,26 @@ struct BadInput {
   void (*damage)(const ImportBoard&);
   int exit_code;
   const char* line;
+  const char* diagnostic;  // how the line on standard error begins
 };
 
 const BadInput kBadInputs[] = {
     {"USERS ends in a partial record", 7,
-     [](const ImportBoard& b) { Shorten(b.users_target(), 1); }, 0,
-     "ERROR: USERS ends in a partial user record; nothing was changed"},
+     [](const ImportBoard& b) { Shorten(b.users_target(), 1); }, 65,
+     "ERROR: USERS ends in a partial user record; nothing was changed", "talvorn: /"},
     {"user information file shorter than USERS needs", 7,
-     [](const ImportBoard& b) { Shorten(b.paths().info, 1); }, 0,
-     "ERROR: The user information file is too short for USERS; nothing was changed"},
+     [](const ImportBoard& b) { Shorten(b.paths().info, 1); }, 65,
+     "ERROR: The user information file is too short for USERS; nothing was changed", "talvorn: /"},
     {"index file ends in a partial entry", 7,
-     [](const ImportBoard& b) { Shorten(b.paths().index_directory + "PCBNDX.D", 1); }, 0,
-     "ERROR: PCBNDX.D ends in a partial entry; nothing was changed"},
+     [](const ImportBoard& b) { Shorten(b.paths().index_directory + "PCBNDX.D", 1); }, 65,
+     "ERROR: PCBNDX.D ends in a partial entry; nothing was changed", "talvorn: /"},
     {"TALVORN.CFG shorter than its record", 7,
-     [](const ImportBoard& b) { Shorten(b.paths().config, 1); }, 100, "Runtime error 100 at read "},
-    {"site number never set", 0, [](const ImportBoard&) {}, 0,
-     "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG"},
-    {"site number above the table", 81, [](const ImportBoard&) {}, 0,
-     "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG"},
+     [](const ImportBoard& b) { Shorten(b.paths().config, 1); }, 100, "Runtime error 100 at read ",
+     "talvorn: read /"},
+    {"site number never set", 0, [](const ImportBoard&) {}, 78,
+     "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", "talvorn: /"},
+    {"site number above the table", 81, [](const ImportBoard&) {}, 78,
+     "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG", "talvorn: /"},
 };
 
 TEST(BadInput, TheRealProgramShowsTheMessageAndChangesNothing) {
@@ -67,6 +69,8 @@ TEST(BadInput, TheRealProgramShowsTheMessageAndChangesNothing) {
     const testsupport::RunResult result =
         testsupport::RunExecutable(board.root() + "/talvorn", options);
     EXPECT_EQ(c.exit_code, result.exit_code);
+    EXPECT_TRUE(result.err.starts_with(c.diagnostic)) << result.err;
+    EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n')) << result.err;
     std::string out = result.out;
     std::erase(out, '\n');
     EXPECT_NE(std::string::npos, out.find(c.line)) << result.out;

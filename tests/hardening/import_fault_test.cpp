@@ -16,15 +16,18 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The screen names how the run ended: completed, refused in its own words, or the report.
+// The screen names how the run ended: completed, refused in its own words (a status of 64..78),
+// or the report (its DOS error number).
 bool EndsClearly(const ChildRun& run) {
   std::string screen = run.screen;
   std::erase(screen, '\n');
+  if (run.exit_code >= 64 && run.exit_code <= 78) {
+    return Contains(screen, "ERROR: ") || Contains(screen, "Incorrect TALVORN database file");
+  }
   if (run.exit_code != 0) {
     return Contains(screen, "Runtime error " + std::to_string(run.exit_code) + " at ");
   }
-  return Contains(screen, " Users were deleted.") || Contains(screen, "ERROR: ") ||
-         Contains(screen, "Incorrect TALVORN database file");
+  return Contains(screen, " Users were deleted.");
 }
 
 struct FaultMode {
@@ -67,7 +70,7 @@ TEST(ImportFaults, EveryFailingOperationEndsClearlyAndLeavesAConsistentBoard) {
                                       .error = mode.error,
                                       .persistent = mode.persistent,
                                       .only_writes = mode.only_writes});
-      if (run.exit_code != 0) ++failed;
+      if (run.exit_code != 0 && (run.exit_code < 64 || run.exit_code > 78)) ++failed;
       const bool clear = EndsClearly(run);
       if (!clear) ++unclear;
       EXPECT_TRUE(clear) << run.exit_code << "\n" << run.screen;
@@ -96,7 +99,7 @@ TEST(ImportFaults, EveryFailingOperationEndsClearlyAndLeavesAConsistentBoard) {
         continue;
       }
       const ChildRun restart = board.Run({}, false);
-      EXPECT_EQ(0, restart.exit_code) << restart.screen;
+      EXPECT_EQ(66, restart.exit_code) << restart.screen;  // no transfer file: missing input
       problems = board.Problems();
       const std::string settled = WhichState(board.UserFiles(), old_files, new_files);
       const std::vector<std::string> still_left = board.Leftovers();

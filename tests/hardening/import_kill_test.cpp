@@ -51,7 +51,7 @@ TEST(ImportKill, EveryKillPointLeavesOldOrNewFilesAndARerunFilesEachUserOnce) {
     ASSERT_TRUE(board.Run({.at = at, .kill = true, .only_writes = true}).killed);
     // The next start, without a transfer file, finishes or clears what the killed run left.
     const ChildRun restart = board.Run({}, false);
-    EXPECT_EQ(0, restart.exit_code) << restart.screen;
+    EXPECT_EQ(66, restart.exit_code) << restart.screen;  // no transfer file: missing input
     const std::vector<std::string> problems = board.Problems();
     const std::string state = WhichState(board.UserFiles(), old_files, new_files);
     const std::vector<std::string> left = board.Leftovers();

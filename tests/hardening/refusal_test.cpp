@@ -77,7 +77,7 @@ TEST(Refusals, UserFileHeldOpenByAnotherProgramIsRefusedBeforeAnyChange) {
       Holder holder(c.path(board));
       ASSERT_TRUE(holder.opened());
       const ChildRun run = board.Run();
-      EXPECT_EQ(0, run.exit_code);
+      EXPECT_EQ(75, run.exit_code);
       EXPECT_NE(std::string::npos, Unwrapped(run.screen)
                                        .find(std::string("ERROR: ") + c.shown +
                                              " is in use (PCBoard running?); nothing was changed"))
@@ -103,7 +103,8 @@ TEST(Refusals, TheProgramItselfRefusesAHeldUsersFile) {
   options.env = board.paths().env;
   const testsupport::RunResult result =
       testsupport::RunExecutable(board.root() + "/talvorn", options);
-  EXPECT_EQ(0, result.exit_code);
+  EXPECT_EQ(75, result.exit_code);
+  EXPECT_EQ("talvorn: " + board.paths().users + ": open in another process\n", result.err);
   EXPECT_NE(
       std::string::npos,
       Unwrapped(result.out).find("ERROR: USERS is in use (PCBoard running?); nothing was changed"))
@@ -144,7 +145,7 @@ TEST(Refusals, BoardStartedWhileRecordsWereAppliedStopsTheCommit) {
   const platform::RunOutcome outcome = platform::RunGuarded(
       services, "talvorn",
       [&probe](platform::Services& s) { return talvorn::RunImportWithUseCheck(s, probe); });
-  EXPECT_EQ(0, outcome.exit_code);
+  EXPECT_EQ(75, outcome.exit_code);
   EXPECT_EQ(2, probe.calls());
   EXPECT_EQ("ERROR: USERS is in use (PCBoard running?); nothing was changed",
             platform::RowText(console.memory(), 17));
@@ -177,7 +178,7 @@ TEST(Refusals, SecondTalvornWhileTheFirstCommitsIsRefusedAndTheFirstFinishes) {
   ASSERT_EQ(1, ::read(paused[0], &byte, 1));
 
   const ChildRun second = board.Run();
-  EXPECT_EQ(0, second.exit_code);
+  EXPECT_EQ(75, second.exit_code);
   EXPECT_NE(std::string::npos,
             second.screen.find("ERROR: Another TALVORN is working on these PCBoard files"))
       << second.screen;

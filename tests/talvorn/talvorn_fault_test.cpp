@@ -83,7 +83,7 @@ TEST(TalvornFaults, KilledRunsLeaveOldOrNewFilesWhole) {
     // The next start finishes what the journal promises; without a transfer file it stops there.
     fs::remove(board.paths.transfer);
     const testsupport::RunResult next = board.Run();
-    EXPECT_EQ(0, next.exit_code);
+    EXPECT_EQ(66, next.exit_code) << next.err;  // no transfer file: missing input
     const FileMap now = board.UserFiles();
     if (now == old_files) {
       ++old_seen;

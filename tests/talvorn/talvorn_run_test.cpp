@@ -139,7 +139,10 @@ TEST(TalvornRun, HardLinkedUserFileIsRefused) {
   fs::create_hard_link(board.paths.info, board.dir / "USERS.INF.BAK");
   const FileMap before = board.Files();
   const testsupport::RunResult result = board.Run();
-  EXPECT_EQ(0, result.exit_code);
+  EXPECT_EQ(77, result.exit_code);
+  EXPECT_EQ("talvorn: " + board.paths.info +
+                ": has more than one hard link; replacing it would part them\n",
+            result.err);
   std::string out = result.out;
   std::erase(out, '\n');  // the line is longer than a row
   EXPECT_NE(std::string::npos,
@@ -160,7 +163,10 @@ TEST(TalvornRun, SecondRunIsRefusedWhileTheFirstHoldsTheLock) {
   const FileMap before = board.Files();
   const testsupport::RunResult result = board.Run();
   ::close(fd);
-  EXPECT_EQ(0, result.exit_code);
+  EXPECT_EQ(75, result.exit_code);
+  EXPECT_EQ("talvorn: " + board.dir.path() +
+                "/PCB/MAIN/TALVORN.LCK: locked by another TALVORN run\n",
+            result.err);
   EXPECT_NE(std::string::npos,
             result.out.find("ERROR: Another TALVORN is working on these PCBoard files"))
       << result.out;
@@ -186,15 +192,35 @@ struct RefusalCase {
   const char* what;
   void (*prepare)(Board&, std::map<std::string, std::string>& env);
   const char* line;
+  int status;
+  // The line on standard error, "@" standing for the board's directory.
+  const char* diagnostic;
 };
 
 const RefusalCase kRefusals[] = {
     {"no TALVORN.CFG", [](Board& b, auto&) { fs::remove(b.paths.config); },
-     "ERROR: Can not find TALVORN.CFG"},
+     "ERROR: Can not find TALVORN.CFG", 78,
+     "talvorn: @/TALVORN.CFG: No such file or directory (looked in @, the directory of this "
+     "program; TALVORN_DIR is not set)"},
+    {"TALVORN.CFG not in TALVORN_DIR",
+     [](Board& b, auto& env) { env["TALVORN_DIR"] = b.dir / "etc"; },
+     "ERROR: Can not find TALVORN.CFG", 78,
+     "talvorn: @/etc/TALVORN.CFG: No such file or directory (looked in @/etc, named by "
+     "TALVORN_DIR)"},
     {"PCB names no PCBoard", [](Board&, auto& env) { env["PCB"] = "/nonexistent"; },
-     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT"},
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 78,
+     "talvorn: /nonexistent/PCBOARD.DAT: No such file or directory (PCB=/nonexistent names no "
+     "directory)"},
+    {"PCB not set", [](Board&, auto& env) { env["PCB"] = ""; },
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 78,
+     "talvorn: PCB is not set (it must name PCBoard's directory); tried /PCBOARD.DAT: No such "
+     "file or directory"},
+    {"no PCBOARD.DAT", [](Board& b, auto&) { fs::remove(b.paths.pcb + "/PCBOARD.DAT"); },
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 66,
+     "talvorn: @/PCB/PCBOARD.DAT: No such file or directory (PCB=@/PCB)"},
     {"DOS drive not set", [](Board&, auto& env) { env["PCB"] = "Q:\\PCB"; },
-     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT"},
+     "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 78,
+     "talvorn: PCB=Q:\\PCB: drive Q: is not set (DOS_DRIVE_Q)"},
     {"TALVORN.ADD readable by others",
      [](Board& b, auto&) {
        std::string text;
@@ -202,27 +228,40 @@ const RefusalCase kRefusals[] = {
        testsupport::WriteFileText(b.dir / "TALVORN.ADD", text);
        ::chmod((b.dir / "TALVORN.ADD").c_str(), 0644);
      },
-     "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)"},
+     "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)", 78,
+     "talvorn: @/TALVORN.ADD: can be read by group or others (looked in @, the directory of "
+     "this program; TALVORN_DIR is not set)"},
     {"encrypted USERS",
      [](Board& b, auto&) {
        testsupport::WriteFileText(
            b.paths.pcb + "/PCBOARD.DAT",
            talvkit::MakePcboardDat(b.paths.index_directory, b.paths.users, b.paths.info, true));
      },
-     "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it"},
+     "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it", 65,
+     "talvorn: @/PCB/PCBOARD.DAT: line 219 says USERS is encrypted"},
     {"index file missing",
      [](Board& b, auto&) { fs::remove(b.paths.index_directory + "PCBNDX.Z"); },
-     "ERROR: While trying opening one of PCBoard files, or TALVORN database file"},
+     "ERROR: While trying opening one of PCBoard files, or TALVORN database file", 66,
+     "talvorn: @/PCB/MAIN/PCBNDX.Z: No such file or directory"},
     {"transfer file of another build",
      [](Board& b, auto&) {
        Installation other = b.installation;
        other.build_date = "01-01-1999";
        testsupport::WriteFileBytes(b.paths.transfer, talvkit::MakeTransfer(other));
      },
-     "Incorrect TALVORN database file"},
+     "Incorrect TALVORN database file", 65,
+     "talvorn: USERS.KVA: not a transfer file for this installation and build"},
 };
 
-TEST(TalvornRun, RefusalsShowTheirLineAndLeaveEveryFileAsItWas) {
+std::string InBoard(std::string text, const Board& board) {
+  for (std::size_t at = text.find('@'); at != std::string::npos;
+       at = text.find('@', at + board.dir.path().size())) {
+    text.replace(at, 1, board.dir.path());
+  }
+  return text;
+}
+
+TEST(TalvornRun, RefusalsShowTheirLineEndWithTheirStatusAndLeaveEveryFileAsItWas) {
   for (const RefusalCase& c : kRefusals) {
     SCOPED_TRACE(c.what);
     Board board(SmallBoard());
@@ -230,10 +269,54 @@ TEST(TalvornRun, RefusalsShowTheirLineAndLeaveEveryFileAsItWas) {
     c.prepare(board, env);
     const FileMap before = board.Files();
     const testsupport::RunResult result = board.Run(env);
-    EXPECT_EQ(0, result.exit_code);
+    EXPECT_EQ(c.status, result.exit_code);
     EXPECT_NE(std::string::npos, result.out.find(std::string("\n") + c.line + "\n")) << result.out;
+    EXPECT_EQ(InBoard(c.diagnostic, board) + "\n", result.err);
     EXPECT_EQ(before, WithoutLock(board.Files()));
   }
+}
+
+// Installed with its configuration elsewhere: TALVORN_DIR names the directory of TALVORN.CFG and
+// TALVORN.ADD, and what lies beside the program is not read.
+TEST(TalvornRun, TalvornDirNamesWhereTheConfigurationLives) {
+  Board board(SmallBoard());
+  const std::string etc = board.dir / "etc";
+  fs::create_directory(etc);
+  fs::rename(board.paths.config, etc + "/TALVORN.CFG");
+  testsupport::WriteFileText(board.paths.config, "not a configuration record");
+  testsupport::WriteFileText(etc + "/TALVORN.ADD", "1\n");
+  ::chmod((etc + "/TALVORN.ADD").c_str(), 0600);
+  testsupport::RunResult result = board.Run({{"TALVORN_DIR", etc}});
+  EXPECT_EQ(78, result.exit_code);  // the addend file there is read, and refused
+  EXPECT_EQ("talvorn: " + etc + "/TALVORN.ADD: does not hold exactly 80 site addends, one a line " +
+                "(looked in " + etc + ", named by TALVORN_DIR)\n",
+            result.err);
+  fs::remove(etc + "/TALVORN.ADD");
+  result = board.Run({{"TALVORN_DIR", etc}});
+  EXPECT_EQ(0, result.exit_code) << result.err;
+  EXPECT_EQ("", result.err);
+  EXPECT_NE(std::string::npos, result.out.find("1 New users were added to database."))
+      << result.out;
+}
+
+// The log's directory is checked before anything changes: no lock, no journal, no user file
+// touched, and the run says where it looked.
+TEST(TalvornRun, MissingLogDirectoryIsRefusedBeforeAnyChange) {
+  Installation setup = SmallBoard();
+  Board board(setup);
+  const std::string missing = board.dir / "logs";
+  talvkit::Installation with_log = setup;
+  with_log.config.log_path = missing;
+  testsupport::WriteFileBytes(board.paths.config, talvkit::MakeConfig(with_log.config));
+  const FileMap before = board.Files();
+  const testsupport::RunResult result = board.Run();
+  EXPECT_EQ(73, result.exit_code);
+  EXPECT_NE(std::string::npos, result.out.find("\nERROR: LOG path does not exist\n")) << result.out;
+  EXPECT_EQ(std::string::npos, result.out.find("Users were")) << result.out;
+  EXPECT_EQ("talvorn: " + missing + ": No such file or directory (LogPath in " + board.dir.path() +
+                "/TALVORN.CFG)\n",
+            result.err);
+  EXPECT_EQ(before, board.Files());
 }
 
 TEST(TalvornRun, TransferFileCutInsideARecordKeepsWhatWasApplied) {
