@@ -10,7 +10,7 @@ ConfigPlace FindConfigPlace(platform::System& system, const std::string& default
   std::optional<std::string> named = system.Environment(kConfigDirectoryVariable);
   if (named && !named->empty()) {
     while (named->size() > 1 && named->back() == '/') named->pop_back();
-    return {*named, "named by " + std::string(kConfigDirectoryVariable)};
+    return {*named, "named by " + std::string(kConfigDirectoryVariable), true};
   }
   return {default_directory,
           default_description + "; " + std::string(kConfigDirectoryVariable) + " is not set"};

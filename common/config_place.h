@@ -16,6 +16,7 @@ struct ConfigPlace {
   // How it was chosen, for the line on standard error: "named by TALVORN_DIR", or the default's
   // description followed by "; TALVORN_DIR is not set".
   std::string chosen_by;
+  bool named = false;  // by TALVORN_DIR
 };
 
 // TALVORN_DIR when it is set and not empty (taken as written, a host path); otherwise

@@ -1,16 +1,20 @@
 // The TALVCFG driver: the steps of a run in the order they happen.
 #include "config/config_driver.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "common/banner.h"
+#include "common/config_place.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "config/config_file.h"
 #include "config/config_screen.h"
 #include "config/yes_no_dialog.h"
 #include "platform/dos_path.h"
+#include "platform/exit_status.h"
 
 namespace talvcfg {
 
@@ -25,10 +29,29 @@ platform::RunOutcome RunConfig(platform::Services& services) {
   const int cursor_x = console.WhereX();
   const int cursor_y = console.WhereY();
 
-  // A file that differs only in letter case from the name is the same file for the operator.
-  const std::string path =
-      platform::ResolveDosPath(kConfigFileName, services.system, services.files)
-          .value_or(std::string(kConfigFileName));
+  // In the current directory a file that differs only in letter case from the name is the same
+  // file for the operator; TALVORN_DIR names the directory exactly, as talvorn takes it.
+  const common::ConfigPlace place =
+      common::FindConfigPlace(services.system, ".", "the current directory");
+  std::string path(kConfigFileName);
+  if (place.named) {
+    platform::FileInfo info;
+    int error = services.files.Stat(place.directory, &info);
+    if (error == 0 && !info.is_directory) error = ENOTDIR;
+    if (error != 0) {
+      console.TextColor(12);
+      console.WriteLine("ERROR: Can not find TALVORN.CFG");
+      console.TextColor(7);
+      return {platform::kExitConfig,
+              common::ConfigFileDiagnostic(place, std::string(kConfigFileName),
+                                           std::strerror(error)),
+              {}};
+    }
+    path = place.directory + "/" + path;
+  } else {
+    path = platform::ResolveDosPath(kConfigFileName, services.system, services.files)
+               .value_or(path);
+  }
   platform::RecordFile file(services.files, kConfigRecordSize);
   ConfigRecord record = OpenConfig(file, path, shared.default_ident);
   const ConfigRecord loaded = record;

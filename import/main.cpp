@@ -12,10 +12,23 @@ int main(int argc, char** argv) {
       "Usage: talvorn\n"
       "Imports the KOVA transfer file USERS.KVA into PCBoard's user files (USERS, the user\n"
       "information file, PCBNDX.A-Z) and appends a summary to TALVORN.LOG.\n"
-      "Reads TALVORN.CFG (and TALVORN.ADD, when present) from the directory of this program,\n"
-      "and PCBoard's directory from the PCB environment variable; DOS drive letters in PCB and\n"
-      "PCBOARD.DAT name host directories through DOS_DRIVE_C and the like.\n"
-      "Exit status 0, or the error number of a run-time error report.\n";
+      "Reads TALVORN.CFG (and TALVORN.ADD, when present) from the directory TALVORN_DIR names,\n"
+      "else from the directory of this program, and PCBoard's directory from the PCB\n"
+      "environment variable; DOS drive letters in PCB and PCBOARD.DAT name host directories\n"
+      "through DOS_DRIVE_C and the like.\n"
+      "Exit status (a refusal also writes one line naming the file to standard error):\n"
+      "  0    the run ended well\n"
+      "  1    --check found faults in the board\n"
+      "  64   an argument talvorn does not take\n"
+      "  65   a foreign transfer file, damaged or encrypted user files, more than 65535 users,\n"
+      "       a damaged journal\n"
+      "  66   PCBOARD.DAT, USERS.KVA or a PCBoard user file missing or unopenable\n"
+      "  73   the log can not be written (LOG path does not exist)\n"
+      "  75   the board is in use, or another TALVORN holds the lock: try again later\n"
+      "  77   a file the account may not open or replace as needed\n"
+      "  78   TALVORN.CFG missing, PCB not set or naming no directory, site number not set,\n"
+      "       TALVORN.ADD refused\n"
+      "  2, 3, 5, 100, 101, 103, 203  the DOS error number of a run-time error report\n";
   info.version_line = common::VersionLine("talvorn");
   talvorn::ImportOptions options;
   info.parse_options = [&options](const std::vector<std::string>& args, std::string* error) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,9 +27,11 @@ const std::string kHome = "\x1b[H";
 const std::string kF2 = "\x1bOQ";
 const std::string kBackspace = "\x7f";
 
-testsupport::RunResult RunTalvcfg(const testsupport::TempDir& dir, const std::string& keys) {
+testsupport::RunResult RunTalvcfg(const testsupport::TempDir& dir, const std::string& keys,
+                                  std::map<std::string, std::string> env = {}) {
   testsupport::RunOptions options;
   options.cwd = dir.path();
+  options.env = std::move(env);
   options.stdin_bytes = keys;
   options.timeout_seconds = 30;
   return testsupport::RunExecutable(TALVCFG_PATH, options);
@@ -172,14 +176,79 @@ TEST(TalvcfgRun, AnEditAnsweredNoLeavesTheFileAsItWas) {
   EXPECT_EQ(946684800, ModifiedAt(path));
 }
 
-TEST(TalvcfgRun, AFileShorterThanARecordIsARuntimeError) {
+TEST(TalvcfgRun, TalvornDirNamesWhereTheFileIsEdited) {
   testsupport::TempDir dir;
-  const Bytes short_file(50, 0x41);
-  testsupport::WriteFileBytes(dir / "TALVORN.CFG", short_file);
-  const testsupport::RunResult result = RunTalvcfg(dir, "");
-  EXPECT_EQ(100, result.exit_code);
-  EXPECT_NE(std::string::npos, result.out.find("Runtime error 100 at ")) << result.out;
-  EXPECT_EQ(short_file, testsupport::ReadFileBytes(dir / "TALVORN.CFG"));
+  std::filesystem::create_directory(dir / "etc");
+  const testsupport::RunResult result =
+      RunTalvcfg(dir, kEsc + "\r", {{"TALVORN_DIR", dir / "etc"}});
+  ASSERT_EQ(0, result.exit_code) << result.err;
+  EXPECT_EQ(kConfigRecordSize, testsupport::ReadFileBytes(dir / "etc/TALVORN.CFG").size());
+  EXPECT_FALSE(testsupport::FileExists(dir / "TALVORN.CFG"));
+}
+
+// Each failure: its screen line, its status, one line on standard error naming the file, and
+// nothing made or changed.
+TEST(TalvcfgRun, FailuresEndWithTheirStatusAndALineOnStandardError) {
+  struct FailureCase {
+    const char* what;
+    void (*prepare)(const testsupport::TempDir&, std::map<std::string, std::string>& env);
+    const char* line;
+    int status;
+    const char* diagnostic;  // "@" stands for the scratch directory
+  };
+  const FailureCase cases[] = {
+      {"TALVORN_DIR names no directory",
+       [](const testsupport::TempDir& d, auto& env) { env["TALVORN_DIR"] = d / "etc"; },
+       "ERROR: Can not find TALVORN.CFG", 78,
+       "talvcfg: @/etc/TALVORN.CFG: No such file or directory (looked in @/etc, named by "
+       "TALVORN_DIR)"},
+      {"TALVORN_DIR names a file",
+       [](const testsupport::TempDir& d, auto& env) {
+         testsupport::WriteFileText(d / "etc", "");
+         env["TALVORN_DIR"] = d / "etc";
+       },
+       "ERROR: Can not find TALVORN.CFG", 78,
+       "talvcfg: @/etc/TALVORN.CFG: Not a directory (looked in @/etc, named by TALVORN_DIR)"},
+      {"a file shorter than a record",
+       [](const testsupport::TempDir& d, auto&) {
+         testsupport::WriteFileBytes(d / "TALVORN.CFG", Bytes(50, 0x41));
+       },
+       "Runtime error 100 at read TALVORN.CFG at byte 0.", 100,
+       "talvcfg: read TALVORN.CFG at byte 0: "},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    std::map<std::string, std::string> env;
+    c.prepare(dir, env);
+    std::set<std::string> before;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      before.insert(entry.path().string() + ":" +
+                    (entry.is_regular_file()
+                         ? std::to_string(std::filesystem::file_size(entry.path()))
+                         : "d"));
+    }
+    const testsupport::RunResult result = RunTalvcfg(dir, "", env);
+    EXPECT_EQ(c.status, result.exit_code);
+    std::string out = result.out;
+    std::erase(out, '\n');
+    EXPECT_NE(std::string::npos, out.find(c.line)) << result.out;
+    std::string diagnostic = c.diagnostic;
+    for (std::size_t at = diagnostic.find('@'); at != std::string::npos;
+         at = diagnostic.find('@', at + dir.path().size())) {
+      diagnostic.replace(at, 1, dir.path());
+    }
+    EXPECT_TRUE(result.err.starts_with(diagnostic)) << result.err;
+    EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n')) << result.err;
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      after.insert(entry.path().string() + ":" +
+                   (entry.is_regular_file()
+                        ? std::to_string(std::filesystem::file_size(entry.path()))
+                        : "d"));
+    }
+    EXPECT_EQ(before, after);
+  }
 }
 
 }  // namespace
