@@ -42,15 +42,15 @@ platform::RunOutcome RunConfig(platform::Services& services) {
       console.TextColor(12);
       console.WriteLine("ERROR: Can not find TALVORN.CFG");
       console.TextColor(7);
-      return {platform::kExitConfig,
-              common::ConfigFileDiagnostic(place, std::string(kConfigFileName),
-                                           std::strerror(error)),
-              {}};
+      return {
+          platform::kExitConfig,
+          common::ConfigFileDiagnostic(place, std::string(kConfigFileName), std::strerror(error)),
+          {}};
     }
     path = place.directory + "/" + path;
   } else {
-    path = platform::ResolveDosPath(kConfigFileName, services.system, services.files)
-               .value_or(path);
+    path =
+        platform::ResolveDosPath(kConfigFileName, services.system, services.files).value_or(path);
   }
   platform::RecordFile file(services.files, kConfigRecordSize);
   ConfigRecord record = OpenConfig(file, path, shared.default_ident);

@@ -76,8 +76,7 @@ const char* LoadProblemText(LoadResult result) {
 
 // A file that cannot be opened: missing input, unless the account may not open it.
 int OpenStatus(int error) {
-  return error == EACCES || error == EPERM ? platform::kExitNoPermission
-                                           : platform::kExitNoInput;
+  return error == EACCES || error == EPERM ? platform::kExitNoPermission : platform::kExitNoInput;
 }
 
 // "Q:\PCB" -> "drive Q: is not set (DOS_DRIVE_Q)": why a DOS path text resolved to nothing.
@@ -174,16 +173,16 @@ bool ImportRun::TakeSiteAddend() {
   if (site < 1 || site > common::kSiteCount) {
     return Refuse(platform::kExitConfig,
                   "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG",
-                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG",
-                                               "site number " + std::to_string(site) +
-                                                   " is not one of 1..80"));
+                  common::ConfigFileDiagnostic(
+                      config_place_, "TALVORN.CFG",
+                      "site number " + std::to_string(site) + " is not one of 1..80"));
   }
   const common::SiteAddends addends =
       common::LoadSiteAddends(files_, config_place_.directory + "/TALVORN.ADD");
   if (const char* refusal = AddendRefusal(addends.source)) {
-    return Refuse(platform::kExitConfig, refusal,
-                  common::ConfigFileDiagnostic(config_place_, "TALVORN.ADD",
-                                               AddendProblem(addends)));
+    return Refuse(
+        platform::kExitConfig, refusal,
+        common::ConfigFileDiagnostic(config_place_, "TALVORN.ADD", AddendProblem(addends)));
   }
   site_addend_ = addends.table.Addend(site).value_or(0);
   return true;
@@ -247,8 +246,7 @@ bool ImportRun::RefuseUnopenable(const std::optional<std::string>& transfer_path
   }
   if (!transfer_file.is_open()) {
     const int error = transfer_file.open_error();
-    return Refuse(OpenStatus(error), kOpenFailure,
-                  *transfer_path + ": " + std::strerror(error));
+    return Refuse(OpenStatus(error), kOpenFailure, *transfer_path + ": " + std::strerror(error));
   }
   struct Named {
     const std::optional<std::string>& path;
@@ -256,8 +254,7 @@ bool ImportRun::RefuseUnopenable(const std::optional<std::string>& transfer_path
   };
   std::vector<Named> named = {{paths.users, dat.users_file}, {paths.info, dat.info_file}};
   for (std::size_t i = 0; i < paths.index.size(); ++i) {
-    named.push_back(
-        {paths.index[i], dat.index_directory + "PCBNDX." + static_cast<char>('A' + i)});
+    named.push_back({paths.index[i], dat.index_directory + "PCBNDX." + static_cast<char>('A' + i)});
   }
   for (const Named& file : named) {
     if (!file.path) {
@@ -298,9 +295,10 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   if (BoardInUse(paths)) return false;
   if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(targets_)) ==
       RecoveryJournalDamaged) {
-    return Refuse(platform::kExitDataError,
-                  "ERROR: TALVORN.JNL is damaged; check the user files, then remove it",
-                  journal_directory_ + "/TALVORN.JNL: is damaged or does not match the board's files");
+    return Refuse(
+        platform::kExitDataError,
+        "ERROR: TALVORN.JNL is damaged; check the user files, then remove it",
+        journal_directory_ + "/TALVORN.JNL: is damaged or does not match the board's files");
   }
   return true;
 }
@@ -363,8 +361,8 @@ void ImportRun::Run() {
   console_.TextBackground(common::kBlack);
   console_.GotoXY(1, 7);
 
-  config_place_ = common::FindConfigPlace(
-      system_, platform::DirectoryOf(system_.ExecutablePath()), "the directory of this program");
+  config_place_ = common::FindConfigPlace(system_, platform::DirectoryOf(system_.ExecutablePath()),
+                                          "the directory of this program");
   if (!ReadConfiguration()) return;
   if (!TakeSiteAddend()) return;
 
@@ -423,7 +421,8 @@ void ImportRun::Run() {
   const LoadProblem problem = PcboardImage::Check(bytes);
   if (problem.result == LoadIndexPartial) {
     const std::string name = std::string("PCBNDX.") + problem.index_letter;
-    Refuse(platform::kExitDataError, "ERROR: " + name + " ends in a partial entry; nothing was changed",
+    Refuse(platform::kExitDataError,
+           "ERROR: " + name + " ends in a partial entry; nothing was changed",
            *paths.index[static_cast<std::size_t>(problem.index_letter - 'A')] +
                ": ends in a partial 27-byte entry");
     return;

@@ -192,8 +192,9 @@ const RefusalCase kRefusals[] = {
      },
      7, "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line", 0x0C, 78,
      "talvorn: /bbs/TALVORN.ADD: does not hold exactly 80 site addends, one a line" IN_PROGRAM_DIR},
-    {"TALVORN.ADD readable by others", [](Harness& h) { h.files.PutFile("/bbs/TALVORN.ADD", "1\n"); },
-     7, "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)", 0x0C, 78,
+    {"TALVORN.ADD readable by others",
+     [](Harness& h) { h.files.PutFile("/bbs/TALVORN.ADD", "1\n"); }, 7,
+     "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)", 0x0C, 78,
      "talvorn: /bbs/TALVORN.ADD: can be read by group or others" IN_PROGRAM_DIR},
     {"encrypted USERS",
      [](Harness& h) {
@@ -213,8 +214,8 @@ const RefusalCase kRefusals[] = {
     {"log on a drive that is not set", [](Harness& h) { SetLogPath(h, "L:\\LOGS"); }, 8,
      "ERROR: LOG path does not exist", 0x0C, 73,
      "talvorn: L:\\LOGS: drive L: is not set (DOS_DRIVE_L) (LogPath in /bbs/TALVORN.CFG)"},
-    {"no USERS.KVA", [](Harness& h) { RemoveFile(h, "/bbs/USERS.KVA"); }, 8, kOpenFailure, 0x0C,
-     66, "talvorn: /bbs/USERS.KVA: No such file or directory"},
+    {"no USERS.KVA", [](Harness& h) { RemoveFile(h, "/bbs/USERS.KVA"); }, 8, kOpenFailure, 0x0C, 66,
+     "talvorn: /bbs/USERS.KVA: No such file or directory"},
     {"no USERS", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS"); }, 8, kOpenFailure, 0x0C,
      66, "talvorn: /bbs/PCB/MAIN/USERS: No such file or directory"},
     {"no user information file", [](Harness& h) { RemoveFile(h, "/bbs/PCB/MAIN/USERS.INF"); }, 8,
@@ -303,9 +304,10 @@ TEST(ImportDriver, ConfigurationComesFromTalvornDirWhenItIsSet) {
   const platform::RunOutcome outcome = missing.Run();
   EXPECT_EQ(78, outcome.exit_code);
   EXPECT_EQ("ERROR: Can not find TALVORN.CFG", missing.Row(7));
-  EXPECT_EQ("talvorn: /etc/talvorn/TALVORN.CFG: No such file or directory (looked in "
-            "/etc/talvorn, named by TALVORN_DIR)",
-            outcome.diagnostic);
+  EXPECT_EQ(
+      "talvorn: /etc/talvorn/TALVORN.CFG: No such file or directory (looked in "
+      "/etc/talvorn, named by TALVORN_DIR)",
+      outcome.diagnostic);
 }
 
 TEST(ImportDriver, CutRecordCommitsWhatWasAppliedThenReports) {
@@ -369,9 +371,10 @@ TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
       services, "talvorn", [&probe](platform::Services& s) { return RunImport(s, {}, &probe); });
   h.console.Finish();
   EXPECT_EQ(73, outcome.exit_code);
-  EXPECT_EQ("talvorn: /bbs/TALVORN.LOG: can not be opened or created; the board was updated, this "
-            "run is not logged",
-            outcome.diagnostic);
+  EXPECT_EQ(
+      "talvorn: /bbs/TALVORN.LOG: can not be opened or created; the board was updated, this "
+      "run is not logged",
+      outcome.diagnostic);
   EXPECT_EQ("1 Users were deleted.", h.Row(20));
   EXPECT_EQ("ERROR: LOG path does not exist", h.Row(21));
   EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());

@@ -164,9 +164,9 @@ TEST(TalvornRun, SecondRunIsRefusedWhileTheFirstHoldsTheLock) {
   const testsupport::RunResult result = board.Run();
   ::close(fd);
   EXPECT_EQ(75, result.exit_code);
-  EXPECT_EQ("talvorn: " + board.dir.path() +
-                "/PCB/MAIN/TALVORN.LCK: locked by another TALVORN run\n",
-            result.err);
+  EXPECT_EQ(
+      "talvorn: " + board.dir.path() + "/PCB/MAIN/TALVORN.LCK: locked by another TALVORN run\n",
+      result.err);
   EXPECT_NE(std::string::npos,
             result.out.find("ERROR: Another TALVORN is working on these PCBoard files"))
       << result.out;
