@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/banner.h"
+#include "common/colours_and_glyphs.h"
 #include "common/config_place.h"
 #include "common/screen.h"
 #include "common/startup.h"
@@ -39,9 +40,9 @@ platform::RunOutcome RunConfig(platform::Services& services) {
     int error = services.files.Stat(place.directory, &info);
     if (error == 0 && !info.is_directory) error = ENOTDIR;
     if (error != 0) {
-      console.TextColor(12);
+      console.TextColor(common::kLightRed);
       console.WriteLine("ERROR: Can not find TALVORN.CFG");
-      console.TextColor(7);
+      console.TextColor(common::kLightGrey);
       return {
           platform::kExitConfig,
           common::ConfigFileDiagnostic(place, std::string(kConfigFileName), std::strerror(error)),
