@@ -13,7 +13,18 @@ void Paint(platform::Console& console, const ChoiceItem& item, std::uint8_t attr
   common::RecolourRowDirect(console, item.Left, item.Right, item.Row);
 }
 
+std::uint8_t UpCase(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
 }  // namespace
+
+const ChoiceNode* ChoiceList::WithHotKey(std::uint8_t code) const {
+  for (const auto& node : nodes_) {
+    if (node->Item.HotKey != 0 && node->Item.HotKey == UpCase(code)) return node.get();
+  }
+  return nullptr;
+}
 
 void ChoiceList::Init() {
   Current = nullptr;
@@ -58,6 +69,10 @@ void ChoiceList::RunChoice(platform::Console& console) {
     }
     if (!k.extended && k.code == platform::key::kEsc) {
       Cancelled = true;
+      break;
+    }
+    if (const ChoiceNode* hot = k.extended ? nullptr : WithHotKey(k.code)) {
+      Selected = hot->Index;
       break;
     }
     if (k.extended && (k.code == platform::key::kUp || k.code == platform::key::kDown)) {

@@ -19,6 +19,7 @@ struct ChoiceItem {
   std::uint8_t Right = 1;     // last column of the bar
   std::uint8_t HighAttr = 0;  // the bar's attribute while selected
   std::uint8_t LowAttr = 0;   // and while not
+  std::uint8_t HotKey = 0;    // a capital letter that chooses the line at once, either case; 0 none
 };
 
 struct ChoiceNode {
@@ -36,7 +37,8 @@ class ChoiceList {
   void Init();
   void AddChoice(const ChoiceItem& item, std::uint8_t index);
   // Starts on the line whose Index is Selected (or the next one above it) and reads keys until
-  // Enter (Selected := that line's Index) or Esc (Cancelled). The text attribute is kept.
+  // Enter (Selected := that line's Index), a line's HotKey (Selected := its Index) or Esc
+  // (Cancelled). The text attribute is kept.
   void RunChoice(platform::Console& console);
   void FreeChoices();
 
@@ -45,7 +47,8 @@ class ChoiceList {
   bool Cancelled = false;
 
  private:
-  std::vector<std::unique_ptr<ChoiceNode>> nodes_;  // owns the ring's nodes
+  const ChoiceNode* WithHotKey(std::uint8_t code) const;  // null when no line has it
+  std::vector<std::unique_ptr<ChoiceNode>> nodes_;        // owns the ring's nodes
 };
 
 }  // namespace talvcfg

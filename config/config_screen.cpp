@@ -51,6 +51,12 @@ std::uint8_t ByteFromText(std::string_view text) {
   return static_cast<std::uint8_t>(std::clamp(common::ReadDecimal(text), 0, 255));
 }
 
+// The site picks the password addend, so only sites of the table are stored: others store 1.
+std::int16_t SiteFromText(std::string_view text) {
+  const std::int32_t site = common::ReadDecimal(text);
+  return static_cast<std::int16_t>(site < 1 || site > 80 ? 1 : site);
+}
+
 std::uint8_t UpCase(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
@@ -127,9 +133,25 @@ void ConfigForm::OnExitKey() {
 }
 
 void ConfigForm::AfterField() {
-  if (!Current->Item.Text.empty()) {
-    held_[Current->Index] = static_cast<std::uint8_t>(Current->Item.Text[0]);
+  FieldItem& item = Current->Item;
+  if (!item.Text.empty()) held_[Current->Index] = static_cast<std::uint8_t>(item.Text[0]);
+  // A number field shows the number it will store, so what the operator sees is what is saved.
+  std::string stored;
+  switch (kinds_[Current->Index]) {
+    case FieldByte:
+      stored = std::to_string(ByteFromText(item.Text));
+      break;
+    case FieldSite:
+      stored = std::to_string(SiteFromText(item.Text));
+      break;
+    case FieldText:
+      return;
   }
+  if (stored == item.Text) return;
+  item.Text = stored;
+  platform::Console& console = context().console;
+  common::FillRowDirect(console, item.Column, item.Column + item.MaxLength, item.Row, ' ');
+  console.Write(item.Text);
 }
 
 void ReadBackFields(const ConfigForm& form, ConfigRecord& record) {
@@ -147,10 +169,7 @@ void ReadBackFields(const ConfigForm& form, ConfigRecord& record) {
   record.SetLogPath(text(1));
   record.SetKovaPath(text(2));
   record.SetBasicSecurity(ByteFromText(text(3)));
-  if (e == 1) {
-    const std::int32_t site = common::ReadDecimal(text(4));
-    record.SetSiteNumber(static_cast<std::int16_t>(site < 1 || site > 80 ? 1 : site));
-  }
+  if (e == 1) record.SetSiteNumber(SiteFromText(text(4)));
   record.SetPageLength(ByteFromText(text(4 + e)));
   record.SetExpertMode(one_char(5 + e));
   record.SetDeleteFlag(one_char(6 + e));
@@ -161,6 +180,8 @@ void ConfigForm::AddConfigFields() {
   for (const FieldItem& field : ConfigFields(record_)) {
     AddField(field);
     if (!field.Text.empty()) held_[nodes_added_] = static_cast<std::uint8_t>(field.Text[0]);
+    // The number fields are those of digits only; the site is the one on its own row.
+    if (field.Allowed == kDigits) kinds_[nodes_added_] = field.Row == 12 ? FieldSite : FieldByte;
     ++nodes_added_;
   }
   ExitKeys.set(platform::key::kF1);

@@ -36,9 +36,11 @@ class ConfigForm : public Form {
   void AfterField() override;
 
  private:
+  enum FieldKind { FieldText, FieldByte, FieldSite };
   ConfigRecord& record_;
   std::array<std::uint8_t, 256> held_{};
-  int nodes_added_ = 1;  // the Index the next added field gets
+  std::array<FieldKind, 256> kinds_{};  // by Index
+  int nodes_added_ = 1;                 // the Index the next added field gets
 };
 
 // Copies the edited fields into record. Basic Security and Page Length above 255 store 255; a

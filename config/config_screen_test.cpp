@@ -237,6 +237,37 @@ TEST(ConfigScreen, EditsLandInTheRightBytes) {
   }
 }
 
+struct ShownCase {
+  const char* name;
+  std::string keys;  // from the Log Path field; Esc ends once they run out
+  int row;
+  const char* shown;  // from column 14, then the rest of the field's cells
+};
+
+TEST(ConfigScreen, ANumberFieldShowsTheNumberItStoresOnceLeft) {
+  const ShownCase cases[] = {
+      {"basic security 999 shows 255", "\t\t" + kErase3 + "999\t", 10, "Basic Security: 255 "},
+      {"basic security erased shows 0", "\t\t" + kErase3 + "\t", 10, "Basic Security: 0   "},
+      {"leading zeros go", "\t\t" + kErase3 + "007" + std::string(kUp), 10, "Basic Security: 7   "},
+      {"site 99 shows 1", "\t\t\t" + kErase3 + "99\t", 12, "Site Number: 1   "},
+      {"site 0 shows 1 when left with Esc", "\t\t\t" + kErase3 + "0", 12, "Site Number: 1   "},
+      {"site 80 stays", "\t\t\t" + kErase3 + "80\t", 12, "Site Number: 80  "},
+      {"page length 256 shows 255", Repeat("\t", 4) + kErase3 + "256\t", 16,
+       "Page Length   : 255 "},
+  };
+  for (const ShownCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestConsole t;
+    t.Type(c.keys);
+    ConfigRecord record = SampleRecord();
+    common::OffScreenImage image;
+    DrawConfigScreen(t.console, image, SampleBanner(), record);
+    EditConfig(t.context, record);
+    const std::string shown = c.shown;
+    EXPECT_EQ(shown, platform::RowText(t.screen(), c.row).substr(13, shown.size()));
+  }
+}
+
 TEST(ConfigScreen, NothingEditedChangesNoByte) {
   for (bool editable : {true, false}) {
     TestConsole t;

@@ -29,8 +29,9 @@ bool AskYesNo(platform::Console& console, common::OffScreenImage& image,
 
   common::FramedBox(console, 20, 5, 60, 10, kLightRed, kRed, /*margin=*/true, /*shadow=*/false);
   ChoiceList list;
-  list.AddChoice({21, 8, 59, kWhiteOnBlue, kWhiteOnRed}, AutoIndex);
-  list.AddChoice({21, 9, 59, kWhiteOnBlue, kWhiteOnRed}, AutoIndex);
+  // Y and N answer at once, beside the bar.
+  list.AddChoice({21, 8, 59, kWhiteOnBlue, kWhiteOnRed, 'Y'}, AutoIndex);
+  list.AddChoice({21, 9, 59, kWhiteOnBlue, kWhiteOnRed, 'N'}, AutoIndex);
 
   console.TextBackground(kRed);
   console.TextColor(kYellow);

@@ -1,5 +1,5 @@
 // The Yes/No dialog: a question in a red framed window, answered by moving the bar to "Yes" or
-// "No" with the arrow keys and pressing Enter.
+// "No" with the arrow keys and pressing Enter, or by typing Y or N.
 #pragma once
 
 #include <string_view>
@@ -9,7 +9,8 @@
 
 namespace talvcfg {
 
-// True for "Yes", false for "No" or Esc. The bar starts on "Yes"; typed letters do nothing. The
+// True for "Yes" or Y, false for "No", N or Esc (either case). The bar starts on "Yes"; other
+// letters do nothing. The
 // covered screen is kept in `image` meanwhile; screen, window and colours are put back.
 // Questions of up to 38 characters are centred in the window.
 bool AskYesNo(platform::Console& console, common::OffScreenImage& image, std::string_view question);

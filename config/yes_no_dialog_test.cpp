@@ -25,7 +25,11 @@ TEST(YesNoDialog, KeysGiveTheAnswer) {
       {"down twice wraps to yes", Repeat(kDown, 2) + "\r", true},
       {"esc is no", std::string(kEsc) + "\r", false},
       {"esc on yes is no as well", Repeat(kDown, 2) + std::string(kEsc) + "\r", false},
-      {"y and n do nothing", "nNyY\r", true},
+      {"y answers yes at once", "y", true},
+      {"Y on the bar at no answers yes", std::string(kDown) + "Y", true},
+      {"n answers no at once", "n\r", false},
+      {"N answers no at once", "N\r", false},
+      {"other letters do nothing", "xq\r", true},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);

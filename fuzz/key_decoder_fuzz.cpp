@@ -9,12 +9,14 @@
 #include "platform/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The terminal's reading of ESC and a key (Alt) on odd-sized inputs, the key script's on even.
+  const bool alt_prefix = size % 2 == 1;
   std::span<const std::uint8_t> rest(data, size);
   while (!rest.empty()) {
-    platform::DecodedKey decoded = platform::DecodeKey(rest, false);
+    platform::DecodedKey decoded = platform::DecodeKey(rest, false, alt_prefix);
     fuzzing::Require(decoded.consumed <= rest.size(), "the decoder uses only given bytes");
     if (decoded.consumed == 0) {
-      decoded = platform::DecodeKey(rest, true);
+      decoded = platform::DecodeKey(rest, true, alt_prefix);
       fuzzing::Require(decoded.consumed > 0, "an idle decode uses a byte");
       fuzzing::Require(decoded.consumed <= rest.size(), "the decoder uses only given bytes");
     }

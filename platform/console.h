@@ -64,6 +64,8 @@ class Console {
   void Flush();
   // The end of the program: a last flush and the back end's goodbye.
   void Finish();
+  // A line the screen shows that must stay in view once the program has ended.
+  void KeepAfterEnd(std::string_view line) { display_.KeepAfterEnd(line); }
 
  private:
   void PutCell(std::uint8_t c);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/keys.h"
 
@@ -32,6 +33,10 @@ class Display {
   virtual Key ReadKey() = 0;
   // The program ends: the last image stays visible (batch) or the terminal is given back.
   virtual void Finish(const ScreenImage& screen, const CursorState& cursor) = 0;
+  // A line (code page 437) that must stay in view after the end, such as the run-time error
+  // report: written below the shell's line once a screen that goes away is given back. A back
+  // end whose last screen stays visible already shows it there.
+  virtual void KeepAfterEnd(std::string_view line) { (void)line; }
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // Terminal bytes -> PC keys. Escape sequences are parsed by their shape (CSI parameters,
 // intermediates and a final byte; SS3 and one final byte), then looked up in two tables: the
-// number before "~", and the final letter. Modifier parameters ("1;5") are ignored, so Ctrl-Up
-// reads as Up. A well-formed sequence that names no key is swallowed whole.
+// number before "~", and the final letter. A key sent with a Ctrl, Alt or Shift modifier ("1;5A"
+// Ctrl-Up, "1;2Q" Shift-F2, SS3 "5P") names no PC key the programs use and is swallowed, Shift-Tab
+// alone kept. A well-formed sequence that names no key is swallowed whole.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
 constexpr std::size_t kLongestSequence = 32;  // longer runs without a final byte are garbage
+constexpr int kNoModifier = 1;  // xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4
+constexpr int kShiftModifier = 2;
 
 struct NumberKey {
   int number;  // CSI number ~
@@ -44,7 +47,11 @@ DecodedKey Extended(std::size_t consumed, std::uint8_t scan) {
 DecodedKey Swallowed(std::size_t consumed) { return DecodedKey{consumed, std::nullopt}; }
 DecodedKey WaitForMore() { return DecodedKey{0, std::nullopt}; }
 
-DecodedKey ByLetter(std::size_t consumed, std::uint8_t final) {
+// modifier is the xterm parameter; -1 when absent. Shift-Tab carries its own Shift.
+DecodedKey ByLetter(std::size_t consumed, std::uint8_t final, int modifier) {
+  const bool plain = modifier < 0 || modifier == kNoModifier;
+  const bool shift_tab = final == 'Z' && (plain || modifier == kShiftModifier);
+  if (!plain && !shift_tab) return Swallowed(consumed);
   for (const LetterKey& k : kLetterKeys) {
     if (k.final == final) return Extended(consumed, k.scan);
   }
@@ -59,17 +66,24 @@ DecodedKey DecodeCsi(std::span<const std::uint8_t> bytes, bool idle) {
     if (f >= 'A' && f <= 'E') return Extended(4, kLinuxFunctionKeys[f - 'A']);
     return Swallowed(4);
   }
-  int number = -1;  // the first parameter; -1 when absent
-  bool first_parameter = true;
+  int parameters[2] = {-1, -1};  // the key number and the modifier; -1 when absent
+  std::size_t parameter = 0;     // which one the digits go to; 2 and on are not kept
+  bool sub_parameter = false;    // after ":" (kitty's event type), until the next ";"
   bool private_marker = false;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
     if (b >= 0x30 && b <= 0x3F) {  // parameter bytes
       if (b >= '0' && b <= '9') {
-        if (first_parameter) number = std::min((number < 0 ? 0 : number * 10) + (b - '0'), 9999);
+        if (parameter < 2 && !sub_parameter) {
+          int& p = parameters[parameter];
+          p = std::min((p < 0 ? 0 : p * 10) + (b - '0'), 9999);
+        }
       } else if (b == ';') {
-        first_parameter = false;
-      } else if (b != ':') {
+        ++parameter;
+        sub_parameter = false;
+      } else if (b == ':') {
+        sub_parameter = true;
+      } else {
         private_marker = true;  // "<", "=", ">", "?": mouse reports and answers, not keys
       }
     } else if (b >= 0x20 && b <= 0x2F) {  // intermediate bytes
@@ -77,13 +91,15 @@ DecodedKey DecodeCsi(std::span<const std::uint8_t> bytes, bool idle) {
     } else if (b >= 0x40 && b <= 0x7E) {  // the final byte
       const std::size_t consumed = i + 1;
       if (private_marker) return Swallowed(consumed);
+      const int modifier = parameters[1];
       if (b == '~') {
+        if (modifier >= 0 && modifier != kNoModifier) return Swallowed(consumed);
         for (const NumberKey& k : kTildeKeys) {
-          if (k.number == number) return Extended(consumed, k.scan);
+          if (k.number == parameters[0]) return Extended(consumed, k.scan);
         }
         return Swallowed(consumed);
       }
-      return ByLetter(consumed, b);
+      return ByLetter(consumed, b, modifier);
     } else {
       return Swallowed(i);  // broken off by a control byte, which is read on its own
     }
@@ -95,12 +111,16 @@ DecodedKey DecodeCsi(std::span<const std::uint8_t> bytes, bool idle) {
 // bytes starts with ESC O; digits before the final byte are modifiers (old xterm's ESC O 5 P).
 DecodedKey DecodeSs3(std::span<const std::uint8_t> bytes, bool idle) {
   std::size_t i = 2;
-  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+  int modifier = -1;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+    modifier = std::min((modifier < 0 ? 0 : modifier * 10) + (bytes[i] - '0'), 9999);
+    ++i;
+  }
   if (i >= bytes.size()) return idle ? Swallowed(bytes.size()) : WaitForMore();
   const std::uint8_t b = bytes[i];
   if (b < 0x40 || b > 0x7E) return Swallowed(i);
-  if (b == 'M') return DecodedKey{i + 1, PlainKey(key::kEnter)};  // keypad Enter
-  return ByLetter(i + 1, b);
+  if (b == 'M' && modifier < 0) return DecodedKey{i + 1, PlainKey(key::kEnter)};  // keypad Enter
+  return ByLetter(i + 1, b, modifier);
 }
 
 // A UTF-8 sequence starting with lead byte bytes[0] (>= 0x80).
@@ -132,15 +152,32 @@ DecodedKey DecodeUtf8(std::span<const std::uint8_t> bytes, bool idle) {
   return DecodedKey{length, PlainKey(*code)};
 }
 
+// bytes starts with ESC and a byte that begins no escape sequence: Alt and the key after the
+// ESC, swallowed whole. ESC ESC is Alt with an escape sequence (ESC ESC [ A, Alt-Up), or Esc
+// pressed twice, which reads as two Escs.
+DecodedKey DecodeAltKey(std::span<const std::uint8_t> bytes, bool idle) {
+  const std::span<const std::uint8_t> rest = bytes.subspan(1);
+  if (rest[0] == kEscByte) {
+    if (rest.size() == 1 && !idle) return WaitForMore();
+    if (rest.size() == 1 || (rest[1] != '[' && rest[1] != 'O')) {
+      return DecodedKey{1, PlainKey(key::kEsc)};
+    }
+  }
+  const DecodedKey inner = DecodeKey(rest, idle, /*alt_prefix=*/false);
+  if (inner.consumed == 0) return WaitForMore();
+  return Swallowed(inner.consumed + 1);
+}
+
 }  // namespace
 
-DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle) {
+DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle, bool alt_prefix) {
   if (bytes.empty()) return WaitForMore();
   const std::uint8_t b = bytes[0];
   if (b == kEscByte) {
     if (bytes.size() == 1) return idle ? DecodedKey{1, PlainKey(key::kEsc)} : WaitForMore();
     if (bytes[1] == '[') return DecodeCsi(bytes, idle);
     if (bytes[1] == 'O') return DecodeSs3(bytes, idle);
+    if (alt_prefix) return DecodeAltKey(bytes, idle);
     // ESC before anything else (another ESC, Enter, a letter) is an Esc of its own.
     return DecodedKey{1, PlainKey(key::kEsc)};
   }

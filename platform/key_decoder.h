@@ -17,6 +17,9 @@ struct DecodedKey {
 };
 
 // `idle` says no further byte arrived within the escape delay: a lone ESC is then Esc.
-DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle);
+// `alt_prefix`: an ESC directly followed by a key that starts no escape sequence is that key with
+// Alt, as a keyboard sends it, and is swallowed; without it (key scripts, where keys are written
+// back to back) the ESC is an Esc of its own and the key follows.
+DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle, bool alt_prefix = false);
 
 }  // namespace platform

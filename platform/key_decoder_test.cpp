@@ -11,13 +11,13 @@ namespace platform {
 namespace {
 
 // Decodes all of bytes as a terminal would deliver them, with no more to come.
-std::vector<Key> DecodeAll(std::string_view bytes) {
+std::vector<Key> DecodeAll(std::string_view bytes, bool alt_prefix = false) {
   std::vector<Key> keys;
   std::span<const std::uint8_t> rest(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                      bytes.size());
   while (!rest.empty()) {
-    DecodedKey d = DecodeKey(rest, false);
-    if (d.consumed == 0) d = DecodeKey(rest, true);
+    DecodedKey d = DecodeKey(rest, false, alt_prefix);
+    if (d.consumed == 0) d = DecodeKey(rest, true, alt_prefix);
     if (d.consumed == 0) break;
     if (d.key) keys.push_back(*d.key);
     rest = rest.subspan(d.consumed);
@@ -46,7 +46,11 @@ TEST(KeyDecoder, TerminalFormsGiveThePcCodes) {
       {"F3 F4 F5", "\x1bOR\x1b[14~\x1b[15~", {X(61), X(62), X(63)}},
       {"F6..F12", "\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {X(64), X(68), X(133), X(134)}},
       {"shift tab", "\x1b[Z", {X(15)}},
-      {"modifiers stripped", "\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1bO5Q", {X(72), X(83), X(59), X(60)}},
+      {"modified keys swallowed",
+       "\x1b[1;5Aa\x1b[3;2~b\x1b[1;2Pc\x1bO5Qd\x1b[1;3Be\x1b[1;5:1Cf\x1bO2M",
+       {P('a'), P('b'), P('c'), P('d'), P('e'), P('f')}},
+      {"modifier 1 is no modifier", "\x1b[1;1A\x1b[3;1~", {X(72), X(83)}},
+      {"shift tab keeps its shift", "\x1b[1;2Z\x1b[1;5Z", {X(15)}},
       {"unknown sequences swallowed",
        "\x1b[99~a\x1b[?1;2cb\x1b[<0;3;4Mc\x1bOxd",
        {P('a'), P('b'), P('c'), P('d')}},
@@ -61,6 +65,29 @@ TEST(KeyDecoder, TerminalFormsGiveThePcCodes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.keys, DecodeAll(c.bytes));
   }
+}
+
+TEST(KeyDecoder, FromAKeyboardEscWithAKeyIsAltAndSwallowed) {
+  const KeyCase kCases[] = {
+      {"alt letter", "\x1bxa", {P('a')}},
+      {"alt enter and backspace",
+       "\x1b\r\x1b\x7f"
+       "a",
+       {P('a')}},
+      {"alt utf-8",
+       "\x1b\xc3\xa9"
+       "a",
+       {P('a')}},
+      {"alt arrow as esc esc", "\x1b\x1b[Aa\x1b\x1bOQb", {P('a'), P('b')}},
+      {"esc twice", "\x1b\x1b", {P(27), P(27)}},
+      {"escape sequences stay", "\x1b[A\x1bOQ", {X(72), X(60)}},
+  };
+  for (const KeyCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.keys, DecodeAll(c.bytes, /*alt_prefix=*/true));
+  }
+  // In a key script the ESC stands alone.
+  EXPECT_EQ((std::vector<Key>{P(27), P('x')}), DecodeAll("\x1bx"));
 }
 
 TEST(KeyDecoder, IncompleteInputWaitsUntilIdle) {

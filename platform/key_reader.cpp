@@ -25,7 +25,7 @@ int EscapeDelayFromEnvironment() {
 Key KeyReader::Next(const std::function<void()>& on_signal) {
   for (;;) {
     if (!pending_.empty()) {
-      const DecodedKey decoded = DecodeKey(pending_, ended_);
+      const DecodedKey decoded = DecodeKey(pending_, ended_, alt_prefix_);
       if (decoded.consumed > 0) {
         pending_.erase(pending_.begin(),
                        pending_.begin() + static_cast<std::ptrdiff_t>(decoded.consumed));
@@ -43,7 +43,7 @@ Key KeyReader::Next(const std::function<void()>& on_signal) {
       continue;
     }
     if (ready == 0) {  // nothing followed within the delay: what is pending stands alone
-      const DecodedKey decoded = DecodeKey(pending_, /*idle=*/true);
+      const DecodedKey decoded = DecodeKey(pending_, /*idle=*/true, alt_prefix_);
       pending_.erase(pending_.begin(),
                      pending_.begin() + static_cast<std::ptrdiff_t>(decoded.consumed));
       if (decoded.key) return *decoded.key;

@@ -16,13 +16,17 @@ int EscapeDelayFromEnvironment();
 
 class KeyReader {
  public:
-  KeyReader(int fd, int escape_delay_ms) : fd_(fd), escape_delay_ms_(escape_delay_ms) {}
+  // alt_prefix: the bytes come from a keyboard, where ESC and a key sent together are Alt and
+  // that key (DecodeKey).
+  KeyReader(int fd, int escape_delay_ms, bool alt_prefix = false)
+      : fd_(fd), escape_delay_ms_(escape_delay_ms), alt_prefix_(alt_prefix) {}
   // Blocks for the next key. on_signal runs when a signal interrupts the wait (a resize).
   Key Next(const std::function<void()>& on_signal = {});
 
  private:
   int fd_;
   int escape_delay_ms_;
+  bool alt_prefix_;
   std::vector<std::uint8_t> pending_;
   bool ended_ = false;
 };

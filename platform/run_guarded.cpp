@@ -9,8 +9,11 @@ namespace platform {
 namespace {
 
 RunOutcome Report(Console& console, const RuntimeError& error) {
-  // As DOS did: the line at the cursor, in the colour in force, then a line break.
-  console.WriteLine(RuntimeErrorLine(error));
+  // As DOS did: the line at the cursor, in the colour in force, then a line break. It stays in
+  // view even where the program's screen goes away at the end.
+  const std::string line = RuntimeErrorLine(error);
+  console.WriteLine(line);
+  console.KeepAfterEnd(line);
   const std::string reason =
       error.reason.empty() ? "error " + std::to_string(error.code) : error.reason;
   return RunOutcome{error.code, error.place + ": " + reason, {}};

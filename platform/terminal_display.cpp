@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cp437.h"
 #include "platform/terminal_restore.h"
 
 namespace platform {
@@ -33,7 +34,7 @@ int LastUsedRow(const ScreenImage& screen, const CursorState& cursor) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(bool interactive, int escape_delay_ms)
-    : interactive_(interactive), keys_(STDIN_FILENO, escape_delay_ms) {
+    : interactive_(interactive), keys_(STDIN_FILENO, escape_delay_ms, /*alt_prefix=*/true) {
   have_settings_ = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_) == 0;
   const int rows = std::min(Size().rows, kScreenRows);
   // Batch: afterwards the shell's prompt goes below the last row shown.
@@ -41,15 +42,20 @@ TerminalDisplay::TerminalDisplay(bool interactive, int escape_delay_ms)
       interactive_ ? std::string(kGiveBack) + "\x1b[?1049l" : kGiveBack + MoveTo(rows) + "\r\n";
   ArmTerminalRestore(give_back, STDIN_FILENO, have_settings_ ? &saved_ : nullptr);
   if (have_settings_) {
-    // Raw keys, no echo; Ctrl-C still interrupts (and the handlers give the terminal back).
-    termios raw = saved_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    raw.c_cflag |= CS8;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    // Raw keys, no echo; Ctrl-C still interrupts and Ctrl-Z still stops (and the handlers give
+    // the terminal back).
+    raw_ = saved_;
+    raw_.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw_.c_cflag |= CS8;
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
   }
+  Take();
+}
+
+void TerminalDisplay::Take() {
+  if (have_settings_) ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
   if (interactive_) {
     Send("\x1b[?1049h");
   } else {
@@ -81,6 +87,8 @@ void TerminalDisplay::Send(const std::string& bytes) {
 }
 
 void TerminalDisplay::Show(const ScreenImage& screen, const CursorState& cursor) {
+  // Back from a stop (Ctrl-Z, then fg): the shell had the terminal meanwhile.
+  if (TakeContinued()) Take();
   last_ = screen;
   last_cursor_ = cursor;
   std::string frame;
@@ -90,7 +98,10 @@ void TerminalDisplay::Show(const ScreenImage& screen, const CursorState& cursor)
 
 Key TerminalDisplay::ReadKey() {
   return keys_.Next([this] {
-    if (TakeResize()) {
+    const bool continued = TakeContinued();
+    const bool resized = TakeResize();
+    if (continued) Take();
+    if (continued || resized) {
       writer_.Invalidate();
       Show(last_, last_cursor_);
     }
@@ -109,6 +120,7 @@ void TerminalDisplay::Finish(const ScreenImage& screen, const CursorState& curso
   }
   RestoreTerminalNow();
   finished_ = true;
+  if (interactive_ && !after_end_.empty()) Send(Cp437TextToUtf8(after_end_) + "\r\n");
 }
 
 }  // namespace platform

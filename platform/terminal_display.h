@@ -24,17 +24,22 @@ class TerminalDisplay : public Display {
   void Show(const ScreenImage& screen, const CursorState& cursor) override;
   Key ReadKey() override;
   void Finish(const ScreenImage& screen, const CursorState& cursor) override;
+  void KeepAfterEnd(std::string_view line) override { after_end_ = line; }
 
  private:
   void Send(const std::string& bytes);
   TerminalSize Size() const;
+  // Raw keys and, when interactive, the alternate screen; the next frame repaints everything.
+  void Take();
 
   bool interactive_;
   AnsiWriter writer_;
   KeyReader keys_;
   termios saved_{};
+  termios raw_{};
   bool have_settings_ = false;
   bool finished_ = false;
+  std::string after_end_;  // written on the normal screen once the alternate one is left
   ScreenImage last_{};
   CursorState last_cursor_;
 };

@@ -66,6 +66,20 @@ bool TmuxSession::WaitFor(const std::string& text, bool shown) {
   return false;
 }
 
+std::string TmuxSession::Format(const std::string& format) {
+  std::string out = CommandOutput("tmux -L " + socket_ + " display -p -t t " + ShellQuote(format));
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string TmuxSession::TtyModes() {
+  std::string modes = " ";
+  for (char c : CommandOutput("stty -a -F " + ShellQuote(Format("#{pane_tty}")))) {
+    modes += c == '\n' || c == ';' ? ' ' : c;
+  }
+  return modes + " ";
+}
+
 pid_t TmuxSession::ShellChild() {
   const std::string shell = CommandOutput("tmux -L " + socket_ + " display -p -t t '#{pane_pid}'");
   const int pid = std::atoi(shell.c_str());

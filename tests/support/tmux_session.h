@@ -33,6 +33,11 @@ class TmuxSession {
   bool WaitFor(const std::string& text, bool shown = true);
   // The process the pane's shell runs in the foreground.
   pid_t ShellChild();
+  // A tmux format for the pane, without the line break: "#{alternate_on}" -> "1".
+  std::string Format(const std::string& format);
+  // The modes of the pane's terminal as `stty -a` prints them, each word between blanks, so that
+  // " -echo " finds echo off.
+  std::string TtyModes();
 
  private:
   std::string socket_;

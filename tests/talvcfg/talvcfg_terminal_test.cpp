@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,22 @@
 
 namespace {
 
-namespace offset = talvcfg::config_offset;
-
 using Tmux = testsupport::TmuxSession;
+
+talvcfg::ConfigRecord ReadRecord(const std::string& path) {
+  const std::vector<unsigned char> file = testsupport::ReadFileBytes(path);
+  talvcfg::ConfigRecord::Bytes bytes{};
+  EXPECT_EQ(talvcfg::kConfigRecordSize, file.size());
+  std::copy_n(file.begin(), std::min(file.size(), bytes.size()), bytes.begin());
+  return talvcfg::ConfigRecord(bytes);
+}
+
+// A shell in a scratch directory that has shown a line of its own before talvcfg starts.
+bool StartWithEarlierContent(Tmux& tmux, const testsupport::TempDir& dir) {
+  if (!tmux.Start(dir.path())) return false;
+  tmux.Type("echo earlier-content-$((6*7))");
+  return tmux.WaitFor("earlier-content-42");
+}
 
 TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
   if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -67,6 +81,96 @@ TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
   EXPECT_EQ(0, record.UserFlags2());
   EXPECT_EQ(1, record.SiteNumber());  // a new file's 0 reads back as 1
   EXPECT_EQ('@', record.Protocol());
+}
+
+TEST(TalvcfgTerminal, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  Tmux tmux("talvcfg-test");
+  ASSERT_TRUE(StartWithEarlierContent(tmux, dir)) << tmux.Pane();
+  tmux.Type(TALVCFG_PATH);
+  ASSERT_TRUE(tmux.WaitFor("F2 - Attributes")) << tmux.Pane();
+  tmux.Literal("ab");
+  ASSERT_TRUE(tmux.WaitFor("Log Path: ab")) << tmux.Pane();
+
+  tmux.Keys("C-z");
+  ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();
+  EXPECT_EQ("0", tmux.Format("#{alternate_on}"));
+  EXPECT_EQ("1", tmux.Format("#{cursor_flag}"));
+  const std::string stopped = tmux.TtyModes();
+  EXPECT_NE(std::string::npos, stopped.find(" echo ")) << stopped;
+  EXPECT_NE(std::string::npos, stopped.find(" icanon ")) << stopped;
+
+  tmux.Type("fg");
+  ASSERT_TRUE(tmux.WaitFor("TALVORN Configuration program")) << tmux.Pane();
+  ASSERT_TRUE(tmux.WaitFor("Log Path: ab")) << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  EXPECT_EQ(std::string::npos, pane.find("earlier-content-42")) << pane;  // the whole form
+  EXPECT_NE(std::string::npos, pane.find("F2 - Attributes")) << pane;
+  EXPECT_EQ("1", tmux.Format("#{alternate_on}"));
+  const std::string resumed = tmux.TtyModes();
+  EXPECT_NE(std::string::npos, resumed.find(" -echo ")) << resumed;
+  EXPECT_NE(std::string::npos, resumed.find(" -icanon ")) << resumed;
+
+  // Typed keys reach the field at once and are not echoed.
+  tmux.Literal("cd");
+  ASSERT_TRUE(tmux.WaitFor("Log Path: abcd")) << tmux.Pane();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Save Changes [Y/N]")) << tmux.Pane();
+  tmux.Keys("Y");
+  ASSERT_TRUE(tmux.WaitFor("TALVORN Configuration program", false)) << tmux.Pane();
+  tmux.Type("echo talvcfg-ended-$?");
+  ASSERT_TRUE(tmux.WaitFor("talvcfg-ended-0")) << tmux.Pane();
+  EXPECT_EQ("abcd", ReadRecord(dir / "TALVORN.CFG").LogPath());
+}
+
+TEST(TalvcfgTerminal, ModifiedKeysAreIgnoredAndNumbersShowWhatIsStored) {
+  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  Tmux tmux("talvcfg-test");
+  ASSERT_TRUE(tmux.Start(dir.path()));
+  tmux.Type(std::string(TALVCFG_PATH) + "; echo talvcfg-ended-$?");
+  ASSERT_TRUE(tmux.WaitFor("F2 - Attributes")) << tmux.Pane();
+
+  // Ctrl-Down would move on, Shift-F2 open the attributes, Alt-x (ESC x) end the form.
+  tmux.Literal("A");
+  tmux.Keys("C-Down S-F2 M-x C-Right");
+  tmux.Literal("B");
+  ASSERT_TRUE(tmux.WaitFor("Log Path: AB")) << tmux.Pane();
+  EXPECT_EQ(std::string::npos, tmux.Pane().find("Chat status")) << tmux.Pane();
+
+  tmux.Keys("Tab Tab BSpace");
+  tmux.Literal("999");
+  ASSERT_TRUE(tmux.WaitFor("Basic Security: 999")) << tmux.Pane();
+  tmux.Keys("Tab BSpace");
+  tmux.Literal("99");
+  ASSERT_TRUE(tmux.WaitFor("Site Number: 99")) << tmux.Pane();
+  tmux.Keys("Tab");
+  ASSERT_TRUE(tmux.WaitFor("Basic Security: 255")) << tmux.Pane();
+  ASSERT_TRUE(tmux.WaitFor("Site Number: 1 ")) << tmux.Pane();
+
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Save Changes [Y/N]")) << tmux.Pane();
+  tmux.Keys("y");
+  ASSERT_TRUE(tmux.WaitFor("talvcfg-ended-0")) << tmux.Pane();
+  const talvcfg::ConfigRecord record = ReadRecord(dir / "TALVORN.CFG");
+  EXPECT_EQ("AB", record.LogPath());
+  EXPECT_EQ(255, record.BasicSecurity());
+  EXPECT_EQ(1, record.SiteNumber());
+}
+
+TEST(TalvcfgTerminal, ARuntimeErrorLeavesItsReportOnTheNormalScreen) {
+  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "TALVORN.CFG", std::vector<unsigned char>(50, 0x41));
+  Tmux tmux("talvcfg-test");
+  ASSERT_TRUE(StartWithEarlierContent(tmux, dir)) << tmux.Pane();
+  tmux.Type(std::string(TALVCFG_PATH) + "; echo talvcfg-ended-$?");
+  ASSERT_TRUE(tmux.WaitFor("talvcfg-ended-100")) << tmux.Pane();
+  const std::string pane = tmux.Pane();
+  EXPECT_NE(std::string::npos, pane.find("earlier-content-42")) << pane;
+  EXPECT_NE(std::string::npos, pane.find("Runtime error 100 at read ")) << pane;
+  EXPECT_EQ("0", tmux.Format("#{alternate_on}"));
 }
 
 }  // namespace
