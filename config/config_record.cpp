@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/little_endian.h"
+
 namespace talvcfg {
 
 ConfigRecord ConfigRecord::Defaults(std::string_view default_ident) {
@@ -14,15 +16,11 @@ ConfigRecord ConfigRecord::Defaults(std::string_view default_ident) {
 }
 
 std::int16_t ConfigRecord::SiteNumber() const {
-  const std::uint16_t raw = static_cast<std::uint16_t>(
-      bytes_[config_offset::SiteNumber] | (bytes_[config_offset::SiteNumber + 1] << 8));
-  return static_cast<std::int16_t>(raw);
+  return static_cast<std::int16_t>(common::ReadLe16(bytes_, config_offset::SiteNumber));
 }
 
 void ConfigRecord::SetSiteNumber(std::int16_t v) {
-  const auto raw = static_cast<std::uint16_t>(v);
-  bytes_[config_offset::SiteNumber] = static_cast<std::uint8_t>(raw & 0xFF);
-  bytes_[config_offset::SiteNumber + 1] = static_cast<std::uint8_t>(raw >> 8);
+  common::WriteLe16(bytes_, config_offset::SiteNumber, static_cast<std::uint16_t>(v));
 }
 
 // A stored length above the capacity reads as the whole capacity: the record has no more room.

@@ -37,7 +37,7 @@ void WorkOnImage(const talvorn::PcboardBytes& bytes) {
     talvorn::UserRecord record = image.ReadUserRecord(*found);
     fuzzing::Require(talvorn::LookupKey(talvorn::UserNameText(record)) == key,
                      "a found user has the name looked for");
-    record[talvorn::users_offset::SecurityLevel] ^= 1;
+    record[common::users_offset::SecurityLevel] ^= 1;
     image.WriteUserRecord(*found, record);
     if (r % 2 == 0) image.MarkDeleted(record);
   }
@@ -48,9 +48,9 @@ void WorkOnImage(const talvorn::PcboardBytes& bytes) {
     fuzzing::Require(image.user_count() == count + 1, "an addition adds one USERS record");
     fuzzing::Require(image.FindUser("FUZZ NEW USER").has_value(), "an added user is found");
   }
-  fuzzing::Require(image.users().size() % talvorn::kUsersRecordSize == 0, "USERS stays whole");
+  fuzzing::Require(image.users().size() % common::kUsersRecordSize == 0, "USERS stays whole");
   for (int i = 0; i < talvorn::kIndexFileCount; ++i) {
-    fuzzing::Require(image.IndexBytes(i).size() % talvorn::kIndexEntrySize == 0,
+    fuzzing::Require(image.IndexBytes(i).size() % common::kIndexEntrySize == 0,
                      "an index file stays whole");
   }
 }

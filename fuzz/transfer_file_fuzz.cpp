@@ -37,7 +37,7 @@ void ReadAlone(std::span<const std::uint8_t> input) {
         source, config.IdentString(), banner.build_date, state.day_first);
     if (!header.accepted) return;
     talvorn::TransferRecord record;
-    std::array<std::uint8_t, talvorn::kFixedBlockSize> fixed{};
+    std::array<std::uint8_t, common::kFixedBlockSize> fixed{};
     while (!source.AtEnd()) {
       const std::uint64_t before = source.position();
       if (!source.ReadTransferRecord(fixed.size(), &record, fixed)) {

@@ -452,7 +452,7 @@ void ImportRun::Run() {
   bool cut = false;
   while (!source.AtEnd()) {
     bar.Draw(counters.read);
-    if (!source.ReadTransferRecord(kFixedBlockSize, &record, fixed)) {
+    if (!source.ReadTransferRecord(common::kFixedBlockSize, &record, fixed)) {
       cut = true;
       break;
     }

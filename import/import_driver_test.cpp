@@ -110,8 +110,8 @@ TEST(ImportDriver, CompletedRunScreenFilesAndLog) {
 
   EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());
   const UserRecord adam = testing::RecordAt(h.Bytes(h.paths.users), 1);
-  EXPECT_EQ('Y', adam[users_offset::DeleteFlag]);
-  EXPECT_EQ(5, adam[users_offset::SecurityLevel]);
+  EXPECT_EQ('Y', adam[common::users_offset::DeleteFlag]);
+  EXPECT_EQ(5, adam[common::users_offset::SecurityLevel]);
   const std::vector<std::uint8_t> log = h.Bytes("/bbs/TALVORN.LOG");
   const std::string first = "\xC0\xC4\xC4> TALVORN started at Sunday, March 15th 2026, 10:30\r\n";
   ASSERT_GT(log.size(), first.size());
@@ -322,7 +322,7 @@ TEST(ImportDriver, CutRecordCommitsWhatWasAppliedThenReports) {
   std::erase(screen, '\n');
   EXPECT_NE(std::string::npos, screen.find("Runtime error 100 at read /bbs/USERS.KVA")) << screen;
   EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());  // the new user of record 2 stays
-  EXPECT_EQ('N', testing::RecordAt(h.Bytes(h.paths.users), 1)[users_offset::DeleteFlag]);
+  EXPECT_EQ('N', testing::RecordAt(h.Bytes(h.paths.users), 1)[common::users_offset::DeleteFlag]);
   EXPECT_FALSE(h.files.Exists("/bbs/TALVORN.LOG"));
   EXPECT_EQ("", h.Row(17));
 }

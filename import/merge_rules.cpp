@@ -18,12 +18,12 @@ std::uint32_t FixedNumber(const FixedBlock& fixed, std::size_t offset) {
 }
 
 void ApplyDefaults(UserRecord& record, const talvcfg::ConfigRecord& config) {
-  record[users_offset::DeleteFlag] = config.DeleteFlag();
-  record[users_offset::PackedFlags] = config.UserFlags();
-  record[users_offset::SecondFlags] = config.UserFlags2();
-  record[users_offset::PageLength] = config.PageLength();
-  record[users_offset::Protocol] = config.Protocol();
-  record[users_offset::ExpertMode] = config.ExpertMode();
+  record[common::users_offset::DeleteFlag] = config.DeleteFlag();
+  record[common::users_offset::PackedFlags] = config.UserFlags();
+  record[common::users_offset::SecondFlags] = config.UserFlags2();
+  record[common::users_offset::PageLength] = config.PageLength();
+  record[common::users_offset::Protocol] = config.Protocol();
+  record[common::users_offset::ExpertMode] = config.ExpertMode();
 }
 
 }  // namespace
@@ -49,16 +49,16 @@ TaggedName StripSiteTag(std::string name, std::int32_t user_number, std::int16_t
 }
 
 std::string LookupKey(std::string_view name) {
-  return common::UpperCase(TrimTrailingBlanks(name.substr(0, kNameWidth)));
+  return common::UpperCase(TrimTrailingBlanks(name.substr(0, common::kUserNameWidth)));
 }
 
 ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
                                 std::string_view scrambled_name, const FixedBlock& fixed,
                                 RunCounters& counters) {
-  const std::uint32_t status = FixedNumber<1>(fixed, fixed_offset::Status);
+  const std::uint32_t status = FixedNumber<1>(fixed, common::fixed_offset::Status);
   if (status == 0) return ApplyDone;
   const auto user_number =
-      static_cast<std::int32_t>(FixedNumber<4>(fixed, fixed_offset::UserNumber));
+      static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::UserNumber));
   const TaggedName tagged = StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
                                          context.config.SiteNumber());
   const std::string key = LookupKey(tagged.name);
@@ -66,8 +66,9 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
   if (key.empty()) return ApplyDone;
   const std::optional<std::uint32_t> found = files.FindUser(key);
 
-  const std::uint32_t security = FixedNumber<2>(fixed, fixed_offset::SecurityLevel);
-  const auto expiry = static_cast<std::int32_t>(FixedNumber<4>(fixed, fixed_offset::ExpiryDate));
+  const std::uint32_t security = FixedNumber<2>(fixed, common::fixed_offset::SecurityLevel);
+  const auto expiry =
+      static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::ExpiryDate));
   const bool expired = common::PackedToDayNumber(expiry) <
                        common::PackedToDayNumber(common::TodayPacked(context.system));
   const std::int32_t folded = common::FoldUserNumber(user_number);
@@ -83,9 +84,9 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
     UserRecord record{};
     SetUserName(record, tagged.name);
     SetPassword(record, common::DeriveAccountPassword(derived));
-    record[users_offset::SecurityLevel] = new_level;
+    record[common::users_offset::SecurityLevel] = new_level;
     SetExpiryDate(record, pcb_date);
-    record[users_offset::ExpiredSecurity] = config.BasicSecurity();
+    record[common::users_offset::ExpiredSecurityLevel] = config.BasicSecurity();
     ApplyDefaults(record, config);
     if (files.AddUser(record) == AddUsersFull) return ApplyUsersFull;
     ++counters.added;
@@ -94,24 +95,25 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
 
   const std::uint32_t r = *found;
   UserRecord record = files.ReadUserRecord(r);
-  if (expired && status != 4 && record[users_offset::SecurityLevel] != config.BasicSecurity()) {
-    record[users_offset::SecurityLevel] = config.BasicSecurity();
+  if (expired && status != 4 &&
+      record[common::users_offset::SecurityLevel] != config.BasicSecurity()) {
+    record[common::users_offset::SecurityLevel] = config.BasicSecurity();
     files.WriteUserRecord(r, record);
     ++counters.moved;
   }
   if (status == 1 || status == 2) {
     if (expired) return ApplyDone;
-    if (!tagged.own_site && security != record[users_offset::SecurityLevel]) {
+    if (!tagged.own_site && security != record[common::users_offset::SecurityLevel]) {
       SetPassword(record, std::to_string(static_cast<std::int32_t>(derived)));
-      record[users_offset::SecurityLevel] = new_level;
+      record[common::users_offset::SecurityLevel] = new_level;
     }
     SetExpiryDate(record, pcb_date);
-    record[users_offset::DeleteFlag] = 'N';
+    record[common::users_offset::DeleteFlag] = 'N';
     files.WriteUserRecord(r, record);
     ++counters.updated;
   } else if (status == 3 || status == 4) {
     if (expired) return ApplyDone;
-    if (!tagged.own_site) record[users_offset::SecurityLevel] = new_level;
+    if (!tagged.own_site) record[common::users_offset::SecurityLevel] = new_level;
     SetExpiryDate(record, pcb_date);
     if (!tagged.own_site) SetPassword(record, common::DeriveAccountPassword(derived));
     ApplyDefaults(record, config);

@@ -9,22 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/kova_layout.h"
 #include "config/config_record.h"
 #include "import/user_files.h"
 #include "platform/system.h"
 
 namespace talvorn {
 
-namespace fixed_offset {
-inline constexpr std::size_t UserNumber = 0;     // scrambled number, 4 bytes
-inline constexpr std::size_t SecurityLevel = 4;  // scrambled number, 2 bytes
-inline constexpr std::size_t ExpiryDate = 6;     // scrambled number, 4 bytes: packed date
-inline constexpr std::size_t Status = 10;        // scrambled number, 1 byte
-}  // namespace fixed_offset
-inline constexpr std::size_t kFixedBlockSize = 11;
-static_assert(fixed_offset::Status + 1 == kFixedBlockSize);
-
-using FixedBlock = std::array<std::uint8_t, kFixedBlockSize>;
+using FixedBlock = std::array<std::uint8_t, common::kFixedBlockSize>;
 
 // Wide enough never to wrap, whatever the transfer file holds.
 struct RunCounters {

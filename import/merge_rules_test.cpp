@@ -5,6 +5,7 @@
 
 #include "common/accounts.h"
 #include "common/dates.h"
+#include "common/little_endian.h"
 #include "common/textfields.h"
 #include "import/test_board.h"
 #include "platform/testing/fake_system.h"
@@ -127,18 +128,18 @@ TEST(MergeRules, DecisionTableRowByRow) {
     const std::string pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
     if (row.found) {
       UserRecord expected = RecordAt(before.users, 2);
-      if (row.level == LevelS) expected[users_offset::SecurityLevel] = row.security & 0xFF;
-      if (row.level == LevelBasic) expected[users_offset::SecurityLevel] = 5;
+      if (row.level == LevelS) expected[common::users_offset::SecurityLevel] = row.security & 0xFF;
+      if (row.level == LevelBasic) expected[common::users_offset::SecurityLevel] = 5;
       if (row.pass != KeepPass) SetPassword(expected, PasswordFor(row.pass, row.status));
       if (row.dated) SetExpiryDate(expected, pcb_date);
       if (row.defaults) {
-        expected[users_offset::PackedFlags] = 0x12;
-        expected[users_offset::SecondFlags] = 0x81;
-        expected[users_offset::PageLength] = 23;
-        expected[users_offset::Protocol] = 'Z';
-        expected[users_offset::ExpertMode] = 'Y';
+        expected[common::users_offset::PackedFlags] = 0x12;
+        expected[common::users_offset::SecondFlags] = 0x81;
+        expected[common::users_offset::PageLength] = 23;
+        expected[common::users_offset::Protocol] = 'Z';
+        expected[common::users_offset::ExpertMode] = 'Y';
       }
-      if (row.deleted != '-') expected[users_offset::DeleteFlag] = row.deleted;
+      if (row.deleted != '-') expected[common::users_offset::DeleteFlag] = row.deleted;
       EXPECT_EQ(expected, RecordAt(image.users(), 2));
       EXPECT_EQ(before.users.size(), image.users().size());
       EXPECT_FALSE(image.info_changed());
@@ -150,20 +151,20 @@ TEST(MergeRules, DecisionTableRowByRow) {
       continue;
     }
     // A new user: zeros but for the named fields, the name stored in upper case.
-    ASSERT_EQ(before.users.size() + kUsersRecordSize, image.users().size());
+    ASSERT_EQ(before.users.size() + common::kUsersRecordSize, image.users().size());
     UserRecord expected{};
     SetUserName(expected, "JOHN SMITH");
     SetPassword(expected, PasswordFor(AccountPass, row.status));
-    expected[users_offset::SecurityLevel] = row.security & 0xFF;
+    expected[common::users_offset::SecurityLevel] = row.security & 0xFF;
     SetExpiryDate(expected, pcb_date);
-    expected[users_offset::ExpiredSecurity] = 5;
-    expected[users_offset::DeleteFlag] = 'X';
-    expected[users_offset::PackedFlags] = 0x12;
-    expected[users_offset::SecondFlags] = 0x81;
-    expected[users_offset::PageLength] = 23;
-    expected[users_offset::Protocol] = 'Z';
-    expected[users_offset::ExpertMode] = 'Y';
-    WriteLe32(expected, users_offset::InfoRecord, 3);
+    expected[common::users_offset::ExpiredSecurityLevel] = 5;
+    expected[common::users_offset::DeleteFlag] = 'X';
+    expected[common::users_offset::PackedFlags] = 0x12;
+    expected[common::users_offset::SecondFlags] = 0x81;
+    expected[common::users_offset::PageLength] = 23;
+    expected[common::users_offset::Protocol] = 'Z';
+    expected[common::users_offset::ExpertMode] = 'Y';
+    common::WriteLe32(expected, common::users_offset::InfoRecord, 3);
     EXPECT_EQ(expected, RecordAt(image.users(), 3));
     EXPECT_EQ(std::optional<std::uint32_t>(3), image.FindUser("JOHN SMITH"));
   }
@@ -180,8 +181,9 @@ TEST(MergeRules, SecurityAbove255DiffersButStoresItsLowByte) {
   ApplyTransferRecord({config, kAddend, system}, image, Scrambled("john smith"),
                       Fixed(kFolded, 300, common::DateTextToPacked("01-01-2030"), 2), counters);
   const UserRecord record = RecordAt(image.users(), 1);
-  EXPECT_EQ(44, record[users_offset::SecurityLevel]);
-  EXPECT_EQ("1000123", common::FieldToText(std::span(record).subspan(users_offset::Password, 12)));
+  EXPECT_EQ(44, record[common::users_offset::SecurityLevel]);
+  EXPECT_EQ("1000123",
+            common::FieldToText(std::span(record).subspan(common::users_offset::Password, 12)));
 }
 
 TEST(MergeRules, EmptyNameChangesNothing) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/little_endian.h"
+
 namespace talvorn {
 namespace {
 
@@ -39,12 +41,13 @@ bool TextLess(std::span<const std::uint8_t> a, std::string_view b) {
 
 NameIndexFile::NameIndexFile(std::span<const std::uint8_t> bytes) {
   std::vector<IndexEntry> entries;
-  entries.reserve(bytes.size() / kIndexEntrySize);
-  for (std::size_t at = 0; at + kIndexEntrySize <= bytes.size(); at += kIndexEntrySize) {
+  entries.reserve(bytes.size() / common::kIndexEntrySize);
+  for (std::size_t at = 0; at + common::kIndexEntrySize <= bytes.size();
+       at += common::kIndexEntrySize) {
     IndexEntry entry;
-    entry.record = ReadLe16(bytes, at + index_offset::RecordNumber);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + index_offset::Name), kNameWidth,
-                entry.name.begin());
+    entry.record = common::ReadLe16(bytes, at + common::index_offset::RecordNumber);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + common::index_offset::Name),
+                common::kUserNameWidth, entry.name.begin());
     entries.push_back(entry);
   }
   sorted_ =
@@ -75,7 +78,7 @@ std::optional<std::uint16_t> NameIndexFile::Find(std::string_view key,
   // In a sorted file every entry from the first one above the key on stops the scan, so the scan
   // ends at the first entry that passes the check there; a full 25-character key also passes
   // over the entries equal to it.
-  auto it = key.size() == kNameWidth ? tree_.lower_bound(key) : tree_.upper_bound(key);
+  auto it = key.size() == common::kUserNameWidth ? tree_.lower_bound(key) : tree_.upper_bound(key);
   for (; it != tree_.end(); ++it) {
     if (!check.Holds(it->second, it->first)) continue;
     if (NameIs(it->first, key)) return it->second;
@@ -104,10 +107,9 @@ std::vector<IndexEntry> NameIndexFile::Entries() const {
 
 std::vector<std::uint8_t> NameIndexFile::Bytes() const {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(size() * kIndexEntrySize);
+  bytes.reserve(size() * common::kIndexEntrySize);
   auto put = [&](std::uint16_t record, const NameField& name) {
-    bytes.push_back(static_cast<std::uint8_t>(record & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(record >> 8));
+    common::AppendLe16(bytes, record);
     bytes.insert(bytes.end(), name.begin(), name.end());
   };
   if (sorted_) {

@@ -16,13 +16,6 @@
 
 namespace talvorn {
 
-namespace index_offset {
-inline constexpr std::size_t RecordNumber = 0;  // 16-bit unsigned, from 1
-inline constexpr std::size_t Name = 2;          // 25 bytes
-}  // namespace index_offset
-inline constexpr std::size_t kIndexEntrySize = 27;
-static_assert(index_offset::Name + kNameWidth == kIndexEntrySize);
-
 // The letter of the index file for a name's first character: up to "A" -> 'A', "B".."Y" -> that
 // letter, "Z" and above -> 'Z'. '0' -> 'A'; '~' -> 'Z'.
 char IndexLetter(std::uint8_t first_char);

@@ -6,13 +6,16 @@
 #include <cassert>
 #include <string>
 
+#include "common/little_endian.h"
 #include "common/textfields.h"
 
 namespace talvorn {
 namespace {
 
 std::uint64_t InfoBlocksStart(const std::vector<std::uint8_t>& info) {
-  return kInfoHeaderSize + std::uint64_t{ReadLe16(info, info_offset::EntryCount)} * kInfoEntrySize;
+  return common::kInfoHeaderSize +
+         std::uint64_t{common::ReadLe16(info, common::info_offset::EntryCount)} *
+             common::kInfoEntrySize;
 }
 
 // A user block holds PCBoard's add-on areas: a few kilobytes on any real board. A header that
@@ -34,22 +37,23 @@ std::size_t TrimmedLength(std::span<const std::uint8_t> field) {
 }  // namespace
 
 LoadProblem PcboardImage::Check(const PcboardBytes& bytes) {
-  if (bytes.users.size() % kUsersRecordSize != 0) return {LoadUsersPartial};
-  if (bytes.info.size() < kInfoHeaderSize) return {LoadInfoDamaged};
+  if (bytes.users.size() % common::kUsersRecordSize != 0) return {LoadUsersPartial};
+  if (bytes.info.size() < common::kInfoHeaderSize) return {LoadInfoDamaged};
   const std::uint64_t start = InfoBlocksStart(bytes.info);
-  const std::uint32_t block_size = ReadLe32(bytes.info, info_offset::BlockSize);
-  if (bytes.info.size() < start || block_size < kNameWidth || block_size > kMaxInfoBlockSize) {
+  const std::uint32_t block_size = common::ReadLe32(bytes.info, common::info_offset::BlockSize);
+  if (bytes.info.size() < start || block_size < common::kUserNameWidth ||
+      block_size > kMaxInfoBlockSize) {
     return {LoadInfoDamaged};
   }
   const std::uint64_t whole_blocks = (bytes.info.size() - start) / block_size;
   std::uint64_t highest = 0;
-  for (std::size_t at = 0; at < bytes.users.size(); at += kUsersRecordSize) {
-    highest =
-        std::max<std::uint64_t>(highest, ReadLe32(bytes.users, at + users_offset::InfoRecord));
+  for (std::size_t at = 0; at < bytes.users.size(); at += common::kUsersRecordSize) {
+    highest = std::max<std::uint64_t>(
+        highest, common::ReadLe32(bytes.users, at + common::users_offset::InfoRecord));
   }
   if (highest > whole_blocks) return {LoadInfoTooShort};
   for (int i = 0; i < kIndexFileCount; ++i) {
-    if (bytes.index[static_cast<std::size_t>(i)].size() % kIndexEntrySize != 0) {
+    if (bytes.index[static_cast<std::size_t>(i)].size() % common::kIndexEntrySize != 0) {
       return {LoadIndexPartial, static_cast<char>('A' + i)};
     }
   }
@@ -59,23 +63,23 @@ LoadProblem PcboardImage::Check(const PcboardBytes& bytes) {
 PcboardImage::PcboardImage(PcboardBytes bytes)
     : users_(std::move(bytes.users)), info_(std::move(bytes.info)) {
   info_blocks_start_ = InfoBlocksStart(info_);
-  info_block_size_ = ReadLe32(info_, info_offset::BlockSize);
+  info_block_size_ = common::ReadLe32(info_, common::info_offset::BlockSize);
   info_whole_blocks_ = (info_.size() - info_blocks_start_) / info_block_size_;
   for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = NameIndexFile(bytes.index[i]);
 }
 
 void PcboardImage::ReserveForAdds(std::uint64_t n) {
   n = std::min<std::uint64_t>(n, kMaxUsersRecords);
-  n = std::min<std::uint64_t>(n, kMaxReservedBytes / (kUsersRecordSize + info_block_size_));
-  users_.reserve(users_.size() + n * kUsersRecordSize);
+  n = std::min<std::uint64_t>(n, kMaxReservedBytes / (common::kUsersRecordSize + info_block_size_));
+  users_.reserve(users_.size() + n * common::kUsersRecordSize);
   info_.reserve(info_blocks_start_ + (info_whole_blocks_ + n) * info_block_size_);
 }
 
 UserRecord PcboardImage::ReadUserRecord(std::uint32_t r) {
   assert(r >= 1 && r <= user_count());
   UserRecord record;
-  std::copy_n(users_.begin() + static_cast<std::ptrdiff_t>((r - 1) * kUsersRecordSize),
-              kUsersRecordSize, record.begin());
+  std::copy_n(users_.begin() + static_cast<std::ptrdiff_t>((r - 1) * common::kUsersRecordSize),
+              common::kUsersRecordSize, record.begin());
   last_record_ = r;
   return record;
 }
@@ -83,7 +87,7 @@ UserRecord PcboardImage::ReadUserRecord(std::uint32_t r) {
 void PcboardImage::WriteUserRecord(std::uint32_t r, const UserRecord& record) {
   assert(r >= 1 && r <= user_count());
   std::copy(record.begin(), record.end(),
-            users_.begin() + static_cast<std::ptrdiff_t>((r - 1) * kUsersRecordSize));
+            users_.begin() + static_cast<std::ptrdiff_t>((r - 1) * common::kUsersRecordSize));
   last_record_ = r;
   users_changed_ = true;
 }
@@ -91,7 +95,8 @@ void PcboardImage::WriteUserRecord(std::uint32_t r, const UserRecord& record) {
 bool PcboardImage::Holds(std::uint16_t record, const NameField& name) const {
   if (record < 1 || record > user_count()) return false;
   const std::span<const std::uint8_t> stored(
-      users_.data() + (record - 1) * kUsersRecordSize + users_offset::UserName, kNameWidth);
+      users_.data() + (record - 1) * common::kUsersRecordSize + common::users_offset::UserName,
+      common::kUserNameWidth);
   const std::size_t length = TrimmedLength(stored);
   if (TrimmedLength(name) != length) return false;
   for (std::size_t i = 0; i < length; ++i) {
@@ -101,7 +106,7 @@ bool PcboardImage::Holds(std::uint16_t record, const NameField& name) const {
 }
 
 std::optional<std::uint32_t> PcboardImage::FindUser(std::string_view key) {
-  assert(!key.empty() && key.size() <= kNameWidth);
+  assert(!key.empty() && key.size() <= common::kUserNameWidth);
   const int file = IndexLetter(static_cast<std::uint8_t>(key[0])) - 'A';
   const auto found = index_[static_cast<std::size_t>(file)].Find(key, *this);
   if (!found) return std::nullopt;
@@ -124,7 +129,8 @@ AddResult PcboardImage::AddUser(UserRecord record) {
   ++info_whole_blocks_;
   info_changed_ = true;
 
-  WriteLe32(record, users_offset::InfoRecord, static_cast<std::uint32_t>(info_whole_blocks_));
+  common::WriteLe32(record, common::users_offset::InfoRecord,
+                    static_cast<std::uint32_t>(info_whole_blocks_));
   users_.insert(users_.end(), record.begin(), record.end());
   users_changed_ = true;
 
@@ -135,7 +141,7 @@ AddResult PcboardImage::AddUser(UserRecord record) {
 }
 
 void PcboardImage::MarkDeleted(UserRecord& record) {
-  record[users_offset::DeleteFlag] = 'Y';
+  record[common::users_offset::DeleteFlag] = 'Y';
   WriteUserRecord(last_record_, record);
 }
 

@@ -16,12 +16,6 @@
 
 namespace talvorn {
 
-namespace info_offset {
-inline constexpr std::size_t EntryCount = 10;  // 16-bit unsigned: table entries N
-inline constexpr std::size_t BlockSize = 12;   // 32-bit unsigned: bytes S of one user block
-}  // namespace info_offset
-inline constexpr std::size_t kInfoHeaderSize = 16;
-inline constexpr std::size_t kInfoEntrySize = 34;
 inline constexpr int kIndexFileCount = 26;
 
 // The three kinds of file as bytes.
@@ -61,7 +55,7 @@ class PcboardImage : public UserFiles, private EntryCheck {
   void ReserveForAdds(std::uint64_t n);
 
   std::uint32_t user_count() const {
-    return static_cast<std::uint32_t>(users_.size() / kUsersRecordSize);
+    return static_cast<std::uint32_t>(users_.size() / common::kUsersRecordSize);
   }
   bool users_changed() const { return users_changed_; }
   bool info_changed() const { return info_changed_; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/little_endian.h"
 #include "common/textfields.h"
 #include "import/test_board.h"
 
@@ -31,14 +32,17 @@ TEST(PcboardFiles, DamagedFilesAreFoundBeforeAnyChange) {
       {"sound board", [](PcboardBytes&) {}, LoadOk},
       {"partial USERS record", [](PcboardBytes& b) { b.users.push_back(0); }, LoadUsersPartial},
       {"info shorter than its header", [](PcboardBytes& b) { b.info.resize(15); }, LoadInfoDamaged},
-      {"entry table cut", [](PcboardBytes& b) { WriteLe16(b.info, 10, 9); }, LoadInfoDamaged},
-      {"block smaller than a name", [](PcboardBytes& b) { WriteLe32(b.info, 12, 24); },
+      {"entry table cut", [](PcboardBytes& b) { common::WriteLe16(b.info, 10, 9); },
+       LoadInfoDamaged},
+      {"block smaller than a name", [](PcboardBytes& b) { common::WriteLe32(b.info, 12, 24); },
        LoadInfoDamaged},
       // Taken at its word, each added user would cost 4 GiB.
-      {"block of 4 GiB", [](PcboardBytes& b) { WriteLe32(b.info, 12, 0xFFFFFFFF); },
+      {"block of 4 GiB", [](PcboardBytes& b) { common::WriteLe32(b.info, 12, 0xFFFFFFFF); },
        LoadInfoDamaged},
       {"fewer blocks than USERS names",
-       [](PcboardBytes& b) { WriteLe32(b.users, 400 + users_offset::InfoRecord, 3); },
+       [](PcboardBytes& b) {
+         common::WriteLe32(b.users, 400 + common::users_offset::InfoRecord, 3);
+       },
        LoadInfoTooShort},
       {"last block partial", [](PcboardBytes& b) { b.info.pop_back(); }, LoadInfoTooShort},
       {"partial index entry", [](PcboardBytes& b) { b.index['N' - 'A'].push_back(1); },
@@ -64,7 +68,7 @@ TEST(PcboardFiles, AddedUserGetsANewBlockAfterTheLastWholeOne) {
   PcboardImage image(before);
   UserRecord record{};
   SetUserName(record, "new guy");
-  record[users_offset::SecurityLevel] = 33;
+  record[common::users_offset::SecurityLevel] = 33;
   ASSERT_EQ(AddDone, image.AddUser(record));
 
   // Every whole block stays; the new block 5 holds the name and zeros.
@@ -76,14 +80,14 @@ TEST(PcboardFiles, AddedUserGetsANewBlockAfterTheLastWholeOne) {
 
   UserRecord expected = record;
   SetUserName(expected, "NEW GUY");
-  WriteLe32(expected, users_offset::InfoRecord, 5);
+  common::WriteLe32(expected, common::users_offset::InfoRecord, 5);
   ASSERT_EQ(before.users.size() + 400, image.users().size());
   EXPECT_EQ(expected, RecordAt(image.users(), 3));
   EXPECT_TRUE(std::equal(before.users.begin(), before.users.end(), image.users().begin()));
 
   const std::vector<std::uint8_t> n_file = image.IndexBytes('N' - 'A');
   ASSERT_EQ(2u * 27, n_file.size());  // NEW GUY before NORA NOBLE
-  EXPECT_EQ(3, ReadLe16(n_file, 0));
+  EXPECT_EQ(3, common::ReadLe16(n_file, 0));
   EXPECT_EQ("NEW GUY", common::FieldToText(std::span(n_file).subspan(2, 25)));
   EXPECT_TRUE(image.index_changed('N' - 'A'));
   EXPECT_FALSE(image.index_changed('A' - 'A'));
@@ -99,7 +103,7 @@ TEST(PcboardFiles, FirstUserOfAnEmptyBoardGetsBlockOne) {
   SetUserName(record, "FIRST");
   ASSERT_EQ(AddDone, image.AddUser(record));
   EXPECT_EQ(16u + 30u, image.info().size());
-  EXPECT_EQ(1u, ReadLe32(image.users(), users_offset::InfoRecord));
+  EXPECT_EQ(1u, common::ReadLe32(image.users(), common::users_offset::InfoRecord));
 }
 
 TEST(PcboardFiles, BlockSizeIsAll32BitsOfTheHeaderField) {
@@ -112,14 +116,14 @@ TEST(PcboardFiles, BlockSizeIsAll32BitsOfTheHeaderField) {
   SetUserName(record, "BERT");
   ASSERT_EQ(AddDone, image.AddUser(record));
   EXPECT_EQ(16u + 34u + 2u * (0x10000 + 30), image.info().size());
-  EXPECT_EQ(2u, ReadLe32(image.users(), 400 + users_offset::InfoRecord));
+  EXPECT_EQ(2u, common::ReadLe32(image.users(), 400 + common::users_offset::InfoRecord));
 }
 
 TEST(PcboardFiles, RecordNumbersGoUpTo65535AndNoFurther) {
   PcboardBytes bytes;
   bytes.users.assign(std::size_t{65534} * 400, 0);
   bytes.info.assign(16, 0);
-  WriteLe32(bytes.info, 12, 25);
+  common::WriteLe32(bytes.info, 12, 25);
   PcboardImage image(std::move(bytes));
   UserRecord record{};
   SetUserName(record, "LAST ONE");
@@ -136,20 +140,20 @@ TEST(PcboardFiles, RecordNumbersGoUpTo65535AndNoFurther) {
 TEST(PcboardFiles, MarkDeletedAfterDemotionRewritesTheSameRecord) {
   PcboardImage image(BoardBytes(TwoUsers()));
   UserRecord record = image.ReadUserRecord(2);
-  record[users_offset::SecurityLevel] = 5;
+  record[common::users_offset::SecurityLevel] = 5;
   image.WriteUserRecord(2, record);
   image.MarkDeleted(record);
   const UserRecord stored = RecordAt(image.users(), 2);
-  EXPECT_EQ(5, stored[users_offset::SecurityLevel]);
-  EXPECT_EQ('Y', stored[users_offset::DeleteFlag]);
-  EXPECT_EQ('N', RecordAt(image.users(), 1)[users_offset::DeleteFlag]);
+  EXPECT_EQ(5, stored[common::users_offset::SecurityLevel]);
+  EXPECT_EQ('Y', stored[common::users_offset::DeleteFlag]);
+  EXPECT_EQ('N', RecordAt(image.users(), 1)[common::users_offset::DeleteFlag]);
 }
 
 TEST(PcboardFiles, IndexEntryCountsOnlyWhenUsersHoldsItsName) {
   PcboardBytes bytes = BoardBytes(TwoUsers());
   // An alias in front of NORA NOBLE's true entry, pointing at ADAM ABLE's record.
   std::vector<std::uint8_t> alias(27, ' ');
-  WriteLe16(alias, 0, 1);
+  common::WriteLe16(alias, 0, 1);
   common::TextToField("NORA NOBLE", std::span(alias).subspan(2, 25));
   auto& n_file = bytes.index['N' - 'A'];
   n_file.insert(n_file.begin(), alias.begin(), alias.end());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/little_endian.h"
 #include "common/textfields.h"
 
 namespace talvorn::testing {
@@ -14,30 +15,34 @@ std::string Trimmed(std::span<const std::uint8_t> field) { return common::FieldT
 
 UserRecord ReferenceUserFiles::ReadUserRecord(std::uint32_t r) {
   UserRecord record;
-  std::copy_n(bytes_.users.begin() + (r - 1) * kUsersRecordSize, kUsersRecordSize, record.begin());
+  std::copy_n(bytes_.users.begin() + (r - 1) * common::kUsersRecordSize, common::kUsersRecordSize,
+              record.begin());
   last_ = r;
   return record;
 }
 
 void ReferenceUserFiles::WriteUserRecord(std::uint32_t r, const UserRecord& record) {
-  std::copy(record.begin(), record.end(), bytes_.users.begin() + (r - 1) * kUsersRecordSize);
+  std::copy(record.begin(), record.end(),
+            bytes_.users.begin() + (r - 1) * common::kUsersRecordSize);
   last_ = r;
 }
 
 std::optional<std::uint32_t> ReferenceUserFiles::FindUser(std::string_view key) {
   const std::vector<std::uint8_t>& file =
       bytes_.index[static_cast<std::size_t>(IndexLetter(static_cast<std::uint8_t>(key[0])) - 'A')];
-  const std::uint32_t count = static_cast<std::uint32_t>(bytes_.users.size() / kUsersRecordSize);
+  const std::uint32_t count =
+      static_cast<std::uint32_t>(bytes_.users.size() / common::kUsersRecordSize);
   std::string previous(25, ' ');
   std::optional<std::uint32_t> result;
   std::size_t at = 0;
   while (at < file.size() && !result) {
     if (TextLess(key, std::span(reinterpret_cast<const std::uint8_t*>(previous.data()), 25))) break;
-    const std::uint16_t record = ReadLe16(file, at);
+    const std::uint16_t record = common::ReadLe16(file, at);
     const std::span<const std::uint8_t> name(&file[at + 2], 25);
-    at += kIndexEntrySize;
+    at += common::kIndexEntrySize;
     if (record < 1 || record > count) continue;
-    const std::span<const std::uint8_t> stored(&bytes_.users[(record - 1) * kUsersRecordSize], 25);
+    const std::span<const std::uint8_t> stored(
+        &bytes_.users[(record - 1) * common::kUsersRecordSize], 25);
     if (common::UpperCase(Trimmed(stored)) != Trimmed(name)) continue;
     previous.assign(name.begin(), name.end());
     if (Trimmed(name) == key) result = record;
@@ -46,15 +51,16 @@ std::optional<std::uint32_t> ReferenceUserFiles::FindUser(std::string_view key) 
 }
 
 AddResult ReferenceUserFiles::AddUser(UserRecord record) {
-  const std::uint32_t count = static_cast<std::uint32_t>(bytes_.users.size() / kUsersRecordSize);
+  const std::uint32_t count =
+      static_cast<std::uint32_t>(bytes_.users.size() / common::kUsersRecordSize);
   if (count + 1 > kMaxUsersRecords) return AddUsersFull;
   SetUserName(record, common::UpperCase(UserNameText(record)));
 
   // The user information file, copied: header, table, every whole block, then the new block.
   const std::vector<std::uint8_t>& info = bytes_.info;
-  const std::size_t entries = ReadLe16(info, info_offset::EntryCount);
-  const std::size_t block = ReadLe32(info, info_offset::BlockSize);
-  const std::size_t start = kInfoHeaderSize + entries * kInfoEntrySize;
+  const std::size_t entries = common::ReadLe16(info, common::info_offset::EntryCount);
+  const std::size_t block = common::ReadLe32(info, common::info_offset::BlockSize);
+  const std::size_t start = common::kInfoHeaderSize + entries * common::kInfoEntrySize;
   const std::size_t whole = (info.size() - start) / block;
   std::vector<std::uint8_t> new_info(info.begin(), info.begin() + start);
   for (std::size_t k = 0; k < whole; ++k) {
@@ -62,11 +68,12 @@ AddResult ReferenceUserFiles::AddUser(UserRecord record) {
                     info.begin() + start + (k + 1) * block);
   }
   std::vector<std::uint8_t> new_block(block, 0);
-  std::copy_n(record.begin(), kNameWidth, new_block.begin());
+  std::copy_n(record.begin(), common::kUserNameWidth, new_block.begin());
   new_info.insert(new_info.end(), new_block.begin(), new_block.end());
 
   // USERS, copied, with the new record at its end.
-  WriteLe32(record, users_offset::InfoRecord, static_cast<std::uint32_t>(whole + 1));
+  common::WriteLe32(record, common::users_offset::InfoRecord,
+                    static_cast<std::uint32_t>(whole + 1));
   std::vector<std::uint8_t> new_users(bytes_.users);
   new_users.insert(new_users.end(), record.begin(), record.end());
   const std::uint32_t r = count + 1;
@@ -77,17 +84,16 @@ AddResult ReferenceUserFiles::AddUser(UserRecord record) {
   std::vector<std::uint8_t> new_file;
   bool written = false;
   auto put_new = [&] {
-    new_file.push_back(static_cast<std::uint8_t>(r & 0xFF));
-    new_file.push_back(static_cast<std::uint8_t>(r >> 8));
-    new_file.insert(new_file.end(), record.begin(), record.begin() + kNameWidth);
+    common::AppendLe16(new_file, static_cast<std::uint16_t>(r));
+    new_file.insert(new_file.end(), record.begin(), record.begin() + common::kUserNameWidth);
     written = true;
   };
-  for (std::size_t at = 0; at < file.size(); at += kIndexEntrySize) {
-    const bool greater =
-        std::lexicographical_compare(record.begin(), record.begin() + kNameWidth,
-                                     file.begin() + at + 2, file.begin() + at + kIndexEntrySize);
+  for (std::size_t at = 0; at < file.size(); at += common::kIndexEntrySize) {
+    const bool greater = std::lexicographical_compare(
+        record.begin(), record.begin() + common::kUserNameWidth, file.begin() + at + 2,
+        file.begin() + at + common::kIndexEntrySize);
     if (!written && greater) put_new();
-    new_file.insert(new_file.end(), file.begin() + at, file.begin() + at + kIndexEntrySize);
+    new_file.insert(new_file.end(), file.begin() + at, file.begin() + at + common::kIndexEntrySize);
   }
   if (!written) put_new();
 
@@ -98,7 +104,7 @@ AddResult ReferenceUserFiles::AddUser(UserRecord record) {
 }
 
 void ReferenceUserFiles::MarkDeleted(UserRecord& record) {
-  record[users_offset::DeleteFlag] = 'Y';
+  record[common::users_offset::DeleteFlag] = 'Y';
   WriteUserRecord(last_, record);
 }
 

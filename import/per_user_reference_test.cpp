@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/dates.h"
+#include "common/little_endian.h"
 #include "common/textfields.h"
 #include "import/merge_rules.h"
 #include "import/pcboard_files.h"
@@ -71,14 +72,14 @@ void DisturbIndex(std::mt19937& random, PcboardBytes& bytes, std::uint32_t users
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int change = pick(4); change > 0; --change) {
     auto& file = bytes.index[static_cast<std::size_t>(pick(2) ? 'J' - 'A' : pick(26))];
-    std::vector<std::uint8_t> entry(kIndexEntrySize, ' ');
+    std::vector<std::uint8_t> entry(common::kIndexEntrySize, ' ');
     const std::string name = common::UpperCase(kNames[pick(std::size(kNames))]);
     std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 25), entry.begin() + 2);
-    WriteLe16(entry, 0, static_cast<std::uint16_t>(1 + pick(static_cast<int>(users) + 3)));
-    const std::size_t entries = file.size() / kIndexEntrySize;
+    common::WriteLe16(entry, 0, static_cast<std::uint16_t>(1 + pick(static_cast<int>(users) + 3)));
+    const std::size_t entries = file.size() / common::kIndexEntrySize;
     const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(entries) + 1));
-    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at * kIndexEntrySize), entry.begin(),
-                entry.end());
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at * common::kIndexEntrySize),
+                entry.begin(), entry.end());
   }
 }
 

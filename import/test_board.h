@@ -29,10 +29,10 @@ inline FixedBlock Fixed(std::int32_t number, std::uint16_t security, std::int32_
   const auto s = common::ScrambleNumber<2>(security);
   const auto e = common::ScrambleNumber<4>(static_cast<std::uint32_t>(expiry));
   const auto t = common::ScrambleNumber<1>(status);
-  std::copy(n.begin(), n.end(), fixed.begin() + fixed_offset::UserNumber);
-  std::copy(s.begin(), s.end(), fixed.begin() + fixed_offset::SecurityLevel);
-  std::copy(e.begin(), e.end(), fixed.begin() + fixed_offset::ExpiryDate);
-  fixed[fixed_offset::Status] = t[0];
+  std::copy(n.begin(), n.end(), fixed.begin() + common::fixed_offset::UserNumber);
+  std::copy(s.begin(), s.end(), fixed.begin() + common::fixed_offset::SecurityLevel);
+  std::copy(e.begin(), e.end(), fixed.begin() + common::fixed_offset::ExpiryDate);
+  fixed[common::fixed_offset::Status] = t[0];
   return fixed;
 }
 
@@ -43,8 +43,8 @@ inline std::string Scrambled(std::string_view plain) {
 
 inline UserRecord RecordAt(const std::vector<std::uint8_t>& users, std::uint32_t r) {
   UserRecord record;
-  std::copy_n(users.begin() + static_cast<std::ptrdiff_t>((r - 1) * kUsersRecordSize),
-              kUsersRecordSize, record.begin());
+  std::copy_n(users.begin() + static_cast<std::ptrdiff_t>((r - 1) * common::kUsersRecordSize),
+              common::kUsersRecordSize, record.begin());
   return record;
 }
 

@@ -14,6 +14,9 @@
 #include "common/banner.h"
 #include "common/codec.h"
 #include "common/dates.h"
+#include "common/kova_layout.h"
+#include "common/little_endian.h"
+#include "common/pcboard_layout.h"
 #include "common/random.h"
 #include "common/textfields.h"
 #include "config/config_record.h"
@@ -21,17 +24,8 @@
 namespace talvkit {
 namespace {
 
-constexpr std::size_t kUsersRecordSize = 400;
-constexpr std::size_t kNameWidth = 25;
-
-void PutLe16(Bytes& bytes, std::size_t at, std::uint16_t v) {
-  bytes[at] = static_cast<std::uint8_t>(v & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using common::kUserNameWidth;
+using common::kUsersRecordSize;
 
 void PutField(Bytes& bytes, std::size_t at, std::size_t width, std::string_view text) {
   common::TextToField(text, std::span(bytes).subspan(at, width));
@@ -44,7 +38,7 @@ std::uint8_t Pattern(std::size_t record, std::size_t offset) {
 
 std::string IndexName(const std::string& name) {
   std::string_view text = name;
-  text = text.substr(0, kNameWidth);
+  text = text.substr(0, kUserNameWidth);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return common::UpperCase(text);
 }
@@ -105,13 +99,14 @@ Bytes MakeUsers(const std::vector<BoardUser>& users) {
     const BoardUser& user = users[i];
     const std::size_t at = i * kUsersRecordSize;
     for (std::size_t j = 0; j < kUsersRecordSize; ++j) bytes[at + j] = Pattern(i, j);
-    PutField(bytes, at + 0, kNameWidth, user.name);
-    PutField(bytes, at + 49, 12, user.password);
-    bytes[at + 107] = user.security;
-    PutField(bytes, at + 185, 6, user.expiry);
-    bytes[at + 191] = user.expired_security;
-    bytes[at + 224] = static_cast<std::uint8_t>(user.delete_flag);
-    PutLe32(bytes, at + 385, InfoRecordOf(user, i));
+    using namespace common::users_offset;
+    PutField(bytes, at + UserName, kUserNameWidth, user.name);
+    PutField(bytes, at + Password, common::kPasswordWidth, user.password);
+    bytes[at + SecurityLevel] = user.security;
+    PutField(bytes, at + ExpiryDate, common::kPcbDateWidth, user.expiry);
+    bytes[at + ExpiredSecurityLevel] = user.expired_security;
+    bytes[at + DeleteFlag] = static_cast<std::uint8_t>(user.delete_flag);
+    common::WriteLe32(bytes, at + InfoRecord, InfoRecordOf(user, i));
   }
   return bytes;
 }
@@ -123,15 +118,16 @@ Bytes MakeInfo(const Installation& installation) {
     highest = std::max(highest, InfoRecordOf(installation.users[i], i));
   }
   const std::size_t blocks = std::size_t{highest} + installation.extra_info_blocks;
-  const std::size_t start = 16 + std::size_t{installation.info_entries} * 34;
+  const std::size_t start =
+      common::kInfoHeaderSize + std::size_t{installation.info_entries} * common::kInfoEntrySize;
   Bytes bytes(start + blocks * block + installation.info_partial_bytes);
   for (std::size_t j = 0; j < bytes.size(); ++j) bytes[j] = Pattern(j / 97, j % 97);
-  PutLe16(bytes, 10, installation.info_entries);
-  PutLe32(bytes, 12, installation.info_block_size);
+  common::WriteLe16(bytes, common::info_offset::EntryCount, installation.info_entries);
+  common::WriteLe32(bytes, common::info_offset::BlockSize, installation.info_block_size);
   for (std::size_t i = 0; i < installation.users.size(); ++i) {
     const std::size_t k = InfoRecordOf(installation.users[i], i);
-    if (k < 1 || k > blocks || block < kNameWidth) continue;
-    PutField(bytes, start + (k - 1) * block, kNameWidth, IndexName(installation.users[i].name));
+    if (k < 1 || k > blocks || block < kUserNameWidth) continue;
+    PutField(bytes, start + (k - 1) * block, kUserNameWidth, IndexName(installation.users[i].name));
   }
   return bytes;
 }
@@ -139,7 +135,7 @@ Bytes MakeInfo(const Installation& installation) {
 std::array<Bytes, 26> MakeIndex(const std::vector<BoardUser>& users) {
   struct Entry {
     std::uint16_t record;
-    std::array<std::uint8_t, kNameWidth> name;
+    std::array<std::uint8_t, kUserNameWidth> name;
   };
   std::array<std::vector<Entry>, 26> files;
   for (std::size_t i = 0; i < users.size(); ++i) {
@@ -152,8 +148,7 @@ std::array<Bytes, 26> MakeIndex(const std::vector<BoardUser>& users) {
     std::stable_sort(files[f].begin(), files[f].end(),
                      [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const Entry& entry : files[f]) {
-      index[f].push_back(static_cast<std::uint8_t>(entry.record & 0xFF));
-      index[f].push_back(static_cast<std::uint8_t>(entry.record >> 8));
+      common::AppendLe16(index[f], entry.record);
       index[f].insert(index[f].end(), entry.name.begin(), entry.name.end());
     }
   }
@@ -196,10 +191,13 @@ Bytes MakeTransfer(const Installation& installation) {
     const auto security = common::ScrambleNumber<2>(user.security);
     const auto expiry = common::ScrambleNumber<4>(static_cast<std::uint32_t>(user.expiry));
     const auto status = common::ScrambleNumber<1>(user.status);
-    out.insert(out.end(), number.begin(), number.end());
-    out.insert(out.end(), security.begin(), security.end());
-    out.insert(out.end(), expiry.begin(), expiry.end());
-    out.insert(out.end(), status.begin(), status.end());
+    std::array<std::uint8_t, common::kFixedBlockSize> fixed{};
+    std::copy(number.begin(), number.end(), fixed.begin() + common::fixed_offset::UserNumber);
+    std::copy(security.begin(), security.end(),
+              fixed.begin() + common::fixed_offset::SecurityLevel);
+    std::copy(expiry.begin(), expiry.end(), fixed.begin() + common::fixed_offset::ExpiryDate);
+    std::copy(status.begin(), status.end(), fixed.begin() + common::fixed_offset::Status);
+    out.insert(out.end(), fixed.begin(), fixed.end());
   }
   return out;
 }

@@ -8,20 +8,19 @@
 
 #include "common/codec.h"
 #include "common/dates.h"
+#include "common/kova_layout.h"
+#include "common/little_endian.h"
+#include "common/pcboard_layout.h"
 #include "common/textfields.h"
+#include "config/config_record.h"
 #include "platform/cp437.h"
 #include "tools/kit.h"
 
 namespace talvkit {
 namespace {
 
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t Le16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+using common::ReadLe16;
+using common::ReadLe32;
 
 std::string Text(const Bytes& b, std::size_t at, std::size_t width) {
   return platform::Cp437TextToUtf8(common::FieldToText(std::span(b).subspan(at, width)));
@@ -46,26 +45,33 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string DumpUsersFile(const Bytes& b) {
-  std::string out = Format("USERS: %zu records of 400 bytes", b.size() / 400);
-  if (b.size() % 400) out += Format(", and a partial record of %zu bytes", b.size() % 400);
+  using namespace common::users_offset;
+  constexpr std::size_t kSize = common::kUsersRecordSize;
+  std::string out = Format("USERS: %zu records of %zu bytes", b.size() / kSize, kSize);
+  if (b.size() % kSize) out += Format(", and a partial record of %zu bytes", b.size() % kSize);
   out += "\n";
-  for (std::size_t r = 0; r * 400 + 400 <= b.size(); ++r) {
-    const std::size_t at = r * 400;
+  for (std::size_t r = 0; r * kSize + kSize <= b.size(); ++r) {
+    const std::size_t at = r * kSize;
     out += Format(
         "%5zu  %-25s level %3u  expires %-6s  expired level %3u  delete %s  info block "
         "%u  page %u  protocol %s  expert %s  flags %02X %02X\n",
-        r + 1, Text(b, at, 25).c_str(), b[at + 107], Text(b, at + 185, 6).c_str(), b[at + 191],
-        Char(b[at + 224]).c_str(), Le32(b, at + 385), b[at + 110], Char(b[at + 99]).c_str(),
-        Char(b[at + 98]).c_str(), b[at + 100], b[at + 389]);
+        r + 1, Text(b, at + UserName, common::kUserNameWidth).c_str(), b[at + SecurityLevel],
+        Text(b, at + ExpiryDate, common::kPcbDateWidth).c_str(), b[at + ExpiredSecurityLevel],
+        Char(b[at + DeleteFlag]).c_str(), ReadLe32(b, at + InfoRecord), b[at + PageLength],
+        Char(b[at + Protocol]).c_str(), Char(b[at + ExpertMode]).c_str(), b[at + PackedFlags],
+        b[at + SecondFlags]);
   }
   return out;
 }
 
 std::string DumpInfoFile(const Bytes& b) {
-  if (b.size() < 16) return "user information file: shorter than its 16-byte header\n";
-  const std::size_t entries = Le16(b, 10);
-  const std::size_t block = Le32(b, 12);
-  const std::size_t start = 16 + entries * 34;
+  if (b.size() < common::kInfoHeaderSize) {
+    return Format("user information file: shorter than its %zu-byte header\n",
+                  common::kInfoHeaderSize);
+  }
+  const std::size_t entries = ReadLe16(b, common::info_offset::EntryCount);
+  const std::size_t block = ReadLe32(b, common::info_offset::BlockSize);
+  const std::size_t start = common::kInfoHeaderSize + entries * common::kInfoEntrySize;
   std::string out =
       Format("user information file: %zu table entries, blocks of %zu bytes\n", entries, block);
   if (b.size() < start || block == 0) return out + "  (the table or the block size is damaged)\n";
@@ -76,41 +82,44 @@ std::string DumpInfoFile(const Bytes& b) {
   out += "\n";
   for (std::size_t k = 0; k < whole; ++k) {
     out += Format("%5zu  %s\n", k + 1,
-                  Text(b, start + k * block, std::min<std::size_t>(25, block)).c_str());
+                  Text(b, start + k * block, std::min(common::kUserNameWidth, block)).c_str());
   }
   return out;
 }
 
 std::string DumpIndexFile(const std::string& name, const Bytes& b) {
-  std::string out = Format("%s: %zu entries\n", name.c_str(), b.size() / 27);
-  for (std::size_t at = 0; at + 27 <= b.size(); at += 27) {
-    out += Format("  record %5u  %s\n", Le16(b, at), Text(b, at + 2, 25).c_str());
+  using namespace common::index_offset;
+  constexpr std::size_t kSize = common::kIndexEntrySize;
+  std::string out = Format("%s: %zu entries\n", name.c_str(), b.size() / kSize);
+  for (std::size_t at = 0; at + kSize <= b.size(); at += kSize) {
+    out += Format("  record %5u  %s\n", ReadLe16(b, at + RecordNumber),
+                  Text(b, at + Name, common::kUserNameWidth).c_str());
   }
-  if (b.size() % 27) out += Format("  and a partial entry of %zu bytes\n", b.size() % 27);
+  if (b.size() % kSize) out += Format("  and a partial entry of %zu bytes\n", b.size() % kSize);
   return out;
 }
 
-std::string ShortString(const Bytes& b, std::size_t at, std::size_t capacity) {
-  const std::size_t n = std::min<std::size_t>(b[at], capacity);
-  return std::string(b.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                     b.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
-}
-
 std::string DumpConfigFile(const Bytes& b) {
-  if (b.size() < 112) return Format("TALVORN.CFG: %zu bytes, shorter than its record\n", b.size());
+  if (b.size() < talvcfg::kConfigRecordSize) {
+    return Format("TALVORN.CFG: %zu bytes, shorter than its record\n", b.size());
+  }
+  talvcfg::ConfigRecord::Bytes bytes;
+  std::copy_n(b.begin(), bytes.size(), bytes.begin());
+  const talvcfg::ConfigRecord record(bytes);
   std::string out = "TALVORN.CFG\n";
-  out += Format("  Site Number     %d%s\n", static_cast<std::int16_t>(Le16(b, 91)),
-                b[111] ? "" : " (not editable)");
-  out += Format("  Log Path        %s\n", Shown(ShortString(b, 4, 39)).c_str());
-  out += Format("  KOVA Database   %s\n", Shown(ShortString(b, 44, 39)).c_str());
-  out += Format("  Basic Security  %u\n", b[87]);
-  out += Format("  Page Length     %u\n", b[84]);
-  out += Format("  Protocol        %s\n", Char(b[88]).c_str());
-  out += Format("  Expert Mode     %s\n", Char(b[89]).c_str());
-  out += Format("  Delete Flag     %s\n", Char(b[90]).c_str());
-  out += Format("  User flags      %02X, second flags %02X\n", b[85], b[86]);
-  out += Format("  Identification  %s\n",
-                Shown(common::UnscrambleText(ShortString(b, 102, 8))).c_str());
+  out += Format("  Site Number     %d%s\n", record.SiteNumber(),
+                record.SiteEditable() ? "" : " (not editable)");
+  out += Format("  Log Path        %s\n", Shown(record.LogPath()).c_str());
+  out += Format("  KOVA Database   %s\n", Shown(record.KovaPath()).c_str());
+  out += Format("  Basic Security  %u\n", record.BasicSecurity());
+  out += Format("  Page Length     %u\n", record.PageLength());
+  out += Format("  Protocol        %s\n", Char(record.Protocol()).c_str());
+  out += Format("  Expert Mode     %s\n", Char(record.ExpertMode()).c_str());
+  out += Format("  Delete Flag     %s\n", Char(record.DeleteFlag()).c_str());
+  out += Format("  User flags      %02X, second flags %02X\n", record.UserFlags(),
+                record.UserFlags2());
+  out +=
+      Format("  Identification  %s\n", Shown(common::UnscrambleText(record.IdentString())).c_str());
   return out;
 }
 
@@ -185,16 +194,19 @@ std::string DumpTransferFile(const Bytes& b) {
   while (at < b.size()) {
     std::vector<std::string> fields;
     Bytes f;
-    if (!record(11, &fields, &f))
+    if (!record(common::kFixedBlockSize, &fields, &f))
       return out + Format("  (the file ends inside user record %zu)\n", n + 1);
     ++n;
     const std::string name = fields.empty() ? "" : common::UnscrambleText(fields[0]);
+    using namespace common::fixed_offset;
     const auto number = static_cast<std::int32_t>(
-        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[0], 4)));
-    const auto security = common::UnscrambleNumber<2>(std::span<const std::uint8_t, 2>(&f[4], 2));
+        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[UserNumber], 4)));
+    const auto security =
+        common::UnscrambleNumber<2>(std::span<const std::uint8_t, 2>(&f[SecurityLevel], 2));
     const auto expiry = static_cast<std::int32_t>(
-        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[6], 4)));
-    const auto status = common::UnscrambleNumber<1>(std::span<const std::uint8_t, 1>(&f[10], 1));
+        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[ExpiryDate], 4)));
+    const auto status =
+        common::UnscrambleNumber<1>(std::span<const std::uint8_t, 1>(&f[Status], 1));
     out += Format("%5zu  %-30s number %8d  security %5u  expires %s  status %u (%s)%s\n", n,
                   Shown(name).c_str(), number, security, common::PackedToDateText(expiry).c_str(),
                   status, StatusMeaning(status),
@@ -204,20 +216,24 @@ std::string DumpTransferFile(const Bytes& b) {
 }
 
 std::string DumpKovaFile(const Bytes& b) {
-  std::string out = Format("KOVA database: %zu records of 51 bytes\n", b.size() / 51);
-  for (std::size_t at = 0; at + 51 <= b.size(); at += 51) {
-    const std::size_t length = std::min<std::size_t>(b[at], 35);
-    const std::string name(b.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                           b.begin() + static_cast<std::ptrdiff_t>(at + 1 + length));
+  using namespace common::kova_offset;
+  constexpr std::size_t kSize = common::kKovaRecordSize;
+  std::string out = Format("KOVA database: %zu records of %zu bytes\n", b.size() / kSize, kSize);
+  for (std::size_t at = 0; at + kSize <= b.size(); at += kSize) {
+    // All the room the record has, also past the 25 characters a KOVA entry keeps.
+    const std::size_t length = std::min<std::size_t>(b[at + NameLength], common::kKovaNameRoom);
+    const std::string name(b.begin() + static_cast<std::ptrdiff_t>(at + NameChars),
+                           b.begin() + static_cast<std::ptrdiff_t>(at + NameChars + length));
     const auto number = static_cast<std::int32_t>(
-        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&b[at + 44], 4)));
+        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&b[at + UserNumber], 4)));
+    const auto added = static_cast<std::int32_t>(ReadLe32(b, at + DateAdded));
+    const auto expires = static_cast<std::int32_t>(ReadLe32(b, at + ExpiryDate));
     out += Format("  %-35s number %8d  added %s  expires %s  security %5u  status %u\n",
-                  Shown(name).c_str(), number,
-                  common::PackedToDateText(static_cast<std::int32_t>(Le32(b, at + 36))).c_str(),
-                  common::PackedToDateText(static_cast<std::int32_t>(Le32(b, at + 40))).c_str(),
-                  Le16(b, at + 48), b[at + 50]);
+                  Shown(name).c_str(), number, common::PackedToDateText(added).c_str(),
+                  common::PackedToDateText(expires).c_str(), ReadLe16(b, at + SecurityLevel),
+                  b[at + Status]);
   }
-  if (b.size() % 51) out += Format("  and a partial record of %zu bytes\n", b.size() % 51);
+  if (b.size() % kSize) out += Format("  and a partial record of %zu bytes\n", b.size() % kSize);
   return out;
 }
 

@@ -1,4 +1,6 @@
-// The host installation, the child runs and the board checks.
+// The host installation, the child runs and the board checks. The checks read the user files at
+// their own literal offsets and sizes on purpose, not through common/pcboard_layout.h, so that a
+// mistake in that layout cannot hide from them.
 #include "tests/hardening/import_board.h"
 
 #include <fcntl.h>

@@ -1,5 +1,7 @@
 // Byte builders for QUENTRIX's input files (PCBoard USERS records, KOVA database records) and
-// the screen a run should leave, for the in-process and the end-to-end tests.
+// the screen a run should leave, for the in-process and the end-to-end tests. The fields go in at
+// literal offsets on purpose, not through common/pcboard_layout.h and common/kova_layout.h, so
+// that these tests check those layouts independently.
 #pragma once
 
 #include <array>
