@@ -31,9 +31,9 @@ struct RunResult {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string cwd;                           // empty: the test's own
-  std::map<std::string, std::string> env;    // set on top of a clean PATH/HOME/TMPDIR/LANG
-  std::string stdin_bytes;                   // standard input is a pipe holding these bytes
+  std::string cwd;                         // empty: the test's own
+  std::map<std::string, std::string> env;  // set on top of a clean PATH/HOME/TMPDIR/LANG
+  std::string stdin_bytes;                 // standard input is a pipe holding these bytes
   int timeout_seconds = 60;
 };
 
