@@ -14,17 +14,21 @@
 #include "common/codec.h"
 #include "common/colours_and_glyphs.h"
 #include "common/config_place.h"
+#include "common/dates.h"
 #include "common/screen.h"
 #include "common/site_addends.h"
 #include "common/startup.h"
 #include "config/config_record.h"
+#include "import/board_check.h"
 #include "import/commit.h"
 #include "import/import_screen.h"
 #include "import/merge_rules.h"
 #include "import/pcboard_dat.h"
 #include "import/pcboard_files.h"
+#include "import/report_file.h"
 #include "import/run_lock.h"
 #include "import/run_log.h"
+#include "import/run_plan.h"
 #include "import/transfer_file.h"
 #include "import/user_file_set.h"
 #include "platform/dos_files.h"
@@ -105,7 +109,10 @@ class ImportRun {
         files_(services.files),
         system_(services.system),
         options_(options),
-        probe_(probe) {}
+        probe_(probe),
+        dry_run_(options.mode == ModeDryRun) {
+    if (dry_run_ || options.report_path) plan_.emplace();
+  }
   void Run();
   const platform::RunOutcome& outcome() const { return outcome_; }
 
@@ -128,6 +135,11 @@ class ImportRun {
   bool PrepareBoard(const UserFilePaths& paths);
   bool BoardInUse(const UserFilePaths& paths);
   void Commit(const PcboardImage& image);
+  void CheckBoardOnly(const UserFilePaths& paths);
+  bool OpenReport();
+  PlanHead MakePlanHead(const PcboardImage& image, std::uint32_t users_before,
+                        const std::optional<std::string>& transfer_path,
+                        const std::optional<std::string>& log_path);
 
   platform::Console& console_;
   platform::FileSystem& files_;
@@ -141,6 +153,10 @@ class ImportRun {
   std::string journal_directory_;
   UserFilePaths targets_;  // the real files behind the paths, resolved once
   std::optional<RunLock> lock_;
+  // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.
+  bool dry_run_ = false;
+  std::optional<RunPlan> plan_;  // for --dry-run and --report
+  std::optional<ReportFile> report_;
 };
 
 bool ImportRun::Refuse(int status, const std::string& line, std::string diagnostic, bool plain) {
@@ -286,13 +302,24 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   targets_ = *targets;
   journal_directory_ = platform::DirectoryOf(*targets_.users);
   lock_.emplace(files_);
-  if (lock_->Acquire(journal_directory_) == LockBusy) {
+  // A dry run creates no lock file, but honours one that is there.
+  if (lock_->Acquire(journal_directory_, !dry_run_) == LockBusy) {
     return Refuse(platform::kExitTempFail,
                   "ERROR: Another TALVORN is working on these PCBoard files",
                   journal_directory_ + "/" + kLockName + ": locked by another TALVORN run");
   }
   // Even finishing an interrupted commit would replace files under the running board.
   if (BoardInUse(paths)) return false;
+  if (dry_run_) {
+    // Settling an interrupted run changes the board: only a real run does that.
+    platform::FileInfo info;
+    if (files_.Stat(journal_directory_ + "/" + kJournalName, &info) == 0) {
+      return Refuse(platform::kExitTempFail,
+                    "ERROR: TALVORN.JNL shows an interrupted run; run talvorn without --dry-run "
+                    "to settle it first; nothing was changed");
+    }
+    return true;
+  }
   if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(targets_)) ==
       RecoveryJournalDamaged) {
     return Refuse(
@@ -364,7 +391,8 @@ void ImportRun::Run() {
   config_place_ = common::FindConfigPlace(system_, platform::DirectoryOf(system_.ExecutablePath()),
                                           "the directory of this program");
   if (!ReadConfiguration()) return;
-  if (!TakeSiteAddend()) return;
+  // The check needs no site addend, so it never reads them.
+  if (options_.mode != ModeCheck && !TakeSiteAddend()) return;
 
   PcboardDatMiss dat_place;
   const std::optional<PcboardDat> dat = ReadPcboardDat(system_, files_, &dat_place);
@@ -386,6 +414,10 @@ void ImportRun::Run() {
   const std::optional<std::string> transfer_path =
       Resolve(kova_path.empty() ? "USERS.KVA" : kova_path + "\\USERS.KVA");
   const UserFilePaths paths = ResolveUserFiles(*dat, system_, files_);
+  if (options_.mode == ModeCheck) {
+    CheckBoardOnly(paths);
+    return;
+  }
   const std::string log_setting = config_.LogPath();
   const std::optional<std::string> log_path =
       Resolve(log_setting.empty() ? "TALVORN.LOG" : log_setting + "\\TALVORN.LOG");
@@ -434,6 +466,7 @@ void ImportRun::Run() {
     return;
   }
   PcboardImage image(std::move(bytes));
+  const std::uint32_t users_before = image.user_count();
   // The smallest user record takes 12 bytes: no more users than that can be added.
   if (header.announced > 0) {
     image.ReserveForAdds(std::min<std::uint64_t>(static_cast<std::uint64_t>(header.announced),
@@ -450,6 +483,7 @@ void ImportRun::Run() {
   TransferRecord record;
   FixedBlock fixed{};
   bool cut = false;
+  RecordOutcome outcome;
   while (!source.AtEnd()) {
     bar.Draw(counters.read);
     if (!source.ReadTransferRecord(common::kFixedBlockSize, &record, fixed)) {
@@ -457,8 +491,10 @@ void ImportRun::Run() {
       break;
     }
     ++counters.read;
-    if (ApplyTransferRecord(context, image, TransferFieldText(record, 1), fixed, counters) ==
-        ApplyUsersFull) {
+    const ApplyResult applied = ApplyTransferRecord(context, image, TransferFieldText(record, 1),
+                                                    fixed, counters, plan_ ? &outcome : nullptr);
+    if (plan_) plan_->Add(outcome);
+    if (applied == ApplyUsersFull) {
       console_.GotoXY(1, 17);
       Refuse(platform::kExitDataError,
              "ERROR: USERS can hold no more than 65535 users; nothing was changed",
@@ -471,25 +507,179 @@ void ImportRun::Run() {
   const int x = console_.WhereX();
   const int y = console_.WhereY();
   console_.GotoXY(1, 17);
+  if (!OpenReport()) return;
   if (BoardInUse(paths)) return;
   console_.GotoXY(x, y);
   // What was applied stays applied, also when the transfer file ends inside a record.
-  Commit(image);
+  if (!dry_run_) Commit(image);
   if (cut) source.ReportCutRecord();
 
   DrawSummary(console_, counters);
-  if (!AppendRunLog(files_, system_, log_path, counters)) {
+  std::string plan_text;
+  if (plan_)
+    plan_text = plan_->Text(MakePlanHead(image, users_before, transfer_path, log_path), counters);
+  // A dry run leaves the log out; its place was checked before the run went on.
+  if (!dry_run_ && !AppendRunLog(files_, system_, log_path, counters)) {
     Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",
            log_path.value_or(log_setting) +
                ": can not be opened or created; the board was updated, this run is not logged");
   }
+  if (dry_run_) {
+    console_.TextColor(common::kYellow);
+    console_.WriteLine("Dry run: nothing was changed.");
+    console_.TextColor(common::kLightGrey);
+  }
+  // The board has changed by now: the report says how, also when the log could not be written.
+  if (report_) {
+    report_->Append(plan_text);
+  } else if (dry_run_) {
+    outcome_.standard_output = plan_text;
+  }
+}
+
+bool ImportRun::OpenReport() {
+  if (!options_.report_path) return true;
+  platform::FileInfo users;
+  const std::uint32_t users_mode = files_.Stat(*targets_.users, &users) == 0 ? users.mode : 0600;
+  std::string why;
+  report_.emplace(files_);
+  if (report_->Open(*options_.report_path, users_mode, &why)) return true;
+  report_.reset();
+  return Refuse(
+      platform::kExitCantCreate,
+      "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
+      *options_.report_path + ": " + why);
+}
+
+PlanHead ImportRun::MakePlanHead(const PcboardImage& image, std::uint32_t users_before,
+                                 const std::optional<std::string>& transfer_path,
+                                 const std::optional<std::string>& log_path) {
+  PlanHead head;
+  head.today = common::PackedToDateText(common::TodayPacked(system_));
+  const std::string& config_directory = config_place_.directory;
+  auto real = [this](const std::string& path) { return RealTarget(files_, path); };
+  head.reads.push_back(real(config_directory + "/TALVORN.CFG"));
+  platform::FileInfo info;
+  if (files_.Stat(config_directory + "/TALVORN.ADD", &info) == 0) {
+    head.reads.push_back(real(config_directory + "/TALVORN.ADD"));
+  }
+  const std::optional<std::string> dat =
+      Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT");
+  if (dat) head.reads.push_back(real(*dat));
+  if (transfer_path) head.reads.push_back(real(*transfer_path));
+  head.reads.push_back(*targets_.users);
+  head.reads.push_back(*targets_.info);
+  // The 26 index files in one line when they lie together under their own names.
+  const std::string index_directory = platform::DirectoryOf(*targets_.index[0]);
+  bool together = true;
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    together = together && *targets_.index[static_cast<std::size_t>(i)] ==
+                               index_directory + "/PCBNDX." + static_cast<char>('A' + i);
+  }
+  if (together) {
+    head.reads.push_back(index_directory + "/PCBNDX.A-Z");
+  } else {
+    for (const auto& index : targets_.index) head.reads.push_back(*index);
+  }
+  if (image.users_changed()) head.writes.push_back(*targets_.users);
+  if (image.info_changed()) head.writes.push_back(*targets_.info);
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    if (image.index_changed(i)) head.writes.push_back(*targets_.index[static_cast<std::size_t>(i)]);
+  }
+  if (log_path) {
+    // A log that is not there yet: its directory resolved, its own name as it will be made.
+    const std::string name = log_path->substr(log_path->find_last_of('/') + 1);
+    head.writes.push_back(files_.Stat(*log_path, &info) == 0
+                              ? real(*log_path)
+                              : real(platform::DirectoryOf(*log_path)) + "/" + name);
+  }
+  head.users_before = users_before;
+  head.users_after = image.user_count();
+  return head;
+}
+
+// Reads each user file once, read only, takes no lock and settles no journal: a look at the
+// board as it stands, even while PCBoard runs.
+void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
+  console_.WriteLine("Checking the board: read only, no lock taken; it may be in use.");
+  auto read_whole = [this](const std::optional<std::string>& path,
+                           std::vector<std::uint8_t>* bytes) {
+    platform::ByteFile file(files_);
+    if (!path || !file.Open(*path, platform::OpenRead)) return false;
+    bytes->resize(file.Size());
+    file.Read(*bytes);
+    file.Close();
+    return true;
+  };
+  std::vector<std::uint8_t> users;
+  // More than the index can number is no board: it is refused from its size, before it is read.
+  platform::FileInfo users_info;
+  if (paths.users && files_.Stat(*paths.users, &users_info) == 0 &&
+      users_info.size > std::uint64_t{kMaxUsersRecords + 1} * common::kUsersRecordSize) {
+    Refuse(platform::kExitDataError, "ERROR: USERS holds more than 65535 user records",
+           *paths.users + ": " + std::to_string(users_info.size) + " bytes");
+    return;
+  }
+  if (!read_whole(paths.users, &users)) {
+    Refuse(platform::kExitNoInput, kOpenFailure,
+           paths.users.value_or("USERS") + ": can not be opened");
+    return;
+  }
+  platform::ByteFile info(files_);
+  if (!paths.info || !info.Open(*paths.info, platform::OpenRead)) {
+    Refuse(platform::kExitNoInput, kOpenFailure,
+           paths.info.value_or("user information file") + ": can not be opened");
+    return;
+  }
+  const std::uint64_t info_size = info.Size();
+  std::vector<std::uint8_t> header(
+      static_cast<std::size_t>(std::min<std::uint64_t>(info_size, common::kInfoHeaderSize)));
+  info.Read(header);
+  info.Close();
+
+  BoardCheckInput input;
+  std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
+  std::uint64_t entries = 0;
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    input.index_missing[i] = !read_whole(paths.index[i], &index[i]);
+    input.index[i] = index[i];
+    entries += index[i].size() / common::kIndexEntrySize;
+  }
+  input.users = users;
+  input.info_header = header;
+  input.info_size = info_size;
+  platform::FileInfo journal;
+  input.journal_pending =
+      files_.Stat(platform::DirectoryOf(RealTarget(files_, *paths.users)) + "/" + kJournalName,
+                  &journal) == 0;
+  const std::vector<std::string> findings = CheckBoard(input);
+
+  const std::string index_directory =
+      platform::DirectoryOf(RealTarget(files_, paths.index[0].value_or("PCBNDX.A")));
+  const std::vector<std::string> checked = {
+      RealTarget(files_, *paths.users) + " (" +
+          std::to_string(users.size() / common::kUsersRecordSize) + " records)",
+      RealTarget(files_, *paths.info) + " (" + std::to_string(info_size) + " bytes)",
+      index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
+  };
+  outcome_.standard_output = BoardCheckReport(checked, findings);
+  if (findings.empty()) {
+    console_.TextColor(common::kLightGreen);
+    console_.WriteLine("The board is sound.");
+    console_.TextColor(common::kLightGrey);
+    return;
+  }
+  outcome_.exit_code = platform::kExitBoardUnsound;
+  ErrorLine(console_, std::to_string(findings.size()) +
+                          (findings.size() == 1 ? " fault" : " faults") +
+                          " found: the board is not sound (the report follows the screen)");
 }
 
 }  // namespace
 
 platform::RunOutcome RunImport(platform::Services& services, const ImportOptions& options,
                                FileUseProbe* probe) {
-  if (options.mode != ModeImport || options.report_path) {
+  if (options.mode == ModeUndo) {
     return platform::RunOutcome{platform::kExitUsage, "this option is not built yet", {}};
   }
   ImportRun run(services, options, probe);

@@ -37,6 +37,7 @@ TaggedName StripSiteTag(std::string name, std::int32_t user_number, std::int16_t
   }
   std::string tag = name.substr(p + 1, 4);
   name.erase(p, 5);
+  result.tagged = true;
   const std::size_t second = tag.find('%');
   if (second != std::string::npos) {
     tag.erase(second, 1);
@@ -54,16 +55,34 @@ std::string LookupKey(std::string_view name) {
 
 ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
                                 std::string_view scrambled_name, const FixedBlock& fixed,
-                                RunCounters& counters) {
+                                RunCounters& counters, RecordOutcome* outcome) {
+  // Filled whether asked for or not, so that the decisions below have one form.
+  RecordOutcome unasked;
+  RecordOutcome& seen = outcome != nullptr ? *outcome : unasked;
+  seen = RecordOutcome{};
   const std::uint32_t status = FixedNumber<1>(fixed, common::fixed_offset::Status);
-  if (status == 0) return ApplyDone;
+  seen.status = status;
   const auto user_number =
       static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::UserNumber));
+  if (status == 0) {
+    // The rules look no further; the report still names the record.
+    if (outcome != nullptr) {
+      outcome->name = LookupKey(StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
+                                             context.config.SiteNumber())
+                                    .name);
+    }
+    seen.reason = ReasonStatusZero;
+    return ApplyDone;
+  }
   const TaggedName tagged = StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
                                          context.config.SiteNumber());
   const std::string key = LookupKey(tagged.name);
+  seen.name = key;
   // No account has an empty name: such a record changes nothing.
-  if (key.empty()) return ApplyDone;
+  if (key.empty()) {
+    seen.reason = ReasonEmptyName;
+    return ApplyDone;
+  }
   const std::optional<std::uint32_t> found = files.FindUser(key);
 
   const std::uint32_t security = FixedNumber<2>(fixed, common::fixed_offset::SecurityLevel);
@@ -78,9 +97,19 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
   const std::string pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
   const auto new_level = static_cast<std::uint8_t>(security & 0xFF);
   const talvcfg::ConfigRecord& config = context.config;
+  const OutcomeReason site_reason =
+      tagged.own_site ? ReasonOwnSite : (tagged.tagged ? ReasonOtherSite : ReasonNone);
 
   if (!found) {
-    if (status >= 5 || expired) return ApplyDone;
+    seen.action = OutcomeNotFound;
+    if (status >= 5) {
+      seen.reason = status == 5 ? ReasonNobodyToDelete : ReasonStatusUnknown;
+      return ApplyDone;
+    }
+    if (expired) {
+      seen.reason = ReasonExpired;
+      return ApplyDone;
+    }
     UserRecord record{};
     SetUserName(record, tagged.name);
     SetPassword(record, common::DeriveAccountPassword(derived));
@@ -88,21 +117,45 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
     SetExpiryDate(record, pcb_date);
     record[common::users_offset::ExpiredSecurityLevel] = config.BasicSecurity();
     ApplyDefaults(record, config);
-    if (files.AddUser(record) == AddUsersFull) return ApplyUsersFull;
+    if (files.AddUser(record) == AddUsersFull) {
+      seen.action = OutcomeUsersFull;
+      return ApplyUsersFull;
+    }
     ++counters.added;
+    seen.action = OutcomeAdded;
+    seen.reason = site_reason;
+    seen.record = files.UserCount();
+    seen.security_after = new_level;
+    seen.expiry_after = pcb_date;
     return ApplyDone;
   }
 
   const std::uint32_t r = *found;
   UserRecord record = files.ReadUserRecord(r);
+  seen.record = r;
+  seen.security_before = record[common::users_offset::SecurityLevel];
+  seen.expiry_before = ExpiryDateText(record);
+  seen.action = OutcomeUnchanged;
+  // Whatever the branch, the outcome shows the record as it is left.
+  auto finish = [&seen, &record](OutcomeAction action, OutcomeReason reason) {
+    seen.action = action;
+    seen.reason = reason;
+    seen.security_after = record[common::users_offset::SecurityLevel];
+    seen.expiry_after = ExpiryDateText(record);
+    return ApplyDone;
+  };
   if (expired && status != 4 &&
       record[common::users_offset::SecurityLevel] != config.BasicSecurity()) {
     record[common::users_offset::SecurityLevel] = config.BasicSecurity();
     files.WriteUserRecord(r, record);
     ++counters.moved;
+    seen.moved = true;
   }
   if (status == 1 || status == 2) {
-    if (expired) return ApplyDone;
+    if (expired) {
+      return seen.moved ? finish(OutcomeMoved, ReasonExpired)
+                        : finish(OutcomeUnchanged, ReasonAlreadyBasic);
+    }
     if (!tagged.own_site && security != record[common::users_offset::SecurityLevel]) {
       SetPassword(record, std::to_string(static_cast<std::int32_t>(derived)));
       record[common::users_offset::SecurityLevel] = new_level;
@@ -111,19 +164,29 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
     record[common::users_offset::DeleteFlag] = 'N';
     files.WriteUserRecord(r, record);
     ++counters.updated;
-  } else if (status == 3 || status == 4) {
-    if (expired) return ApplyDone;
+    return finish(OutcomeRefreshed, site_reason);
+  }
+  if (status == 3 || status == 4) {
+    if (expired) {
+      if (status == 4) return finish(OutcomeUnchanged, ReasonExpiredKeepsLevel);
+      return seen.moved ? finish(OutcomeMoved, ReasonExpired)
+                        : finish(OutcomeUnchanged, ReasonAlreadyBasic);
+    }
     if (!tagged.own_site) record[common::users_offset::SecurityLevel] = new_level;
     SetExpiryDate(record, pcb_date);
     if (!tagged.own_site) SetPassword(record, common::DeriveAccountPassword(derived));
     ApplyDefaults(record, config);
     files.WriteUserRecord(r, record);
     ++counters.updated;
-  } else if (status == 5) {
+    return finish(OutcomeReset, site_reason);
+  }
+  if (status == 5) {
     files.MarkDeleted(record);
     ++counters.deleted;
+    return finish(OutcomeDeleted, seen.moved ? ReasonExpired : ReasonNone);
   }
-  return ApplyDone;
+  if (seen.moved) return finish(OutcomeMoved, ReasonExpired);
+  return finish(OutcomeUnchanged, expired ? ReasonAlreadyBasic : ReasonStatusUnknown);
 }
 
 }  // namespace talvorn

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ struct MergeContext {
 
 struct TaggedName {
   std::string name;
+  bool tagged = false;  // a site tag was removed
   bool own_site = false;
 };
 
@@ -53,8 +55,48 @@ enum ApplyResult {
   ApplyUsersFull,  // a new user would need a record number the index cannot hold
 };
 
+// What one record did, for the per-user report: never a password or a site addend.
+enum OutcomeAction {
+  OutcomeIgnored,    // status 0 or an empty name: no lookup
+  OutcomeAdded,      // a new user, at `record`
+  OutcomeRefreshed,  // status 1, 2
+  OutcomeReset,      // status 3, 4
+  OutcomeMoved,      // moved to basic security, nothing else
+  OutcomeDeleted,    // marked for deletion (after a move when `moved`)
+  OutcomeUnchanged,  // found, nothing written
+  OutcomeNotFound,   // not found, nobody added
+  OutcomeUsersFull,  // a new user would not fit: the run is refused
+};
+
+enum OutcomeReason {
+  ReasonNone,
+  ReasonStatusZero,
+  ReasonEmptyName,
+  ReasonExpired,
+  ReasonExpiredKeepsLevel,  // status 4: an expired user keeps the level
+  ReasonAlreadyBasic,       // expired, the level is already the basic one
+  ReasonOwnSite,            // own-site tag: level and password kept
+  ReasonOtherSite,          // a site tag of another site (removed from the name)
+  ReasonNobodyToDelete,     // status 5 for a user who is not there
+  ReasonStatusUnknown,      // 6 to 255: no action of their own
+};
+
+struct RecordOutcome {
+  OutcomeAction action = OutcomeIgnored;
+  OutcomeReason reason = ReasonNone;
+  bool moved = false;  // moved to basic security on the way
+  std::string name;    // as stored: cut to 25, upper-cased, site tag removed
+  std::uint32_t status = 0;
+  std::uint32_t record = 0;  // USERS record number; 0 when none
+  // Before and after; nullopt where there is no user (not found, or before an addition).
+  std::optional<std::uint8_t> security_before, security_after;
+  std::optional<std::string> expiry_before, expiry_after;  // YYMMDD as stored
+  bool operator==(const RecordOutcome&) const = default;
+};
+
+// When `outcome` is given it is filled with what the record did; the decisions are the same.
 ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
                                 std::string_view scrambled_name, const FixedBlock& fixed,
-                                RunCounters& counters);
+                                RunCounters& counters, RecordOutcome* outcome = nullptr);
 
 }  // namespace talvorn

@@ -40,6 +40,8 @@ struct DecisionRow {
   char deleted;   // delete flag afterwards: '-' unchanged, 'N', 'Y', 'X' (the configured one)
   bool defaults;  // configuration defaults written
   RunCounters counters;
+  OutcomeAction action;  // what the report says
+  OutcomeReason reason;
 };
 
 // The found user starts with level 20, password OLDPASS, delete flag "Y" and expiry 991231;
@@ -47,33 +49,33 @@ struct DecisionRow {
 // delete flag shows.
 constexpr DecisionRow kDecisionTable[] = {
     // clang-format off
-    {"status 0 touches even an expired demotable user", true, 0, Past, false, 30, 20, KeepLevel, KeepPass, false, '-', false, {}},
-    {"refresh 1, new level: number password with addend", true, 1, Future, false, 30, 20, LevelS, NumberPass, true, 'N', false, {0, 1, 0, 0}},
-    {"refresh 2, new level: number password without addend", true, 2, Future, false, 30, 20, LevelS, NumberPass, true, 'N', false, {0, 1, 0, 0}},
-    {"refresh 1, same level: password kept", true, 1, Future, false, 20, 20, KeepLevel, KeepPass, true, 'N', false, {0, 1, 0, 0}},
-    {"refresh 1, own site: level and password kept", true, 1, Future, true, 30, 20, KeepLevel, KeepPass, true, 'N', false, {0, 1, 0, 0}},
-    {"refresh 1 ending today is not expired", true, 1, Today, false, 30, 20, LevelS, NumberPass, true, 'N', false, {0, 1, 0, 0}},
-    {"refresh 1 expired: demoted only", true, 1, Past, false, 30, 20, LevelBasic, KeepPass, false, '-', false, {0, 0, 1, 0}},
-    {"refresh 2 expired, already basic: nothing", true, 2, Past, true, 30, 5, KeepLevel, KeepPass, false, '-', false, {}},
-    {"reset 3: level, account password with addend, defaults", true, 3, Future, false, 30, 20, LevelS, AccountPass, true, 'X', true, {0, 1, 0, 0}},
-    {"reset 4: account password without addend", true, 4, Future, false, 30, 20, LevelS, AccountPass, true, 'X', true, {0, 1, 0, 0}},
-    {"reset 3 ending today", true, 3, Today, false, 30, 20, LevelS, AccountPass, true, 'X', true, {0, 1, 0, 0}},
-    {"reset 3, own site: level and password kept", true, 3, Future, true, 30, 20, KeepLevel, KeepPass, true, 'X', true, {0, 1, 0, 0}},
-    {"reset 3 expired: demoted", true, 3, Past, false, 30, 20, LevelBasic, KeepPass, false, '-', false, {0, 0, 1, 0}},
-    {"reset 3 expired, already basic: nothing", true, 3, Past, false, 30, 5, KeepLevel, KeepPass, false, '-', false, {}},
-    {"reset 4 expired keeps its level", true, 4, Past, false, 30, 20, KeepLevel, KeepPass, false, '-', false, {}},
-    {"delete 5", true, 5, Future, false, 30, 20, KeepLevel, KeepPass, false, 'Y', false, {0, 0, 0, 1}},
-    {"delete 5 expired: demoted and marked", true, 5, Past, false, 30, 20, LevelBasic, KeepPass, false, 'Y', false, {0, 0, 1, 1}},
-    {"delete 5 own site expired", true, 5, Past, true, 30, 20, LevelBasic, KeepPass, false, 'Y', false, {0, 0, 1, 1}},
-    {"status 6 not expired: nothing", true, 6, Future, false, 30, 20, KeepLevel, KeepPass, false, '-', false, {}},
-    {"status 255 expired: demoted only", true, 255, Past, false, 30, 20, LevelBasic, KeepPass, false, '-', false, {0, 0, 1, 0}},
-    {"new user 1", false, 1, Future, false, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}},
-    {"new user 2 ending today", false, 2, Today, false, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}},
-    {"new user 3 with own-site tag", false, 3, Future, true, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}},
-    {"new user 4", false, 4, Future, false, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}},
-    {"new user expired: nothing", false, 3, Past, false, 30, 0, KeepLevel, KeepPass, false, '-', false, {}},
-    {"unknown user deleted: nothing", false, 5, Future, false, 30, 0, KeepLevel, KeepPass, false, '-', false, {}},
-    {"unknown user status 9 expired: nothing", false, 9, Past, false, 30, 0, KeepLevel, KeepPass, false, '-', false, {}},
+    {"status 0 touches even an expired demotable user", true, 0, Past, false, 30, 20, KeepLevel, KeepPass, false, '-', false, {}, OutcomeIgnored, ReasonStatusZero},
+    {"refresh 1, new level: number password with addend", true, 1, Future, false, 30, 20, LevelS, NumberPass, true, 'N', false, {0, 1, 0, 0}, OutcomeRefreshed, ReasonNone},
+    {"refresh 2, new level: number password without addend", true, 2, Future, false, 30, 20, LevelS, NumberPass, true, 'N', false, {0, 1, 0, 0}, OutcomeRefreshed, ReasonNone},
+    {"refresh 1, same level: password kept", true, 1, Future, false, 20, 20, KeepLevel, KeepPass, true, 'N', false, {0, 1, 0, 0}, OutcomeRefreshed, ReasonNone},
+    {"refresh 1, own site: level and password kept", true, 1, Future, true, 30, 20, KeepLevel, KeepPass, true, 'N', false, {0, 1, 0, 0}, OutcomeRefreshed, ReasonOwnSite},
+    {"refresh 1 ending today is not expired", true, 1, Today, false, 30, 20, LevelS, NumberPass, true, 'N', false, {0, 1, 0, 0}, OutcomeRefreshed, ReasonNone},
+    {"refresh 1 expired: demoted only", true, 1, Past, false, 30, 20, LevelBasic, KeepPass, false, '-', false, {0, 0, 1, 0}, OutcomeMoved, ReasonExpired},
+    {"refresh 2 expired, already basic: nothing", true, 2, Past, true, 30, 5, KeepLevel, KeepPass, false, '-', false, {}, OutcomeUnchanged, ReasonAlreadyBasic},
+    {"reset 3: level, account password with addend, defaults", true, 3, Future, false, 30, 20, LevelS, AccountPass, true, 'X', true, {0, 1, 0, 0}, OutcomeReset, ReasonNone},
+    {"reset 4: account password without addend", true, 4, Future, false, 30, 20, LevelS, AccountPass, true, 'X', true, {0, 1, 0, 0}, OutcomeReset, ReasonNone},
+    {"reset 3 ending today", true, 3, Today, false, 30, 20, LevelS, AccountPass, true, 'X', true, {0, 1, 0, 0}, OutcomeReset, ReasonNone},
+    {"reset 3, own site: level and password kept", true, 3, Future, true, 30, 20, KeepLevel, KeepPass, true, 'X', true, {0, 1, 0, 0}, OutcomeReset, ReasonOwnSite},
+    {"reset 3 expired: demoted", true, 3, Past, false, 30, 20, LevelBasic, KeepPass, false, '-', false, {0, 0, 1, 0}, OutcomeMoved, ReasonExpired},
+    {"reset 3 expired, already basic: nothing", true, 3, Past, false, 30, 5, KeepLevel, KeepPass, false, '-', false, {}, OutcomeUnchanged, ReasonAlreadyBasic},
+    {"reset 4 expired keeps its level", true, 4, Past, false, 30, 20, KeepLevel, KeepPass, false, '-', false, {}, OutcomeUnchanged, ReasonExpiredKeepsLevel},
+    {"delete 5", true, 5, Future, false, 30, 20, KeepLevel, KeepPass, false, 'Y', false, {0, 0, 0, 1}, OutcomeDeleted, ReasonNone},
+    {"delete 5 expired: demoted and marked", true, 5, Past, false, 30, 20, LevelBasic, KeepPass, false, 'Y', false, {0, 0, 1, 1}, OutcomeDeleted, ReasonExpired},
+    {"delete 5 own site expired", true, 5, Past, true, 30, 20, LevelBasic, KeepPass, false, 'Y', false, {0, 0, 1, 1}, OutcomeDeleted, ReasonExpired},
+    {"status 6 not expired: nothing", true, 6, Future, false, 30, 20, KeepLevel, KeepPass, false, '-', false, {}, OutcomeUnchanged, ReasonStatusUnknown},
+    {"status 255 expired: demoted only", true, 255, Past, false, 30, 20, LevelBasic, KeepPass, false, '-', false, {0, 0, 1, 0}, OutcomeMoved, ReasonExpired},
+    {"new user 1", false, 1, Future, false, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}, OutcomeAdded, ReasonNone},
+    {"new user 2 ending today", false, 2, Today, false, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}, OutcomeAdded, ReasonNone},
+    {"new user 3 with own-site tag", false, 3, Future, true, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}, OutcomeAdded, ReasonOwnSite},
+    {"new user 4", false, 4, Future, false, 30, 0, LevelS, AccountPass, true, 'X', true, {1, 0, 0, 0}, OutcomeAdded, ReasonNone},
+    {"new user expired: nothing", false, 3, Past, false, 30, 0, KeepLevel, KeepPass, false, '-', false, {}, OutcomeNotFound, ReasonExpired},
+    {"unknown user deleted: nothing", false, 5, Future, false, 30, 0, KeepLevel, KeepPass, false, '-', false, {}, OutcomeNotFound, ReasonNobodyToDelete},
+    {"unknown user status 9 expired: nothing", false, 9, Past, false, 30, 0, KeepLevel, KeepPass, false, '-', false, {}, OutcomeNotFound, ReasonStatusUnknown},
     // clang-format on
 };
 
@@ -124,6 +126,37 @@ TEST(MergeRules, DecisionTableRowByRow) {
               ApplyTransferRecord(context, image, Scrambled(name),
                                   Fixed(number, row.security, expiry, row.status), counters));
     EXPECT_EQ(row.counters, counters);
+
+    // Asked for its outcome, the same record makes the same change and says what it did.
+    PcboardImage told(before);
+    RunCounters told_counters;
+    RecordOutcome outcome;
+    ApplyTransferRecord(context, told, Scrambled(name),
+                        Fixed(number, row.security, expiry, row.status), told_counters, &outcome);
+    EXPECT_EQ(counters, told_counters);
+    EXPECT_EQ(image.users(), told.users());
+    EXPECT_EQ(row.action, outcome.action);
+    EXPECT_EQ(row.reason, outcome.reason);
+    EXPECT_EQ("JOHN SMITH", outcome.name);
+    EXPECT_EQ(static_cast<std::uint32_t>(row.status), outcome.status);
+    EXPECT_EQ(row.counters.moved == 1, outcome.moved);
+    const bool acted_on = row.found && row.status != 0;
+    const std::uint32_t record = acted_on ? 2u : (outcome.action == OutcomeAdded ? 3u : 0u);
+    EXPECT_EQ(record, outcome.record);
+    if (acted_on) {
+      EXPECT_EQ(std::optional<std::uint8_t>(row.stored_level), outcome.security_before);
+      EXPECT_EQ(std::optional<std::string>("991231"), outcome.expiry_before);
+    } else {
+      EXPECT_FALSE(outcome.security_before || outcome.expiry_before);
+    }
+    if (record != 0) {
+      const UserRecord after = RecordAt(told.users(), record);
+      EXPECT_EQ(std::optional<std::uint8_t>(after[common::users_offset::SecurityLevel]),
+                outcome.security_after);
+      EXPECT_EQ(std::optional<std::string>(ExpiryDateText(after)), outcome.expiry_after);
+    } else {
+      EXPECT_FALSE(outcome.security_after || outcome.expiry_after);
+    }
 
     const std::string pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
     if (row.found) {
@@ -195,8 +228,12 @@ TEST(MergeRules, EmptyNameChangesNothing) {
   const talvcfg::ConfigRecord config = TestConfig();
   RunCounters counters;
   for (const char* name : {"", "     ", "%007%"}) {
+    RecordOutcome outcome;
     ApplyTransferRecord({config, kAddend, system}, image, Scrambled(name),
-                        Fixed(2000001, 30, common::DateTextToPacked("01-01-2030"), 3), counters);
+                        Fixed(2000001, 30, common::DateTextToPacked("01-01-2030"), 3), counters,
+                        &outcome);
+    EXPECT_EQ(OutcomeIgnored, outcome.action);
+    EXPECT_EQ(ReasonEmptyName, outcome.reason);
   }
   EXPECT_EQ(RunCounters{}, counters);
   EXPECT_FALSE(image.users_changed() || image.info_changed());

@@ -49,6 +49,7 @@ class PcboardImage : public UserFiles, private EntryCheck {
   std::optional<std::uint32_t> FindUser(std::string_view key) override;
   AddResult AddUser(UserRecord record) override;
   void MarkDeleted(UserRecord& record) override;
+  std::uint32_t UserCount() const override { return user_count(); }
 
   // Room for up to n additions made in advance, so that a bulk import does not copy the files
   // again each time they outgrow their memory.

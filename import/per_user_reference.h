@@ -18,6 +18,9 @@ class ReferenceUserFiles : public UserFiles {
   std::optional<std::uint32_t> FindUser(std::string_view key) override;
   AddResult AddUser(UserRecord record) override;
   void MarkDeleted(UserRecord& record) override;
+  std::uint32_t UserCount() const override {
+    return static_cast<std::uint32_t>(bytes_.users.size() / common::kUsersRecordSize);
+  }
 
   const PcboardBytes& bytes() const { return bytes_; }
 

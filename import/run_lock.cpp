@@ -9,10 +9,10 @@ RunLock::~RunLock() {
   if (handle_ >= 0) files_.Close(handle_);
 }
 
-LockResult RunLock::Acquire(const std::string& directory) {
+LockResult RunLock::Acquire(const std::string& directory, bool may_create) {
   const std::string path = directory + "/" + kLockName;
   if (files_.Open(path, platform::OpenReadWrite, &handle_) != 0 &&
-      files_.Open(path, platform::OpenCreate, &handle_) != 0) {
+      (!may_create || files_.Open(path, platform::OpenCreate, &handle_) != 0)) {
     handle_ = -1;
     return LockUnsupported;
   }

@@ -23,7 +23,9 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  LockResult Acquire(const std::string& directory);
+  // may_create false: a lock file that is not there is left so (LockUnsupported), for a run that
+  // must create no file.
+  LockResult Acquire(const std::string& directory, bool may_create = true);
 
  private:
   platform::FileSystem& files_;

@@ -30,6 +30,8 @@ class UserFiles {
   virtual AddResult AddUser(UserRecord record) = 0;
   // Delete flag "Y", written at the record most recently read or written.
   virtual void MarkDeleted(UserRecord& record) = 0;
+  // Records in USERS; an added user is the last one.
+  virtual std::uint32_t UserCount() const = 0;
 };
 
 }  // namespace talvorn

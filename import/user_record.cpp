@@ -29,6 +29,11 @@ void SetPassword(UserRecord& record, std::string_view password) {
       password, std::span(record).subspan(common::users_offset::Password, common::kPasswordWidth));
 }
 
+std::string ExpiryDateText(const UserRecord& record) {
+  return std::string(record.begin() + common::users_offset::ExpiryDate,
+                     record.begin() + common::users_offset::ExpiryDate + common::kPcbDateWidth);
+}
+
 void SetExpiryDate(UserRecord& record, std::string_view pcb_date) {
   common::TextToField(
       pcb_date, std::span(record).subspan(common::users_offset::ExpiryDate, common::kPcbDateWidth));

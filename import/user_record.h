@@ -24,6 +24,8 @@ std::string UserNameText(const UserRecord& record);
 void SetUserName(UserRecord& record, std::string_view name);
 void SetPassword(UserRecord& record, std::string_view password);
 void SetExpiryDate(UserRecord& record, std::string_view pcb_date);
+// The six expiry date bytes as stored ("271231").
+std::string ExpiryDateText(const UserRecord& record);
 
 // Removes trailing blanks (code 32 only).
 std::string_view TrimTrailingBlanks(std::string_view text);

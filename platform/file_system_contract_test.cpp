@@ -61,6 +61,21 @@ TYPED_TEST(FileSystemContract, OpenModesAndTheirErrors) {
   EXPECT_EQ(0, this->fs().Close(h));
 }
 
+TYPED_TEST(FileSystemContract, AppendOpenKeepsAFileAndMakesAPrivateOne) {
+  ASSERT_EQ(0, this->Put("A", "abc"));
+  int h = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenAppendNoFollow, &h));
+  std::uint64_t size = 0;
+  EXPECT_EQ(0, this->fs().Size(h, &size));
+  EXPECT_EQ(3u, size);
+  EXPECT_EQ(0, this->fs().Close(h));
+  ASSERT_EQ(0, this->fs().Open(this->P("NEW"), OpenAppendNoFollow, &h));
+  EXPECT_EQ(0, this->fs().Close(h));
+  FileInfo info;
+  ASSERT_EQ(0, this->fs().Stat(this->P("NEW"), &info));
+  EXPECT_EQ(0u, info.mode & 077);
+}
+
 TYPED_TEST(FileSystemContract, ReadsStopAtTheEndAndWritesExtend) {
   ASSERT_EQ(0, this->Put("A", "abcdef"));
   int h = -1;

@@ -85,6 +85,13 @@ int MemoryFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle
       }
       it->second->bytes.clear();
       break;
+    case OpenAppendNoFollow:
+      if (it == files_.end()) {
+        auto node = std::make_shared<Node>();
+        node->info.mode = 0600;
+        it = files_.emplace(p, node).first;
+      }
+      break;
   }
   *handle = next_handle_++;
   open_[*handle] = OpenFile{it->second, mode != OpenRead};

@@ -21,8 +21,10 @@ Board::Board(const talvkit::Installation& setup) : installation(setup) {
   fs::copy_file(TALVORN_PATH, program);
 }
 
-testsupport::RunResult Board::Run(std::map<std::string, std::string> extra_env) const {
+testsupport::RunResult Board::Run(std::map<std::string, std::string> extra_env,
+                                  std::vector<std::string> args) const {
   testsupport::RunOptions options;
+  options.args = std::move(args);
   options.cwd = dir.path();
   options.env = paths.env;
   for (auto& [name, value] : extra_env) options.env[name] = value;
