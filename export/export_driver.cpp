@@ -14,12 +14,14 @@
 #include "common/screen.h"
 #include "common/startup.h"
 #include "common/title_and_bar.h"
+#include "export/export_entries.h"
 #include "export/export_screen.h"
 #include "export/kova_record.h"
 #include "export/memory_budget.h"
 #include "export/pcboard_entry.h"
 #include "export/record_reader.h"
 #include "export/user_list.h"
+#include "export/user_numbers.h"
 #include "platform/dos_files.h"
 #include "platform/replace_file.h"
 
@@ -52,38 +54,42 @@ class FileBarProgress {
   std::uint64_t next_ = 0;
 };
 
-// Every record of USERS.KDB into the list; a file that does not open is an empty database.
-// Gives the file's record count (0 when it did not open).
-std::uint64_t LoadKovaDatabase(platform::Services& services, UserList& list, MemoryGauge& gauge) {
-  platform::ByteFile file(services.files);
+// Every record of USERS.KDB into the list, its user number held; a file that does not open is
+// an empty database. Gives the file's record count (0 when it did not open). The file stays
+// open: the merge reads its records again where they lie.
+std::uint64_t LoadKovaDatabase(platform::Services& services, platform::ByteFile& file,
+                               UserList& list, UserNumbers& numbers, MemoryGauge& gauge) {
   if (!file.Open(kKovaDatabaseName, platform::OpenRead)) return 0;
   RecordReader reader(file, kKovaRecordSize);
   const std::uint64_t records = reader.records();
+  list.Reserve(records);
   FileBarProgress bar(services.console, kKovaBarRow, records);
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Before(position);
     const auto bytes = reader.Next();
+    list.Add(KovaRecordName(bytes));
     gauge.AfterAllocation(position + 1 == records);
-    list.AddRecord(bytes.first<kKovaRecordSize>());
+    numbers.Hold(static_cast<std::int32_t>(
+        common::UnscrambleNumber<4>(bytes.subspan<kova_offset::UserNumber, 4>())));
   }
-  file.Close();
   return records;
 }
 
-// Every USERS record as a new entry; gives how many the list kept.
-std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& list,
-                          MemoryGauge& gauge, common::Random& random) {
+// Every USERS record as a new entry, with a user number no other entry holds.
+void LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& list,
+                  ExportEntries& entries, UserNumbers& numbers, MemoryGauge& gauge,
+                  common::Random& random) {
   const std::uint64_t records = reader.records();
+  list.Reserve(list.added() + records);
   FileBarProgress bar(services.console, kPcbBarRow, records);
-  const std::size_t first = list.added();
   DatedPacked today;
   platform::DateTime date;
-  KovaUserEntry entry;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Before(position);
     const auto bytes = reader.Next();
+    list.Add(PcbUserName(bytes.first<kPcbUserRecordSize>()));
     gauge.AfterAllocation(position + 1 == records);
     // The clock is read for every user; its packed date and day number change with the date.
     const platform::DateTime now = services.system.Now();
@@ -92,14 +98,12 @@ std::int64_t LoadPcbUsers(platform::Services& services, RecordReader& reader, Us
       date = now;
       today = WithDayNumber(common::PackedFromDate(now));
     }
-    MakeEntryFromPcbUser(bytes.first<kPcbUserRecordSize>(), today, random, entry);
-    list.Add(entry);
+    entries.AddPcbUser(numbers.DrawNew(random), today);
   }
-  return static_cast<std::int64_t>(list.Settle(first));
 }
 
 // The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
-void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
+void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportEntries& entries) {
   // A copy under our temporary name can only be left by a run cut off before its rename; it
   // would block the exclusive create of every run after it.
   std::string real;
@@ -108,8 +112,8 @@ void WriteNewDatabase(platform::FileSystem& files, UserList& list) {
   std::size_t written = 0;
   platform::ReplaceFile(
       files, kNewDatabaseName,
-      [&list, &written](std::span<std::uint8_t> chunk) {
-        const std::size_t records = list.CopyRecords(chunk, written);
+      [&list, &entries, &written](std::span<std::uint8_t> chunk) {
+        const std::size_t records = entries.WriteRecords(list, written, chunk);
         written += records;
         return records * kKovaRecordSize;
       },
@@ -136,8 +140,11 @@ platform::RunOutcome RunExport(platform::Services& services) {
                     common::UnscrambleText(banner.third_line)});
 
   UserList list;
+  UserNumbers numbers;
   std::int64_t converted = 0;
-  const std::uint64_t kova_records = LoadKovaDatabase(services, list, gauge);
+  platform::ByteFile kova(services.files);
+  const std::uint64_t kova_records = LoadKovaDatabase(services, kova, list, numbers, gauge);
+  ExportEntries entries(kova.is_open() ? &kova : nullptr, kova_records);
 
   console.GotoXY(1, kMessageRow);
   platform::ByteFile new_database(services.files);
@@ -155,9 +162,13 @@ platform::RunOutcome RunExport(platform::Services& services) {
       memory_short = true;
       list.Free();
     } else {
-      converted = LoadPcbUsers(services, reader, list, gauge, shared.random);
+      entries.BeginPcbUsers(users, reader.records());
+      LoadPcbUsers(services, reader, list, entries, numbers, gauge, shared.random);
+      list.Settle(entries);
+      converted =
+          static_cast<std::int64_t>(list.KeptFrom(static_cast<std::uint32_t>(kova_records)));
       new_database.Close();
-      WriteNewDatabase(services.files, list);
+      WriteNewDatabase(services.files, list, entries);
       list.Free();
     }
     console.GotoXY(1, kMessageRow);

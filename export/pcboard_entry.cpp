@@ -111,18 +111,29 @@ KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordS
   return entry;
 }
 
+std::span<const std::uint8_t> PcbUserName(
+    std::span<const std::uint8_t, kPcbUserRecordSize> record) {
+  const auto field = record.subspan(pcb_user_offset::UserName, kPcbNameWidth);
+  std::size_t length = field.size();
+  while (length > 0 && field[length - 1] == ' ') --length;
+  return field.first(std::min(length, kKovaNameMax));
+}
+
 void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
                           const DatedPacked& today, common::Random& random, KovaUserEntry& entry) {
+  MakeEntryFromPcbUser(record, today, common::NewUserNumber(random), entry);
+}
+
+void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
+                          const DatedPacked& today, std::int32_t user_number,
+                          KovaUserEntry& entry) {
   using namespace pcb_user_offset;
   // Trailing blanks go first, then the name is cut; a character's capital depends only on those
   // before it, so capitalising the cut name gives the cut of the capitalised one.
-  const auto field = record.subspan(UserName, kPcbNameWidth);
-  std::size_t length = field.size();
-  while (length > 0 && field[length - 1] == ' ') --length;
-  entry.Name.assign(reinterpret_cast<const char*>(field.data()), std::min(length, kKovaNameMax));
+  const auto name = PcbUserName(record);
+  entry.Name.assign(reinterpret_cast<const char*>(name.data()), name.size());
   Capitalise(entry.Name);
-  entry.UserNumber =
-      common::ScrambleNumber<4>(static_cast<std::uint32_t>(common::NewUserNumber(random)));
+  entry.UserNumber = common::ScrambleNumber<4>(static_cast<std::uint32_t>(user_number));
   const DatedPacked expiry = PcbExpiry(record.subspan<ExpiryDate, kPcbDateWidth>());
   entry.ExpiryDate = expiry.packed;
   entry.DateAdded = today.packed;

@@ -55,5 +55,11 @@ KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordS
 // The same into an entry that is reused user after user, so that its name keeps its room.
 void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
                           const DatedPacked& today, common::Random& random, KovaUserEntry& entry);
+// The same with the new user number (1000000..1999999) already drawn.
+void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
+                          const DatedPacked& today, std::int32_t user_number, KovaUserEntry& entry);
+// The user name field without its trailing blanks: the entry's name before it is capitalised,
+// and so, upper-cased, its key.
+std::span<const std::uint8_t> PcbUserName(std::span<const std::uint8_t, kPcbUserRecordSize> record);
 
 }  // namespace quentrix

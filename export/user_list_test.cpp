@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/textfields.h"
+#include "export/export_entries.h"
 
 namespace quentrix {
 namespace {
@@ -22,13 +23,51 @@ KovaUserEntry Named(std::string name, std::uint8_t status = 0) {
   return entry;
 }
 
-std::vector<KovaUserEntry> Walked(UserList& list) {
-  std::vector<KovaUserEntry> out;
-  list.Walk([&out](const KovaRecord& r) { out.push_back(ReadKovaRecord(r)); });
-  return out;
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::vector<std::string> Names(UserList& list) {
+// The list with its entries held beside it, as the export holds them in its input files.
+class TestList : public KeySource {
+ public:
+  void Add(const KovaUserEntry& entry) {
+    entries_.push_back(entry);
+    list_.Add(Bytes(entry.Name));
+  }
+  // Settles; gives how many kept entries were added as number `first` or later.
+  std::size_t Settle(std::uint32_t first = 0) {
+    list_.Settle(*this);
+    ++settled_;
+    return list_.KeptFrom(first);
+  }
+  void KeyOf(std::uint32_t arrival, Key& key) override {
+    key = MakeKey(Bytes(entries_.at(arrival).Name));
+    ++keys_asked_;
+  }
+  std::vector<KovaUserEntry> Walked() {
+    if (settled_ == 0) Settle();
+    std::vector<KovaUserEntry> out;
+    for (std::size_t i = 0; i < list_.size(); ++i) out.push_back(entries_.at(list_.ArrivalAt(i)));
+    return out;
+  }
+  void Free() {
+    list_.Free();
+    entries_.clear();
+    settled_ = 0;
+  }
+  std::size_t added() const { return list_.added(); }
+  std::size_t keys_asked() const { return keys_asked_; }
+
+ private:
+  UserList list_;
+  std::vector<KovaUserEntry> entries_;
+  int settled_ = 0;
+  std::size_t keys_asked_ = 0;
+};
+
+std::vector<KovaUserEntry> Walked(TestList& list) { return list.Walked(); }
+
+std::vector<std::string> Names(TestList& list) {
   std::vector<std::string> out;
   for (const KovaUserEntry& e : Walked(list)) out.push_back(e.Name);
   return out;
@@ -102,7 +141,7 @@ TEST(UserList, KeysCompareAsUnsignedBytesShorterPrefixFirst) {
 }
 
 TEST(UserList, WalksInKeyOrderWhateverTheInsertionOrder) {
-  UserList list;
+  TestList list;
   for (const char* name : {"adamson", "Zed", "", "Adams",
                            "\x8E"
                            "ric",
@@ -123,7 +162,7 @@ TEST(UserList, WalksInKeyOrderWhateverTheInsertionOrder) {
 }
 
 TEST(UserList, FirstEntryUnderAKeyWinsAndLaterOnesAreDropped) {
-  UserList list;
+  TestList list;
   list.Add(Named("Smith", 1));
   list.Add(Named("SMITH", 2));
   list.Add(Named("smith", 3));
@@ -144,32 +183,31 @@ TEST(UserList, FirstEntryUnderAKeyWinsAndLaterOnesAreDropped) {
 }
 
 TEST(UserList, LongNamesKeepTheirFirst25CharactersAsTheKey) {
-  UserList list;
+  TestList list;
   list.Add(Named(std::string(25, 'a') + "x"));
   list.Add(Named(std::string(25, 'A') + "y"));  // the same first 25: dropped
   list.Add(Named(std::string(24, 'a')));
-  EXPECT_EQ((std::vector<std::string>{std::string(24, 'a'), std::string(25, 'a')}), Names(list));
+  EXPECT_EQ((std::vector<std::string>{std::string(24, 'a'), std::string(25, 'a') + "x"}),
+            Names(list));
 }
 
 // Every byte differs, so a field moved or lost shows; name lengths below, at and above 25 and
 // above the 35 bytes a record has room for.
-TEST(UserList, RecordsAreKeptAsTheirEntryWouldBeWritten) {
+TEST(ExportEntries, KovaRecordsAreCopiedAsTheirEntryWouldBeWritten) {
   for (const std::uint8_t length : {0, 3, 25, 26, 35, 40, 255}) {
     SCOPED_TRACE(static_cast<int>(length));
     KovaRecord bytes;
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x41 + i);
     bytes[kova_offset::NameLength] = length;
-    UserList list;
-    list.AddRecord(bytes);
-    std::vector<KovaRecord> walked;
-    list.Walk([&walked](const KovaRecord& r) { walked.push_back(r); });
-    ASSERT_EQ(1u, walked.size());
-    EXPECT_EQ(WriteKovaRecord(ReadKovaRecord(bytes)), walked[0]);
+    KovaRecord copied;
+    CopyKovaRecord(bytes, copied);
+    EXPECT_EQ(WriteKovaRecord(ReadKovaRecord(bytes)), copied);
+    EXPECT_EQ(std::min<std::size_t>(length, 25), KovaRecordName(bytes).size());
   }
 }
 
 TEST(UserList, FreeEmptiesTheListForReuse) {
-  UserList list;
+  TestList list;
   list.Add(Named("A"));
   list.Add(Named("B"));
   list.Free();
@@ -189,11 +227,13 @@ TEST(UserList, SameEntriesOrderAndRefusalsAsTheLinkedList) {
   const std::string stems[] = {"", "Johnathan ", "JOHNATHAN SMITHERSON", "Mary-ann O'neil-smythe"};
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
-    UserList list;
+    TestList list;
     ReferenceList reference;
-    int count = 1 + static_cast<int>(random() % 400);
+    // Some rounds are long enough that names sharing a stem tie in runs longer than a short run.
+    int count = 1 + static_cast<int>(random() % (round % 5 == 4 ? 3000 : 400));
     int second_file =
         static_cast<int>(random() % static_cast<unsigned>(count));  // where the second file starts
+    if (round % 8 == 1) second_file = count;  // one file only, and so (below) all of it sorted
     const bool long_names = round % 3 != 0;
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
@@ -222,20 +262,8 @@ TEST(UserList, SameEntriesOrderAndRefusalsAsTheLinkedList) {
       if (reference.Insert(entry) && i >= second_file) ++accepted_later;
       list.Add(entry);
     }
-    EXPECT_EQ(accepted_later, list.Settle(static_cast<std::size_t>(second_file)));
+    EXPECT_EQ(accepted_later, list.Settle(static_cast<std::uint32_t>(second_file)));
     EXPECT_EQ(reference.Entries(), Walked(list));
-    std::vector<std::uint8_t> walked_bytes;
-    std::vector<std::uint8_t> copied;
-    list.Walk([&walked_bytes](const KovaRecord& r) {
-      walked_bytes.insert(walked_bytes.end(), r.begin(), r.end());
-    });
-    // In pieces of three records and a spare byte, as a writer filling a buffer would copy.
-    std::vector<std::uint8_t> piece(3 * kKovaRecordSize + 1);
-    for (std::size_t n; (n = list.CopyRecords(piece, copied.size() / kKovaRecordSize)) > 0;) {
-      copied.insert(copied.end(), piece.begin(),
-                    piece.begin() + static_cast<std::ptrdiff_t>(n * kKovaRecordSize));
-    }
-    EXPECT_EQ(walked_bytes, copied);
   }
 }
 

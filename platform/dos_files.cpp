@@ -78,6 +78,15 @@ void ByteFile::Flush() {
   file_ops::SyncOrThrow(files_, handle_, path_);
 }
 
+const std::uint8_t* ByteFile::MapRead(std::uint64_t size) {
+  RequireOpen(handle_, "map", path_);
+  const std::uint8_t* view = nullptr;
+  if (files_.MapRead(handle_, size, &view) != 0) return nullptr;
+  return view;
+}
+
+void ByteFile::Unmap(const std::uint8_t* view, std::uint64_t size) { files_.Unmap(view, size); }
+
 RecordFile::RecordFile(FileSystem& files, std::size_t record_size)
     : file_(files), record_size_(record_size) {
   assert(record_size > 0);

@@ -38,6 +38,10 @@ class ByteFile {
   void Write(std::span<const std::uint8_t> bytes);
   void Flush();
   const std::string& path() const { return path_; }
+  // A read-only view of the file's first `size` bytes, or nullptr where the file system offers
+  // none (then read instead); Unmap it before the file closes.
+  const std::uint8_t* MapRead(std::uint64_t size);
+  void Unmap(const std::uint8_t* view, std::uint64_t size);
 
  private:
   FileSystem& files_;

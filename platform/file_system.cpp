@@ -2,6 +2,8 @@
 // fault-injecting file system can name the Nth.
 #include "platform/file_system.h"
 
+#include <cerrno>
+
 namespace platform {
 
 int FileSystem::Open(const std::string& path, OpenMode mode, int* handle) {
@@ -86,6 +88,19 @@ int FileSystem::MakeDirectory(const std::string& path) {
   ++operation_count_;
   return DoMakeDirectory(path);
 }
+
+int FileSystem::MapRead(int handle, std::uint64_t size, const std::uint8_t** view) {
+  *view = nullptr;
+  return DoMapRead(handle, size, view);
+}
+
+void FileSystem::Unmap(const std::uint8_t* view, std::uint64_t size) {
+  if (view != nullptr) DoUnmap(view, size);
+}
+
+int FileSystem::DoMapRead(int, std::uint64_t, const std::uint8_t**) { return ENOTSUP; }
+
+void FileSystem::DoUnmap(const std::uint8_t*, std::uint64_t) {}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');

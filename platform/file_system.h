@@ -60,6 +60,12 @@ class FileSystem {
   int RealPath(const std::string& path, std::string* real);
   int MakeDirectory(const std::string& path);
 
+  // A read-only view of an open file's first `size` bytes, for reading its records in any order
+  // without a read per record; ENOTSUP where the back end has none (the caller then reads).
+  // Not counted: it neither reads nor changes the disk by itself. Release with Unmap.
+  int MapRead(int handle, std::uint64_t size, const std::uint8_t** view);
+  void Unmap(const std::uint8_t* view, std::uint64_t size);
+
   std::uint64_t operation_count() const { return operation_count_; }
 
  protected:
@@ -80,6 +86,8 @@ class FileSystem {
   virtual int DoList(const std::string& directory, std::vector<std::string>* names) = 0;
   virtual int DoRealPath(const std::string& path, std::string* real) = 0;
   virtual int DoMakeDirectory(const std::string& path) = 0;
+  virtual int DoMapRead(int handle, std::uint64_t size, const std::uint8_t** view);
+  virtual void DoUnmap(const std::uint8_t* view, std::uint64_t size);
 
  private:
   std::uint64_t operation_count_ = 0;

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,20 @@ int HostFileSystem::DoRealPath(const std::string& path, std::string* real) {
 
 int HostFileSystem::DoMakeDirectory(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int HostFileSystem::DoMapRead(int handle, std::uint64_t size, const std::uint8_t** view) {
+  if (size == 0 || size > static_cast<std::uint64_t>(SIZE_MAX)) return ENOTSUP;
+  void* memory = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, handle, 0);
+  if (memory == MAP_FAILED) return errno;
+  // Read ahead from disk now, if the file is not in the page cache already.
+  ::madvise(memory, static_cast<std::size_t>(size), MADV_WILLNEED);
+  *view = static_cast<const std::uint8_t*>(memory);
+  return 0;
+}
+
+void HostFileSystem::DoUnmap(const std::uint8_t* view, std::uint64_t size) {
+  ::munmap(const_cast<std::uint8_t*>(view), static_cast<std::size_t>(size));
 }
 
 }  // namespace platform

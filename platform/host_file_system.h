@@ -25,6 +25,10 @@ class HostFileSystem : public FileSystem {
   int DoList(const std::string& directory, std::vector<std::string>* names) override;
   int DoRealPath(const std::string& path, std::string* real) override;
   int DoMakeDirectory(const std::string& path) override;
+  // mmap, shared and read-only; an empty file or a failed mapping (an address-space limit) is
+  // ENOTSUP or the mapping's errno, and the caller reads instead.
+  int DoMapRead(int handle, std::uint64_t size, const std::uint8_t** view) override;
+  void DoUnmap(const std::uint8_t* view, std::uint64_t size) override;
 };
 
 }  // namespace platform

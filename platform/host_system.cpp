@@ -1,7 +1,8 @@
 // The host System: local time with weekday and hundredths, getenv, /proc/self/exe, and free
-// memory as the kernel and the control group limit see it.
+// memory as the kernel, the control group limits and the address-space limit leave it.
 #include "platform/host_system.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace platform {
 namespace {
 
 constexpr auto kMemoryCacheTime = std::chrono::milliseconds(10);
-constexpr const char* kCgroupRoot = "/sys/fs/cgroup";
+constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
 
 // The first number in a file ("max" or unreadable: nullopt).
 std::optional<std::int64_t> ReadNumber(const std::string& path) {
@@ -24,40 +25,86 @@ std::optional<std::int64_t> ReadNumber(const std::string& path) {
   return value;
 }
 
-std::int64_t MemAvailable() {
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  std::int64_t kilobytes = 0;
-  std::string unit;
-  while (in >> key >> kilobytes) {
-    std::getline(in, unit);
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  }
-  return std::numeric_limits<std::int64_t>::max();
-}
-
-// This process's cgroup v2 directory, from the "0::/path" line of /proc/self/cgroup.
-std::optional<std::string> CgroupPath() {
-  std::ifstream in("/proc/self/cgroup");
+// The kB figure of the line "name value kB" of a /proc style file, in bytes.
+std::optional<std::int64_t> ReadKilobytes(const std::string& path, const std::string& name) {
+  std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("0::", 0) == 0) return line.substr(3);
+    if (line.rfind(name, 0) != 0) continue;
+    const std::int64_t kilobytes = std::strtoll(line.c_str() + name.size(), nullptr, 10);
+    return kilobytes > kUnlimited / 1024 ? kUnlimited : kilobytes * 1024;
   }
   return std::nullopt;
 }
 
-// The least room left under any memory limit from this cgroup up to the root.
-std::int64_t CgroupRoom() {
-  std::int64_t room = std::numeric_limits<std::int64_t>::max();
-  const std::optional<std::string> path = CgroupPath();
-  if (!path) return room;
-  for (std::string dir = *path; !dir.empty() && dir != "/";
-       dir = dir.substr(0, dir.find_last_of('/'))) {
-    const std::string base = std::string(kCgroupRoot) + dir;
-    const std::optional<std::int64_t> max = ReadNumber(base + "/memory.max");
-    const std::optional<std::int64_t> current = ReadNumber(base + "/memory.current");
-    if (max && current) room = std::min(room, std::max<std::int64_t>(0, *max - *current));
+// This process's groups, from /proc/self/cgroup: the v2 path ("0::/path") and the v1 path of
+// the memory controller ("4:memory:/path", possibly "4:cpu,memory:/path").
+struct CgroupPaths {
+  std::optional<std::string> v2;
+  std::optional<std::string> v1_memory;
+};
+
+CgroupPaths ReadCgroupPaths(const std::string& self_cgroup) {
+  CgroupPaths paths;
+  std::ifstream in(self_cgroup);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string path = line.substr(second + 1);
+    if (line.rfind("0::", 0) == 0) {
+      paths.v2 = path;
+    } else if (controllers.find(",memory,") != std::string::npos) {
+      paths.v1_memory = path;
+    }
+  }
+  return paths;
+}
+
+// The least room left under a limit (limit file minus usage file) in the group at `path` under
+// `mount` and every group above it, the mount's own root included: inside a container the mount
+// is often the container's own group, whatever path the process is shown under.
+std::int64_t RoomUpFrom(const std::string& mount, std::string path, const char* limit_name,
+                        const char* usage_name) {
+  std::int64_t room = kUnlimited;
+  while (true) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    const std::string dir = mount + path;
+    const std::optional<std::int64_t> limit = ReadNumber(dir + "/" + limit_name);
+    const std::optional<std::int64_t> usage = ReadNumber(dir + "/" + usage_name);
+    if (limit && usage) room = std::min(room, std::max<std::int64_t>(0, *limit - *usage));
+    if (path.empty()) break;
+    path.erase(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
   }
   return room;
+}
+
+std::int64_t CgroupRoom(const MemorySources& sources) {
+  const CgroupPaths paths = ReadCgroupPaths(sources.self_cgroup);
+  std::int64_t room = kUnlimited;
+  if (paths.v2) {
+    // The unified hierarchy is the mount itself, or unified/ beside the v1 controllers.
+    for (const char* sub : {"", "/unified"}) {
+      room = std::min(
+          room, RoomUpFrom(sources.cgroup_root + sub, *paths.v2, "memory.max", "memory.current"));
+    }
+  }
+  if (paths.v1_memory) {
+    room = std::min(room, RoomUpFrom(sources.cgroup_root + "/memory", *paths.v1_memory,
+                                     "memory.limit_in_bytes", "memory.usage_in_bytes"));
+  }
+  return room;
+}
+
+// What the address-space limit leaves: RLIMIT_AS less the address space already mapped.
+std::int64_t AddressSpaceRoom(const MemorySources& sources) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > static_cast<rlim_t>(kUnlimited)) {
+    return kUnlimited;
+  }
+  const std::int64_t mapped = ReadKilobytes(sources.self_status, "VmSize:").value_or(0);
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(limit.rlim_cur) - mapped);
 }
 
 }  // namespace
@@ -99,7 +146,8 @@ std::string HostSystem::ExecutablePath() {
 std::int64_t HostSystem::FreeMemory() {
   const auto now = std::chrono::steady_clock::now();
   if (!measured_once_ || now - measured_ >= kMemoryCacheTime) {
-    free_memory_ = std::min(MemAvailable(), CgroupRoom());
+    free_memory_ = std::min({ReadKilobytes(sources_.meminfo, "MemAvailable:").value_or(kUnlimited),
+                             CgroupRoom(sources_), AddressSpaceRoom(sources_)});
     measured_ = now;
     measured_once_ = true;
   }

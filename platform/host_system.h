@@ -3,23 +3,36 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 
 #include "platform/system.h"
 
 namespace platform {
 
+// Where free memory is read from: the system's files, or a stand-in folder in tests.
+struct MemorySources {
+  std::string meminfo = "/proc/meminfo";
+  std::string self_status = "/proc/self/status";  // VmSize: the address space in use
+  std::string self_cgroup = "/proc/self/cgroup";
+  std::string cgroup_root = "/sys/fs/cgroup";  // v2 here or in unified/, v1 in memory/
+};
+
 class HostSystem : public System {
  public:
+  explicit HostSystem(MemorySources sources = {}) : sources_(std::move(sources)) {}
   // Local time; the calendar conversion is made once a second, so a caller may ask per record.
   DateTime Now() override;
   std::optional<std::string> Environment(const std::string& name) override;
   std::string ExecutablePath() override;  // /proc/self/exe
-  // MemAvailable of /proc/meminfo, within memory.max - memory.current of this process's
-  // control group and each one above it (cgroup v2) where a limit is set. Read again at most
-  // every 10 ms, so a caller may ask for every record.
+  // The least of: MemAvailable of /proc/meminfo; the room under each memory limit of this
+  // process's control group and every group above it (cgroup v2 memory.max - memory.current,
+  // cgroup v1 memory.limit_in_bytes - memory.usage_in_bytes); the address-space limit
+  // (RLIMIT_AS) less the address space mapped. Read again at most every 10 ms, so a caller may
+  // ask for every record.
   std::int64_t FreeMemory() override;
 
  private:
+  MemorySources sources_;
   std::time_t converted_second_ = -1;
   std::tm local_{};
   std::int64_t free_memory_ = 0;

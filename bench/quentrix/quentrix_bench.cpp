@@ -1,7 +1,9 @@
-// Times the real quentrix on USERS.KDB of 100,000 records and USERS of 32,767 (a third of the
-// names shared with the KOVA side, in other letter case) in a scratch directory, against the I/O
-// floor run on the same files; then the same at a tenth of the size, to show how it scales.
-// Prints seconds; the median of several runs of each.
+// Times the real quentrix against the I/O floor, both run in the same scratch directory on the
+// same files: USERS.KDB of 100,000, 1,000,000 and 5,000,000 records, and one already in name
+// order, each with a full PCBoard USERS of 65,535 records (a third of the names shared with the
+// KOVA side, in other letter case). Prints the medians of several runs, their ratio, the peak
+// resident memory, the peak heap and the heap per user above the base of an empty run.
+//   quentrix_bench [scratch dir]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,10 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -24,7 +28,8 @@ extern char** environ;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr int kRepeats = 7;
+constexpr int kRepeats = 5;
+constexpr int kPcbUsers = 65535;
 
 std::string RandomName(std::mt19937& random) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
@@ -50,31 +55,47 @@ std::string FlipCase(std::string name, std::mt19937& random) {
   return name;
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
 
-// USERS.KDB of kova_count records and USERS of pcb_count, every third PCBoard name a KOVA name.
-void MakeInputs(const std::string& dir, int kova_count, int pcb_count) {
+// USERS.KDB of kova_count records (in name order when sorted) and USERS of pcb_count, every
+// third PCBoard name a KOVA name in other letter case.
+void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sorted) {
   std::mt19937 random(4242);
   std::vector<std::string> kova_names;
+  kova_names.reserve(static_cast<std::size_t>(kova_count));
+  for (int i = 0; i < kova_count; ++i) kova_names.push_back(RandomName(random));
+  if (sorted) {
+    std::sort(kova_names.begin(), kova_names.end(), [](const std::string& a, const std::string& b) {
+      return std::memcmp(Upper(a).c_str(), Upper(b).c_str(), std::min(a.size(), b.size()) + 1) < 0;
+    });
+  }
   Bytes kova;
-  for (int i = 0; i < kova_count; ++i) {
-    const std::string name = RandomName(random);
-    kova_names.push_back(name);
+  kova.reserve(static_cast<std::size_t>(kova_count) * 51);
+  for (const std::string& name : kova_names) {
     Bytes r(51, 0);
     r[0] = static_cast<std::uint8_t>(name.size());
     std::copy(name.begin(), name.end(), r.begin() + 1);
-    for (int j = 36; j < 51; ++j)
+    for (int j = 36; j < 51; ++j) {
       r[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(random());
+    }
     kova.insert(kova.end(), r.begin(), r.end());
   }
   Bytes users;
   for (int i = 0; i < pcb_count; ++i) {
-    const std::string name = i % 3 == 0 ? FlipCase(kova_names[random() % kova_names.size()], random)
-                                        : RandomName(random);
+    const std::string name = i % 3 == 0 && !kova_names.empty()
+                                 ? FlipCase(kova_names[random() % kova_names.size()], random)
+                                 : RandomName(random);
     Bytes r(400, 0);
     std::fill_n(r.begin(), 25, ' ');
     std::copy(name.begin(), name.end(), r.begin());
@@ -92,8 +113,34 @@ void MakeInputs(const std::string& dir, int kova_count, int pcb_count) {
   WriteFile(dir + "/USERS", users);
 }
 
-// Seconds from spawning the program in dir (output to /dev/null) to its exit.
-double TimeRun(const std::string& dir, const std::vector<std::string>& argv) {
+struct Run {
+  double seconds = 0;
+  // Bytes, sampled while it runs: the kernel's resident high-water mark (mapped file pages
+  // included) and the most anonymous memory seen.
+  std::int64_t peak_resident = 0;
+  std::int64_t peak_heap = 0;
+};
+
+// The kB figure of one "Name:" line of /proc/<pid>/status, or -1.
+std::int64_t StatusKilobytes(pid_t pid, const char* name) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  std::int64_t value = -1;
+  const std::size_t n = std::strlen(name);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, name, n) == 0) value = std::strtoll(line + n, nullptr, 10);
+  }
+  std::fclose(f);
+  return value;
+}
+
+// Runs the program in dir (output to /dev/null) to its exit. With sample_heap, polls its
+// memory every 200 us (the run is then not timed fairly). The rusage high-water mark is of no
+// use here: a spawned child's starts from its parent's.
+Run RunIn(const std::string& dir, const std::vector<std::string>& argv, bool sample_heap) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -103,11 +150,22 @@ double TimeRun(const std::string& dir, const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(dir);
+  Run run;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   int status = 0;
-  if (spawned == 0) waitpid(pid, &status, 0);
+  if (spawned == 0) {
+    if (sample_heap) {
+      while (waitpid(pid, &status, WNOHANG) == 0) {
+        run.peak_heap = std::max(run.peak_heap, StatusKilobytes(pid, "RssAnon:") * 1024);
+        run.peak_resident = std::max(run.peak_resident, StatusKilobytes(pid, "VmHWM:") * 1024);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    } else {
+      waitpid(pid, &status, 0);
+    }
+  }
   const auto end = std::chrono::steady_clock::now();
   std::filesystem::current_path(here);
   posix_spawn_file_actions_destroy(&actions);
@@ -115,7 +173,8 @@ double TimeRun(const std::string& dir, const std::vector<std::string>& argv) {
     std::fprintf(stderr, "%s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return std::chrono::duration<double>(end - start).count();
+  run.seconds = std::chrono::duration<double>(end - start).count();
+  return run;
 }
 
 double Median(std::vector<double> v) {
@@ -126,29 +185,33 @@ double Median(std::vector<double> v) {
 struct Figures {
   double quentrix = 0;
   double floor = 0;
-  std::uintmax_t output_bytes = 0;
+  Run memory;
 };
 
-Figures Measure(const std::string& dir, int kova_count, int pcb_count) {
-  MakeInputs(dir, kova_count, pcb_count);
-  TimeRun(dir, {QUENTRIX_PATH});  // warm the page cache and learn the output size
+Figures Measure(const std::string& dir, int kova_count, int pcb_count, bool sorted) {
+  MakeInputs(dir, kova_count, pcb_count, sorted);
+  RunIn(dir, {QUENTRIX_PATH}, false);  // warm the page cache and learn the output size
+  const std::uintmax_t output_bytes = std::filesystem::file_size(dir + "/USERS.NEW");
   Figures f;
-  f.output_bytes = std::filesystem::file_size(dir + "/USERS.NEW");
   std::vector<double> q, fl;
   for (int i = 0; i < kRepeats; ++i) {
-    q.push_back(TimeRun(dir, {QUENTRIX_PATH}));
-    fl.push_back(TimeRun(dir, {IO_FLOOR_PATH, std::to_string(f.output_bytes)}));
+    q.push_back(RunIn(dir, {QUENTRIX_PATH}, false).seconds);
+    fl.push_back(RunIn(dir, {IO_FLOOR_PATH, std::to_string(output_bytes)}, false).seconds);
   }
   f.quentrix = Median(q);
   f.floor = Median(fl);
+  f.memory = RunIn(dir, {QUENTRIX_PATH}, true);
   return f;
 }
 
+double MiB(std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir_pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quentrix_bench.XXXXXX";
+  std::string base = argc > 1 ? argv[1] : std::string(tmp && *tmp ? tmp : "/tmp");
+  std::string dir_pattern = base + "/quentrix_bench.XXXXXX";
   std::vector<char> buffer(dir_pattern.begin(), dir_pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {
@@ -157,16 +220,44 @@ int main() {
   }
   const std::string dir = buffer.data();
 
-  const Figures big = Measure(dir, 100000, 32767);
-  std::printf("quentrix, USERS.KDB 100000 + USERS 32767 records: %.4f s\n", big.quentrix);
-  std::printf("I/O floor (read both, write %ju bytes, fsync):   %.4f s\n", big.output_bytes,
-              big.floor);
-  std::printf("ratio to the floor: %.2f (target <= 2), target under 1 s: %s\n",
-              big.quentrix / big.floor, big.quentrix < 1.0 ? "met" : "NOT met");
-  const Figures small = Measure(dir, 10000, 3277);
-  std::printf("quentrix, USERS.KDB 10000 + USERS 3277 records:   %.4f s\n", small.quentrix);
-  std::printf("scale from 10,000 to 100,000 records: %.2f x (target <= 12)\n",
-              big.quentrix / small.quentrix);
+  // The base: what an empty run holds (no USERS.KDB, an empty USERS).
+  MakeInputs(dir, 0, 0, false);
+  std::filesystem::remove(dir + "/USERS.KDB");
+  Run empty = RunIn(dir, {QUENTRIX_PATH}, true);
+  for (int i = 0; i < 4; ++i)
+    empty.peak_heap = std::max(empty.peak_heap, RunIn(dir, {QUENTRIX_PATH}, true).peak_heap);
+  std::printf("USERS %d records; median of %d runs; base heap of an empty run %.1f MiB\n",
+              kPcbUsers, kRepeats, MiB(empty.peak_heap));
+  std::printf(
+      "| USERS.KDB records | quentrix | floor | ratio | peak resident | peak heap | heap per user "
+      "|\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+  struct Case {
+    int kova;
+    bool sorted;
+  };
+  constexpr Case kCases[] = {{100000, false}, {1000000, false}, {5000000, false}, {5000000, true}};
+  bool met = true;
+  double per_record_small = 0;
+  double per_record_large = 0;
+  for (const Case& c : kCases) {
+    const Figures f = Measure(dir, c.kova, kPcbUsers, c.sorted);
+    const double users = c.kova + kPcbUsers;
+    const double per_user =
+        static_cast<double>(std::max<std::int64_t>(0, f.memory.peak_heap - empty.peak_heap)) /
+        users;
+    const double ratio = f.quentrix / f.floor;
+    met = met && ratio <= 2.0 && per_user <= 45.0;
+    if (c.kova == 100000) per_record_small = f.quentrix / users;
+    if (c.kova == 5000000 && !c.sorted) per_record_large = f.quentrix / users;
+    std::printf("| %d%s | %.3f s | %.3f s | %.2fx | %.0f MiB | %.1f MiB | %.1f B |\n", c.kova,
+                c.sorted ? " sorted" : "", f.quentrix, f.floor, ratio, MiB(f.memory.peak_resident),
+                MiB(f.memory.peak_heap), per_user);
+    std::fflush(stdout);
+  }
+  std::printf("time per user, 5,000,000 against 100,000: %.2fx (linear: about 1)\n",
+              per_record_large / per_record_small);
+  std::printf("targets (ratio <= 2, heap per user <= 45 B): %s\n", met ? "met" : "NOT met");
 
   std::filesystem::remove_all(dir);
   return 0;

@@ -1,0 +1,80 @@
+// The merge's entries, read where they lie.
+#include "export/export_entries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "export/kova_record.h"
+
+namespace quentrix {
+
+std::span<const std::uint8_t> KovaRecordName(std::span<const std::uint8_t> record) {
+  return record.subspan(kova_offset::NameChars,
+                        std::min<std::size_t>(record[kova_offset::NameLength], kKovaNameMax));
+}
+
+void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) {
+  using namespace kova_offset;
+  std::memcpy(out.data(), record.data(), kKovaRecordSize);
+  const std::size_t length = KovaRecordName(record).size();
+  out[NameLength] = static_cast<std::uint8_t>(length);
+  std::memset(out.data() + NameChars + length, 0, kKovaNameRoom - length);
+}
+
+ExportEntries::ExportEntries(platform::ByteFile* kova, std::uint64_t kova_records)
+    : kova_records_(kova_records) {
+  if (kova != nullptr && kova_records > 0) {
+    kova_ = std::make_unique<RecordView>(*kova, kKovaRecordSize, kova_records);
+  }
+}
+
+void ExportEntries::BeginPcbUsers(platform::ByteFile& users, std::uint64_t users_records) {
+  numbers_.reserve(users_records);
+  if (users_records > 0) {
+    users_ = std::make_unique<RecordView>(users, kPcbUserRecordSize, users_records);
+  }
+}
+
+void ExportEntries::AddPcbUser(std::int32_t user_number, const DatedPacked& today) {
+  if (days_.empty() || days_.back().second != today) days_.emplace_back(numbers_.size(), today);
+  numbers_.push_back(user_number);
+}
+
+void ExportEntries::KeyOf(std::uint32_t arrival, Key& key) {
+  if (arrival < kova_records_) {
+    key = MakeKey(KovaRecordName(kova_->At(arrival)));
+  } else {
+    key = MakeKey(PcbUserName(users_->At(arrival - kova_records_).first<kPcbUserRecordSize>()));
+  }
+}
+
+std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,
+                                        std::span<std::uint8_t> out) {
+  const std::size_t end =
+      std::max(from, std::min(list.size(), from + out.size() / kKovaRecordSize));
+  constexpr std::size_t kAhead = 16;  // records are read out of file order: fetch ahead
+  std::uint8_t* to = out.data();
+  for (std::size_t i = from; i < end; ++i, to += kKovaRecordSize) {
+    if (i + kAhead < end && list.ArrivalAt(i + kAhead) < kova_records_) {
+      kova_->Prefetch(list.ArrivalAt(i + kAhead));
+    }
+    const std::uint32_t arrival = list.ArrivalAt(i);
+    const std::span<std::uint8_t, kKovaRecordSize> record(to, kKovaRecordSize);
+    if (arrival < kova_records_) {
+      CopyKovaRecord(kova_->At(arrival), record);
+      continue;
+    }
+    const std::uint64_t user = arrival - kova_records_;
+    const auto day =
+        std::upper_bound(days_.begin(), days_.end(), user,
+                         [](std::uint64_t u, const std::pair<std::uint64_t, DatedPacked>& d) {
+                           return u < d.first;
+                         });
+    MakeEntryFromPcbUser(users_->At(user).first<kPcbUserRecordSize>(), std::prev(day)->second,
+                         numbers_[user], entry_);
+    WriteKovaRecord(entry_, record);
+  }
+  return end - from;
+}
+
+}  // namespace quentrix

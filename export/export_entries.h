@@ -1,0 +1,51 @@
+// Where the entries of the user list lie while QUENTRIX merges: a KOVA record of USERS.KDB (the
+// first arrivals, one for each record) or a PCBoard user of USERS (the later ones). What a
+// PCBoard user's entry needs beyond its USERS record is held here: its new user number and the
+// date on which it was made. Gives the list whole keys, and writes the kept entries as records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "export/pcboard_entry.h"
+#include "export/record_view.h"
+#include "export/user_list.h"
+#include "platform/large_memory.h"
+
+namespace quentrix {
+
+// The name bytes of a KOVA record as its entry keeps them: at most the first 25.
+std::span<const std::uint8_t> KovaRecordName(std::span<const std::uint8_t> record);
+// The record as WriteKovaRecord(ReadKovaRecord(record)) gives it, without making the entry: the
+// name cut to 25 characters and the name bytes after it zero.
+void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t> out);
+
+class ExportEntries : public KeySource {
+ public:
+  // USERS.KDB's records are arrivals 0..kova_records-1 (kova may be null when there are none).
+  ExportEntries(platform::ByteFile* kova, std::uint64_t kova_records);
+
+  // The PCBoard users: USERS holds users_records whole records, arrivals from kova_records on.
+  void BeginPcbUsers(platform::ByteFile& users, std::uint64_t users_records);
+  // The user number and the day of the next PCBoard user, in the order of USERS.
+  void AddPcbUser(std::int32_t user_number, const DatedPacked& today);
+
+  void KeyOf(std::uint32_t arrival, Key& key) override;
+  // The kept entries from number `from` on, in the list's order, as KOVA user records into out:
+  // as many whole ones as fit. Gives how many it wrote.
+  std::size_t WriteRecords(const UserList& list, std::size_t from, std::span<std::uint8_t> out);
+
+ private:
+  std::uint64_t kova_records_;
+  std::unique_ptr<RecordView> kova_;
+  std::unique_ptr<RecordView> users_;
+  std::vector<std::int32_t, platform::LargeAllocator<std::int32_t>> numbers_;
+  // (first PCBoard user, its day): the clock's date changes at most a few times in a run.
+  std::vector<std::pair<std::uint64_t, DatedPacked>> days_;
+  KovaUserEntry entry_;
+};
+
+}  // namespace quentrix

@@ -1,0 +1,46 @@
+// The records of an open input file in any order, for writing USERS.NEW from where its entries
+// lie: through a read-only mapping where the file system offers one, else read a block of
+// records at a time (also where an address-space limit leaves no room to map the file).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace quentrix {
+
+class RecordView {
+ public:
+  // file is open and holds at least `records` whole records of record_size bytes.
+  RecordView(platform::ByteFile& file, std::size_t record_size, std::uint64_t records);
+  ~RecordView();
+  RecordView(const RecordView&) = delete;
+  RecordView& operator=(const RecordView&) = delete;
+
+  // Record `index` (counting from 0, below records); valid until the next call.
+  std::span<const std::uint8_t> At(std::uint64_t index);
+  // A hint that record `index` is wanted soon.
+  void Prefetch(std::uint64_t index) const {
+    if (view_ == nullptr) return;
+    const std::uint8_t* at = view_ + index * record_size_;
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + record_size_ - 1);  // a record may straddle two cache lines
+  }
+  bool mapped() const { return view_ != nullptr; }
+
+  static constexpr std::size_t kBlockBytes = 16 * 1024;
+
+ private:
+  platform::ByteFile& file_;
+  std::size_t record_size_;
+  std::uint64_t records_;
+  const std::uint8_t* view_ = nullptr;
+  std::vector<std::uint8_t> block_;
+  std::uint64_t block_first_ = 0;
+  std::uint64_t block_records_ = 0;
+};
+
+}  // namespace quentrix
