@@ -6,7 +6,7 @@
 
 #include "common/colours_and_glyphs.h"
 #include "common/screen.h"
-#include "platform/keys.h"
+#include "config/edit_context.h"
 
 namespace talvcfg {
 
@@ -54,13 +54,10 @@ MergedFlags MergeFlags(const AttributeLines& lines, std::uint8_t user_flags,
   return merged;
 }
 
-void EditAttributes(platform::Console& console, ConfigRecord& record) {
-  const common::WindowState state = common::SaveWindowState(console);
-  common::SetCursorShape(console, 0, 0);
-  AttributeLines lines = SplitFlags(record.UserFlags(), record.UserFlags2());
-  auto saved = std::make_unique<platform::ScreenImage>();
-  common::SaveScreen(console, *saved);
+namespace {
 
+// The box, the labels and every line's value, in the window of the lines.
+void DrawAttributeWindow(platform::Console& console, const AttributeLines& lines) {
   console.TextBackground(kCyan);
   console.TextColor(kWhite);
   common::FramedBox(console, 10, 5, 60, 15, kLightCyan, kCyan, /*margin=*/false, /*shadow=*/true);
@@ -72,25 +69,49 @@ void EditAttributes(platform::Console& console, ConfigRecord& record) {
     console.Write("= ");
     WriteValue(console, line, lines[line - 1], /*padded=*/false);
   }
+}
 
+// Keys until Esc: the current line's value on red, Enter switches it, Up and Down move (no wrap
+// at either end) and write the line left back on cyan.
+void SwitchAttributes(platform::Console& console, AttributeLines& lines) {
   int current = 1;
+  const auto move_to = [&](int line) {
+    if (line < 1 || line > kAttributeLines) return;
+    console.TextBackground(kCyan);
+    WriteValue(console, current, lines[current - 1], /*padded=*/true);
+    current = line;
+  };
   for (;;) {
     console.TextBackground(kRed);
     WriteValue(console, current, lines[current - 1], /*padded=*/true);
-    const platform::Key k = console.ReadKey();
-    if (!k.extended && k.code == platform::key::kEsc) break;
-    if (!k.extended && k.code == platform::key::kEnter) {
-      lines[current - 1] = !lines[current - 1];
-      continue;  // written again on red at the top of the loop
-    }
-    const bool up = k.extended && k.code == platform::key::kUp && current > 1;
-    const bool down = k.extended && k.code == platform::key::kDown && current < kAttributeLines;
-    if (up || down) {
-      console.TextBackground(kCyan);
-      WriteValue(console, current, lines[current - 1], /*padded=*/true);
-      current += up ? -1 : 1;
+    switch (KeyCode(console.ReadKey())) {
+      case key_code::kEsc:
+        return;
+      case key_code::kEnter:
+        lines[current - 1] = !lines[current - 1];
+        break;
+      case key_code::kUp:
+        move_to(current - 1);
+        break;
+      case key_code::kDown:
+        move_to(current + 1);
+        break;
+      default:
+        break;
     }
   }
+}
+
+}  // namespace
+
+void EditAttributes(platform::Console& console, ConfigRecord& record) {
+  const common::WindowState state = common::SaveWindowState(console);
+  common::SetCursorShape(console, 0, 0);
+  AttributeLines lines = SplitFlags(record.UserFlags(), record.UserFlags2());
+  auto saved = std::make_unique<platform::ScreenImage>();
+  common::SaveScreen(console, *saved);
+  DrawAttributeWindow(console, lines);
+  SwitchAttributes(console, lines);
 
   const MergedFlags merged = MergeFlags(lines, record.UserFlags(), record.UserFlags2());
   record.SetUserFlags(merged.user_flags);

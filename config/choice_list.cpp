@@ -2,7 +2,7 @@
 #include "config/choice_list.h"
 
 #include "common/screen.h"
-#include "platform/keys.h"
+#include "config/edit_context.h"
 
 namespace talvcfg {
 
@@ -13,80 +13,74 @@ void Paint(platform::Console& console, const ChoiceItem& item, std::uint8_t attr
   common::RecolourRowDirect(console, item.Left, item.Right, item.Row);
 }
 
-std::uint8_t UpCase(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
+int UpCase(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
-const ChoiceNode* ChoiceList::WithHotKey(std::uint8_t code) const {
-  for (const auto& node : nodes_) {
-    if (node->Item.HotKey != 0 && node->Item.HotKey == UpCase(code)) return node.get();
-  }
-  return nullptr;
-}
-
-void ChoiceList::Init() {
-  Current = nullptr;
-  Selected = 1;
-  Cancelled = false;
-}
-
 void ChoiceList::AddChoice(const ChoiceItem& item, std::uint8_t index) {
-  auto node = std::make_unique<ChoiceNode>();
-  node->Item = item;
-  if (Current == nullptr) {
-    node->Index = index == AutoIndex ? 1 : index;
-    node->Next = node->Prev = node.get();
-    Current = node.get();
-  } else {
-    ChoiceNode* last = Current;
-    while (last->Next->Index > last->Index) last = last->Next;
-    ChoiceNode* first = last->Next;
-    node->Index = index == AutoIndex ? static_cast<std::uint8_t>(last->Index + 1) : index;
-    node->Prev = last;
-    node->Next = first;
-    last->Next = node.get();
-    first->Prev = node.get();
+  if (lines_.empty()) {
+    lines_.push_back({item, index == AutoIndex ? std::uint8_t{1} : index});
+    current_ = 0;
+    return;
   }
-  nodes_.push_back(std::move(node));
+  std::size_t last = current_;
+  while (lines_[Next(last)].Index > lines_[last].Index) last = Next(last);
+  const std::uint8_t number =
+      index == AutoIndex ? static_cast<std::uint8_t>(lines_[last].Index + 1) : index;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1), {item, number});
+  if (last + 1 <= current_) ++current_;
+}
+
+void ChoiceList::Highlight(platform::Console& console, std::size_t at) {
+  Paint(console, lines_[current_].Item, lines_[current_].Item.LowAttr);
+  current_ = at;
+  Paint(console, lines_[current_].Item, lines_[current_].Item.HighAttr);
+}
+
+std::optional<std::size_t> ChoiceList::WithHotKey(int code) const {
+  for (std::size_t at = 0; at < lines_.size(); ++at) {
+    const std::uint8_t hot = lines_[at].Item.HotKey;
+    if (hot != 0 && IsCharacter(code) && hot == UpCase(code)) return at;
+  }
+  return std::nullopt;
 }
 
 void ChoiceList::RunChoice(platform::Console& console) {
-  if (Current == nullptr) return;
+  if (lines_.empty()) return;
   const std::uint8_t kept_attr = console.text_attr();
   // A Selected above every Index would walk the ring for ever: one lap at most.
-  for (std::size_t steps = 0; Current->Index < Selected && steps < nodes_.size(); ++steps) {
-    Current = Current->Next;
+  for (std::size_t steps = 0; lines_[current_].Index < selected_ && steps < lines_.size();
+       ++steps) {
+    current_ = Next(current_);
   }
-  Cancelled = false;
-  Paint(console, Current->Item, Current->Item.HighAttr);
-  for (;;) {
-    const platform::Key k = console.ReadKey();
-    if (!k.extended && k.code == platform::key::kEnter) {
-      Selected = Current->Index;
-      break;
-    }
-    if (!k.extended && k.code == platform::key::kEsc) {
-      Cancelled = true;
-      break;
-    }
-    if (const ChoiceNode* hot = k.extended ? nullptr : WithHotKey(k.code)) {
-      Selected = hot->Index;
-      break;
-    }
-    if (k.extended && (k.code == platform::key::kUp || k.code == platform::key::kDown)) {
-      Paint(console, Current->Item, Current->Item.LowAttr);
-      Current = k.code == platform::key::kUp ? Current->Prev : Current->Next;
-      Paint(console, Current->Item, Current->Item.HighAttr);
+  cancelled_ = false;
+  Paint(console, lines_[current_].Item, lines_[current_].Item.HighAttr);
+  for (bool open = true; open;) {
+    const int code = KeyCode(console.ReadKey());
+    switch (code) {
+      case key_code::kEnter:
+        selected_ = lines_[current_].Index;
+        open = false;
+        break;
+      case key_code::kEsc:
+        cancelled_ = true;
+        open = false;
+        break;
+      case key_code::kUp:
+        Highlight(console, Prev(current_));
+        break;
+      case key_code::kDown:
+        Highlight(console, Next(current_));
+        break;
+      default:
+        if (const std::optional<std::size_t> hot = WithHotKey(code)) {
+          selected_ = lines_[*hot].Index;
+          open = false;
+        }
+        break;
     }
   }
   console.SetTextAttr(kept_attr);
-}
-
-void ChoiceList::FreeChoices() {
-  nodes_.clear();
-  Current = nullptr;
 }
 
 }  // namespace talvcfg

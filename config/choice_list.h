@@ -1,9 +1,10 @@
-// The choice list: a ring of screen lines, one highlighted, moved with Up and Down (wrapping at
-// both ends) and chosen with Enter or left with Esc.
+// The choice list: screen lines in a ring, one highlighted, moved with Up and Down (wrapping at
+// both ends) and chosen with Enter or a line's hot key, or left with Esc.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/console.h"
@@ -22,33 +23,34 @@ struct ChoiceItem {
   std::uint8_t HotKey = 0;    // a capital letter that chooses the line at once, either case; 0 none
 };
 
-struct ChoiceNode {
-  ChoiceNode* Next = nullptr;  // the ring: the last node's Next is the first
-  ChoiceNode* Prev = nullptr;
-  ChoiceItem Item;
-  std::uint8_t Index = 1;
-};
-
 class ChoiceList {
  public:
-  ChoiceList() { Init(); }
-
-  // Current null, Selected 1, Cancelled false.
-  void Init();
+  // Adds a line behind the ring's last one (the line before the numbers stop rising, walking on
+  // from the current line); the first line added is the current one.
   void AddChoice(const ChoiceItem& item, std::uint8_t index);
-  // Starts on the line whose Index is Selected (or the next one above it) and reads keys until
-  // Enter (Selected := that line's Index), a line's HotKey (Selected := its Index) or Esc
-  // (Cancelled). The text attribute is kept.
+  // Before a run: the Index to start on. Afterwards: the Index chosen (unchanged by Esc).
+  void SetSelected(std::uint8_t index) { selected_ = index; }
+  std::uint8_t Selected() const { return selected_; }
+  bool Cancelled() const { return cancelled_; }  // the latest run ended with Esc
+  // Starts on the first line from the current one whose Index is not below Selected (one lap
+  // at most) and reads keys until Enter (Selected := that line's Index), a line's HotKey
+  // (Selected := its Index) or Esc (Cancelled). The text attribute is kept.
   void RunChoice(platform::Console& console);
-  void FreeChoices();
-
-  ChoiceNode* Current = nullptr;
-  std::uint8_t Selected = 1;
-  bool Cancelled = false;
 
  private:
-  const ChoiceNode* WithHotKey(std::uint8_t code) const;  // null when no line has it
-  std::vector<std::unique_ptr<ChoiceNode>> nodes_;        // owns the ring's nodes
+  struct Line {
+    ChoiceItem Item;
+    std::uint8_t Index = 1;
+  };
+  std::size_t Next(std::size_t at) const { return (at + 1) % lines_.size(); }
+  std::size_t Prev(std::size_t at) const { return (at + lines_.size() - 1) % lines_.size(); }
+  void Highlight(platform::Console& console, std::size_t at);
+  std::optional<std::size_t> WithHotKey(int code) const;
+
+  std::vector<Line> lines_;  // in ring order
+  std::size_t current_ = 0;
+  std::uint8_t selected_ = 1;
+  bool cancelled_ = false;
 };
 
 }  // namespace talvcfg

@@ -61,9 +61,10 @@ std::uint8_t UpCase(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
 
-FieldItem Field(std::string text, int column, int row, int max_length,
+FieldItem Field(ConfigFieldId id, std::string text, int column, int row, int max_length,
                 const std::bitset<256>& allowed) {
   FieldItem item;
+  item.Id = id;
   item.Text = std::move(text);
   item.Column = static_cast<std::uint8_t>(column);
   item.Row = static_cast<std::uint8_t>(row);
@@ -71,6 +72,19 @@ FieldItem Field(std::string text, int column, int row, int max_length,
   item.Width = static_cast<std::uint8_t>(max_length + 1);
   item.Allowed = allowed;
   return item;
+}
+
+// The text of a number field as the number it stores; other fields' texts as they stand.
+std::string StoredText(const FieldItem& field) {
+  switch (field.Id) {
+    case BasicSecurityField:
+    case PageLengthField:
+      return std::to_string(ByteFromText(field.Text));
+    case SiteNumberField:
+      return std::to_string(SiteFromText(field.Text));
+    default:
+      return field.Text;
+  }
 }
 
 }  // namespace
@@ -112,88 +126,81 @@ void DrawConfigScreen(platform::Console& console, common::OffScreenImage& image,
 
 std::vector<FieldItem> ConfigFields(const ConfigRecord& record) {
   std::vector<FieldItem> fields;
-  fields.push_back(Field(record.LogPath(), 24, 6, kPathCapacity, {}));
-  fields.push_back(Field(record.KovaPath(), 29, 8, kPathCapacity, {}));
-  fields.push_back(Field(std::to_string(record.BasicSecurity()), 30, 10, 3, kDigits));
+  fields.push_back(Field(LogPathField, record.LogPath(), 24, 6, kPathCapacity, {}));
+  fields.push_back(Field(KovaPathField, record.KovaPath(), 29, 8, kPathCapacity, {}));
+  fields.push_back(
+      Field(BasicSecurityField, std::to_string(record.BasicSecurity()), 30, 10, 3, kDigits));
   if (record.SiteEditable()) {
-    fields.push_back(Field(std::to_string(record.SiteNumber()), 27, 12, 3, kDigits));
+    fields.push_back(
+        Field(SiteNumberField, std::to_string(record.SiteNumber()), 27, 12, 3, kDigits));
   }
-  fields.push_back(Field(std::to_string(record.PageLength()), 30, 16, 3, kDigits));
-  fields.push_back(Field(CharText(record.ExpertMode()), 30, 17, 1, kYesNo));
-  fields.push_back(Field(CharText(record.DeleteFlag()), 30, 18, 1, kYesNo));
-  fields.push_back(Field(CharText(record.Protocol()), 60, 17, 1, kProtocolLetters));
+  fields.push_back(Field(PageLengthField, std::to_string(record.PageLength()), 30, 16, 3, kDigits));
+  fields.push_back(Field(ExpertModeField, CharText(record.ExpertMode()), 30, 17, 1, kYesNo));
+  fields.push_back(Field(DeleteFlagField, CharText(record.DeleteFlag()), 30, 18, 1, kYesNo));
+  fields.push_back(Field(ProtocolField, CharText(record.Protocol()), 60, 17, 1, kProtocolLetters));
   return fields;
 }
 
 ConfigForm::ConfigForm(EditContext& context, ConfigRecord& record)
-    : Form(context), record_(record) {}
+    : Form(context), record_(record) {
+  for (const FieldItem& field : ConfigFields(record_)) {
+    AddField(field);
+    Hold(field);
+  }
+  std::bitset<256> exit_keys;
+  exit_keys.set(platform::key::kF1);
+  exit_keys.set(platform::key::kF2);
+  SetExitKeys(exit_keys);
+}
+
+std::uint8_t ConfigForm::HeldChar(ConfigFieldId id) const {
+  return held_[static_cast<std::size_t>(id)];
+}
+
+void ConfigForm::Hold(const FieldItem& field) {
+  if (!field.Text.empty()) held_[static_cast<std::size_t>(field.Id)] = field.Text[0];
+}
 
 void ConfigForm::OnExitKey() {
   if (context().LastExitKey == platform::key::kF2) EditAttributes(context().console, record_);
 }
 
 void ConfigForm::AfterField() {
-  FieldItem& item = Current->Item;
-  if (!item.Text.empty()) held_[Current->Index] = static_cast<std::uint8_t>(item.Text[0]);
+  FieldItem& field = MutableCurrentField();
+  Hold(field);
   // A number field shows the number it will store, so what the operator sees is what is saved.
-  std::string stored;
-  switch (kinds_[Current->Index]) {
-    case FieldByte:
-      stored = std::to_string(ByteFromText(item.Text));
-      break;
-    case FieldSite:
-      stored = std::to_string(SiteFromText(item.Text));
-      break;
-    case FieldText:
-      return;
-  }
-  if (stored == item.Text) return;
-  item.Text = stored;
+  const std::string stored = StoredText(field);
+  if (stored == field.Text) return;
+  field.Text = stored;
   platform::Console& console = context().console;
-  common::FillRowDirect(console, item.Column, item.Column + item.MaxLength, item.Row, ' ');
-  console.Write(item.Text);
+  common::FillRowDirect(console, field.Column, field.Column + field.MaxLength, field.Row, ' ');
+  console.Write(field.Text);
 }
 
 void ReadBackFields(const ConfigForm& form, ConfigRecord& record) {
-  const int e = record.SiteEditable() ? 1 : 0;
-  FieldItem item;
-  const auto text = [&](int index) {
-    item = FieldItem{};
-    form.GetField(index, &item);
-    return item.Text;
+  const auto text = [&](ConfigFieldId id) {
+    FieldItem field;
+    form.GetField(id, &field);
+    return field.Text;
   };
-  const auto one_char = [&](int index) {
-    const std::string t = text(index);
-    return UpCase(t.empty() ? form.HeldChar(index) : static_cast<std::uint8_t>(t[0]));
+  const auto one_char = [&](ConfigFieldId id) {
+    const std::string t = text(id);
+    return UpCase(t.empty() ? form.HeldChar(id) : static_cast<std::uint8_t>(t[0]));
   };
-  record.SetLogPath(text(1));
-  record.SetKovaPath(text(2));
-  record.SetBasicSecurity(ByteFromText(text(3)));
-  if (e == 1) record.SetSiteNumber(SiteFromText(text(4)));
-  record.SetPageLength(ByteFromText(text(4 + e)));
-  record.SetExpertMode(one_char(5 + e));
-  record.SetDeleteFlag(one_char(6 + e));
-  record.SetProtocol(one_char(7 + e));
-}
-
-void ConfigForm::AddConfigFields() {
-  for (const FieldItem& field : ConfigFields(record_)) {
-    AddField(field);
-    if (!field.Text.empty()) held_[nodes_added_] = static_cast<std::uint8_t>(field.Text[0]);
-    // The number fields are those of digits only; the site is the one on its own row.
-    if (field.Allowed == kDigits) kinds_[nodes_added_] = field.Row == 12 ? FieldSite : FieldByte;
-    ++nodes_added_;
-  }
-  ExitKeys.set(platform::key::kF1);
-  ExitKeys.set(platform::key::kF2);
+  record.SetLogPath(text(LogPathField));
+  record.SetKovaPath(text(KovaPathField));
+  record.SetBasicSecurity(ByteFromText(text(BasicSecurityField)));
+  if (record.SiteEditable()) record.SetSiteNumber(SiteFromText(text(SiteNumberField)));
+  record.SetPageLength(ByteFromText(text(PageLengthField)));
+  record.SetExpertMode(one_char(ExpertModeField));
+  record.SetDeleteFlag(one_char(DeleteFlagField));
+  record.SetProtocol(one_char(ProtocolField));
 }
 
 void EditConfig(EditContext& context, ConfigRecord& record) {
   ConfigForm form(context, record);
-  form.AddConfigFields();
   form.Run();
   ReadBackFields(form, record);
-  form.FreeFields();
 }
 
 }  // namespace talvcfg

@@ -18,29 +18,40 @@ namespace talvcfg {
 void DrawConfigScreen(platform::Console& console, common::OffScreenImage& image,
                       const common::Banner& banner, const ConfigRecord& record);
 
+// The form's fields, by which they are read back.
+enum ConfigFieldId {
+  LogPathField = 1,
+  KovaPathField,
+  BasicSecurityField,
+  SiteNumberField,
+  PageLengthField,
+  ExpertModeField,
+  DeleteFlagField,
+  ProtocolField,
+  kConfigFieldIds,
+};
+
 // The form's fields in Tab order; the site number only when it is editable.
 std::vector<FieldItem> ConfigFields(const ConfigRecord& record);
 
-// The form of the configuration screen: F2 opens the attribute pop-up on the record.
+// The form of the configuration screen, holding the fields of ConfigFields(record) and the exit
+// keys F1 and F2. F2 opens the attribute pop-up on the record; a number field, once left, shows
+// the number it stores.
 class ConfigForm : public Form {
  public:
   ConfigForm(EditContext& context, ConfigRecord& record);
-  // Adds the fields of ConfigFields(record) and sets the exit keys F1 and F2.
-  void AddConfigFields();
   // The character a one-character field last held when it was left with one, its initial
   // character until then; an emptied field stands for it.
-  std::uint8_t HeldChar(int index) const { return held_[static_cast<std::size_t>(index)]; }
+  std::uint8_t HeldChar(ConfigFieldId id) const;
 
  protected:
   void OnExitKey() override;
   void AfterField() override;
 
  private:
-  enum FieldKind { FieldText, FieldByte, FieldSite };
+  void Hold(const FieldItem& field);
   ConfigRecord& record_;
-  std::array<std::uint8_t, 256> held_{};
-  std::array<FieldKind, 256> kinds_{};  // by Index
-  int nodes_added_ = 1;                 // the Index the next added field gets
+  std::array<std::uint8_t, kConfigFieldIds> held_{};  // by id
 };
 
 // Copies the edited fields into record. Basic Security and Page Length above 255 store 255; a

@@ -1,17 +1,13 @@
 // The date editor and its validation of the day and month pairs.
 #include "config/date_editor.h"
 
-#include <optional>
 #include <string_view>
 
 #include "common/short_string.h"
-#include "platform/keys.h"
 
 namespace talvcfg {
 
 namespace {
-
-namespace key = platform::key;
 
 constexpr std::string_view kDateShape = "  -  -    ";
 constexpr int kBehindLast = 11;  // the position behind the last digit
@@ -39,55 +35,85 @@ bool IsPossibleDate(const std::string& text, bool day_first) {
   return first <= first_limit && second <= second_limit;
 }
 
-}  // namespace
+// The date in its cells: the cursor is always start + pos - 1, pos 1-based.
+class DateField {
+ public:
+  DateField(platform::Console& console, std::string& text)
+      : console_(console), text_(text), start_(console.WhereX()), row_(console.WhereY()) {}
 
-EditResult EditDate(EditContext& context, std::string& text) {
-  platform::Console& console = context.console;
-  NormaliseDate(text);
-  const std::string entry = text;
-  const int start = console.WhereX();
-  const int row = console.WhereY();
-  console.Write(text);
-  console.WriteChar(' ');
-  int pos = kBehindLast;  // 1-based; the cursor is start + pos - 1
-  console.GotoXY(start + pos - 1, row);
+  // The text and one blank written, the cursor behind the last digit.
+  void Open() {
+    console_.Write(text_);
+    console_.WriteChar(' ');
+  }
+  void PlaceCursor() { console_.GotoXY(start_ + pos_ - 1, row_); }
 
-  std::optional<EditResult> result;
-  while (!result) {
-    const platform::Key k = console.ReadKey();
-    const bool plain = !k.extended;
-    if (plain && k.code >= '0' && k.code <= '9') {
-      if (pos < kBehindLast) {
-        text[static_cast<std::size_t>(pos - 1)] = static_cast<char>(k.code);
-        console.WriteChar(k.code);
-        if (IsDash(++pos)) {
-          console.WriteChar('-');
-          ++pos;
-        }
-      }
-    } else if ((plain && k.code == key::kBackspace) || (!plain && k.code == key::kLeft)) {
-      if (pos > 1 && IsDash(--pos)) --pos;
-    } else if (!plain && k.code == key::kRight) {
-      if (pos < kBehindLast && IsDash(++pos)) ++pos;
-    } else if (plain && k.code == key::kTab) {
-      result = EditDown;
-    } else if (plain && k.code == key::kEnter) {
-      result = EditEnter;
-    } else if (plain && k.code == key::kEsc) {
-      result = EditEscape;
-    } else if (!plain && k.code == key::kUp) {
-      result = EditUp;
-    } else if (!plain && k.code == key::kDown) {
-      result = EditDown;
-    } else if (!plain && context.shared.exit_keys.test(k.code)) {
-      context.LastExitKey = k.code;
-      result = EditExitKey;
+  // A digit overwrites and steps over a dash; moving back or on steps over it too.
+  void Type(int digit) {
+    if (pos_ >= kBehindLast) return;
+    text_[static_cast<std::size_t>(pos_ - 1)] = static_cast<char>(digit);
+    console_.WriteChar(static_cast<std::uint8_t>(digit));
+    if (IsDash(++pos_)) {
+      console_.WriteChar('-');
+      ++pos_;
     }
-    console.GotoXY(start + pos - 1, row);
+  }
+  void Back() {
+    if (pos_ > 1 && IsDash(--pos_)) --pos_;
+  }
+  void Forward() {
+    if (pos_ < kBehindLast && IsDash(++pos_)) ++pos_;
   }
 
-  if (!IsPossibleDate(text, context.shared.day_first)) text = entry;
-  return *result;
+ private:
+  platform::Console& console_;
+  std::string& text_;
+  int start_;
+  int row_;
+  int pos_ = kBehindLast;
+};
+
+bool IsDigit(int code) { return code >= '0' && code <= '9'; }
+
+}  // namespace
+
+EditResult EditDate(EditContext& context, std::string& text, const EditKeys& keys) {
+  NormaliseDate(text);
+  const std::string entry = text;
+  DateField field(context.console, text);
+  field.Open();
+  // An impossible day or month puts the date back as it was at entry.
+  const auto end = [&](EditResult result) {
+    field.PlaceCursor();
+    if (!IsPossibleDate(text, context.shared.day_first)) text = entry;
+    return result;
+  };
+  for (;;) {
+    field.PlaceCursor();
+    const int code = context.ReadKey();
+    switch (code) {
+      case key_code::kBackspace:  // erases nothing
+      case key_code::kLeft:
+        field.Back();
+        break;
+      case key_code::kRight:
+        field.Forward();
+        break;
+      case key_code::kTab:
+      case key_code::kDown:
+        return end(EditDown);
+      case key_code::kUp:
+        return end(EditUp);
+      case key_code::kEnter:
+        return end(EditEnter);
+      case key_code::kEsc:
+        return end(EditEscape);
+      default:
+        if (IsDigit(code)) field.Type(code);
+        if (keys.Exits(code)) return end(context.ExitWith(code));
+        break;
+    }
+  }
 }
 
 }  // namespace talvcfg

@@ -64,7 +64,7 @@ TEST(DateEditor, KeysGiveTextCursorAndResult) {
     t.Type(c.keys);
     t.console.GotoXY(kStart, kRow);
     std::string text = c.initial;
-    EXPECT_EQ(c.result, EditDate(t.context, text));
+    EXPECT_EQ(c.result, EditDate(t.context, text, t.keys()));
     EXPECT_EQ(c.text, text);
     EXPECT_EQ(kStart + c.position - 1, t.shown_cursor().x);
   }
@@ -75,7 +75,7 @@ TEST(DateEditor, TypedDigitsAndSkippedDashesAreShown) {
   t.Type(kToFirst + "3112");
   t.console.GotoXY(kStart, kRow);
   std::string text = "01-02-1999";
-  EditDate(t.context, text);
+  EditDate(t.context, text, t.keys());
   EXPECT_EQ("31-12-1999", platform::RowText(t.shown(), kRow).substr(kStart - 1));
 }
 

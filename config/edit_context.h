@@ -1,10 +1,11 @@
-// What the form engine's editors share for a whole run: the console, the start-up state that
-// holds the accepted-character and exit-key sets, and the scan code of the latest exit key.
+// What the form engine's editors share: one integer space for every key, so that each editor
+// dispatches keys with one switch; the keys one edit takes; the console and the start-up's
+// settings (read, never changed); the scan code of the latest exit key.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
-#include "common/colours_and_glyphs.h"
 #include "common/startup.h"
 #include "platform/console.h"
 
@@ -19,13 +20,48 @@ enum EditResult {
   EditEnter = 5,    // Enter
 };
 
-struct EditContext {
-  platform::Console& console;
-  common::SharedState& shared;  // accepted_chars, exit_keys, day_first
-  std::uint8_t LastExitKey = 0;
+// A plain key is its character code (0..255), an extended key kExtendedKey + its scan code.
+inline constexpr int kExtendedKey = 256;
+inline constexpr int KeyCode(platform::Key key) {
+  return key.extended ? kExtendedKey + key.code : key.code;
+}
+inline constexpr bool IsCharacter(int code) { return code < kExtendedKey; }
+
+namespace key_code {
+inline constexpr int kBackspace = 8;
+inline constexpr int kTab = 9;
+inline constexpr int kEnter = 13;
+inline constexpr int kEsc = 27;
+inline constexpr int kF1 = kExtendedKey + 59;
+inline constexpr int kF2 = kExtendedKey + 60;
+inline constexpr int kHome = kExtendedKey + 71;
+inline constexpr int kUp = kExtendedKey + 72;
+inline constexpr int kLeft = kExtendedKey + 75;
+inline constexpr int kRight = kExtendedKey + 77;
+inline constexpr int kEnd = kExtendedKey + 79;
+inline constexpr int kDown = kExtendedKey + 80;
+inline constexpr int kDel = kExtendedKey + 83;
+}  // namespace key_code
+
+// The keys of one edit: the characters the line editor inserts, and the scan codes of the
+// extended keys that end the edit with EditExitKey.
+struct EditKeys {
+  std::bitset<256> accepted;
+  std::bitset<256> exit;
+  bool Accepts(int code) const { return IsCharacter(code) && accepted.test(code); }
+  bool Exits(int code) const { return !IsCharacter(code) && exit.test(code - kExtendedKey); }
 };
 
-// The glyph of an edit field's free part.
-using common::kLightShade;
+struct EditContext {
+  platform::Console& console;
+  const common::SharedState& shared;  // the default accepted characters, the date order
+  std::uint8_t LastExitKey = 0;
+  int ReadKey() { return KeyCode(console.ReadKey()); }
+  // The edit ends with the exit key of this code.
+  EditResult ExitWith(int code) {
+    LastExitKey = static_cast<std::uint8_t>(code - kExtendedKey);
+    return EditExitKey;
+  }
+};
 
 }  // namespace talvcfg

@@ -1,5 +1,7 @@
-// The form engine's list handling and its edit loop.
+// The form engine's edit loop.
 #include "config/form.h"
+
+#include <cassert>
 
 #include "common/screen.h"
 #include "common/short_string.h"
@@ -8,96 +10,67 @@
 
 namespace talvcfg {
 
-void Form::Init() {
-  FieldAttr = 32;
-  ExitKeys.reset();
-  Current = nullptr;
-  Done = false;
-  EnterHook = false;
-}
-
-FieldNode* Form::First() const {
-  FieldNode* node = Current;
-  while (node != nullptr && node->Prev != nullptr) node = node->Prev;
-  return node;
-}
-
 void Form::AddField(const FieldItem& item) {
-  auto node = std::make_unique<FieldNode>();
-  node->Item = item;
-  node->Item.Text = common::CutTo(item.Text, kFieldTextCapacity);
-  if (Current == nullptr) {
-    Current = node.get();
-  } else {
-    FieldNode* last = Current;
-    while (last->Next != nullptr) last = last->Next;
-    node->Prev = last;
-    node->Index = static_cast<std::uint8_t>(last->Index + 1);
-    last->Next = node.get();
-  }
-  nodes_.push_back(std::move(node));
+  fields_.push_back(item);
+  fields_.back().Text = common::CutTo(item.Text, kFieldTextCapacity);
 }
 
-bool Form::GetField(int index, FieldItem* item) const {
-  for (const FieldNode* node = First(); node != nullptr; node = node->Next) {
-    if (node->Index == index) {
-      *item = node->Item;
+bool Form::GetField(int id, FieldItem* item) const {
+  for (const FieldItem& field : fields_) {
+    if (field.Id == id) {
+      *item = field;
       return true;
     }
   }
   return false;
 }
 
-void Form::FreeFields() {
-  nodes_.clear();
-  Current = nullptr;
-}
-
 void Form::Run() {
-  platform::Console& console = context_.console;
-  common::SharedState& shared = context_.shared;
-  const std::bitset<256> kept_exit_keys = shared.exit_keys;
-  const std::bitset<256> kept_accepted = shared.accepted_chars;
-  shared.exit_keys = ExitKeys;
-  Done = false;
-  const std::uint8_t resting_attr = console.text_attr();
-
+  assert(!fields_.empty());
+  const std::uint8_t resting_attr = context_.console.text_attr();
+  done_ = false;
   EditResult result = EditEscape;
   do {
     BeforeField();
-    const FieldItem item = Current->Item;
-    console.SetTextAttr(FieldAttr);
-    console.GotoXY(item.Column, item.Row);
-    std::string working = item.Text;
-    common::SetCursorShape(console, 1, 5);
-    if (item.Allowed.any()) shared.accepted_chars = item.Allowed;
-    if (!item.IsDate) {
-      result = EditLine(context_, working, item.MaxLength);
-    } else {
-      result = EditDate(context_, working);
-      console.GotoXY(item.Column, item.Row);
-      console.Write(working);
-    }
-    shared.accepted_chars = kept_accepted;
-    common::SetCursorShape(console, 0, 0);
-    Current->Item.Text = common::CutTo(working, kFieldTextCapacity);
+    result = EditCurrent();
     AfterField();
-
-    // Moving away repaints the field in the resting colour; at either end nothing moves.
-    FieldNode* next = result == EditUp     ? Current->Prev
-                      : result == EditDown ? Current->Next
-                                           : nullptr;
-    if (next != nullptr) {
-      console.SetTextAttr(resting_attr);
-      common::RecolourRowDirect(console, item.Column, item.Column + item.Width - 1, item.Row);
-      Current = next;
-    }
+    Move(result, resting_attr);
     if (result == EditExitKey) OnExitKey();
-    if (result == EditEnter && EnterHook) OnEnter();
-  } while (result != EditEscape && !Done);
+    if (result == EditEnter && enter_hook_) OnEnter();
+  } while (result != EditEscape && !done_);
+  context_.console.SetTextAttr(resting_attr);
+}
 
-  shared.exit_keys = kept_exit_keys;
-  console.SetTextAttr(resting_attr);
+EditResult Form::EditCurrent() {
+  platform::Console& console = context_.console;
+  FieldItem& field = fields_[current_];
+  console.SetTextAttr(field_attr_);
+  console.GotoXY(field.Column, field.Row);
+  const EditKeys keys{field.Allowed.any() ? field.Allowed : context_.shared.accepted_chars,
+                      exit_keys_};
+  std::string working = field.Text;
+  common::SetCursorShape(console, 1, 5);
+  EditResult result = EditEscape;
+  if (!field.IsDate) {
+    result = EditLine(context_, working, field.MaxLength, keys);
+  } else {
+    result = EditDate(context_, working, keys);
+    console.GotoXY(field.Column, field.Row);
+    console.Write(working);
+  }
+  common::SetCursorShape(console, 0, 0);
+  field.Text = common::CutTo(working, kFieldTextCapacity);
+  return result;
+}
+
+void Form::Move(EditResult result, std::uint8_t resting_attr) {
+  const bool up = result == EditUp && current_ > 0;
+  const bool down = result == EditDown && current_ + 1 < fields_.size();
+  if (!up && !down) return;
+  const FieldItem& left = fields_[current_];
+  context_.console.SetTextAttr(resting_attr);
+  common::RecolourRowDirect(context_.console, left.Column, left.Column + left.Width - 1, left.Row);
+  current_ = up ? current_ - 1 : current_ + 1;
 }
 
 }  // namespace talvcfg

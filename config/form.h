@@ -1,11 +1,11 @@
-// The form engine: a list of screen fields edited one at a time, moved between with Tab and the
-// arrow keys, with four operations a program overrides to react to exit keys, Enter and to
-// entering and leaving each field.
+// The form engine: an array of screen fields, each with the caller's id, edited one at a time
+// from the current one and moved between with Tab and the arrow keys; four operations a program
+// overrides to react to exit keys, Enter and to entering and leaving each field.
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,58 +16,62 @@ namespace talvcfg {
 inline constexpr std::size_t kFieldTextCapacity = 70;
 
 struct FieldItem {
+  int Id = 0;               // the caller's name for the field, by which it is read back
   std::string Text;         // at most 70 characters
   std::uint8_t Column = 1;  // screen column of the first character
   std::uint8_t Row = 1;
   std::uint8_t MaxLength = 0;  // most characters the line editor allows
   std::uint8_t Width = 1;      // cells recoloured when the selection leaves; MaxLength + 1
   bool IsDate = false;         // the date editor instead of the line editor
-  std::bitset<256> Allowed;    // empty: the accepted-character set in force at the time
-};
-
-struct FieldNode {
-  FieldNode* Next = nullptr;  // null at the ends
-  FieldNode* Prev = nullptr;
-  FieldItem Item;
-  std::uint8_t Index = 1;  // 1 for the first field added, then one more each
+  std::bitset<256> Allowed;    // empty: the start-up's accepted characters
 };
 
 class Form {
  public:
-  explicit Form(EditContext& context) : context_(context) { Init(); }
+  // Field colour black on green, no exit keys, no fields, Enter hook off.
+  explicit Form(EditContext& context) : context_(context) {}
   virtual ~Form() = default;
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 
-  // Field colour black on green, no exit keys, no fields, both flags off.
-  void Init();
-  // Appends a copy; the first field added becomes Current, later ones leave Current alone.
+  // Appends a copy, its text cut to 70 characters; editing starts at the first field added.
   void AddField(const FieldItem& item);
-  // Edits from Current until Esc or until an operation sets Done. Needs at least one field.
-  void Run();
-  // The item of field `index`; false (item untouched) when no field has it.
-  bool GetField(int index, FieldItem* item) const;
-  // Releases every field; Current is null afterwards.
-  void FreeFields();
+  void SetFieldAttr(std::uint8_t attr) { field_attr_ = attr; }
+  // Scan codes of the extended keys that end an edit with EditExitKey.
+  void SetExitKeys(const std::bitset<256>& scan_codes) { exit_keys_ = scan_codes; }
+  // On: Enter calls OnEnter.
+  void SetEnterHook(bool on) { enter_hook_ = on; }
 
-  std::uint8_t FieldAttr = 32;
-  std::bitset<256> ExitKeys;
-  FieldNode* Current = nullptr;
-  bool Done = false;
-  bool EnterHook = false;
+  // Edits from the current field until Esc or until an operation calls Stop. Needs a field.
+  void Run();
+  // The field with this id; false (item untouched) when no field has it.
+  bool GetField(int id, FieldItem* item) const;
+  bool empty() const { return fields_.empty(); }
+  // The field being edited, or last edited; needs a field.
+  const FieldItem& CurrentField() const { return fields_[current_]; }
 
  protected:
   virtual void OnExitKey() {}    // an edit ended with an exit key; see LastExitKey
   virtual void BeforeField() {}  // before each field edit
-  virtual void AfterField() {}   // after each edit, the text back in Current's item
-  virtual void OnEnter() {}      // an edit ended with Enter, while EnterHook is set
+  virtual void AfterField() {}   // after each edit, the edited text back in the current field
+  virtual void OnEnter() {}      // an edit ended with Enter, while the Enter hook is on
 
+  FieldItem& MutableCurrentField() { return fields_[current_]; }  // its text may be changed
+  void Stop() { done_ = true; }  // the run ends after the present step
   EditContext& context() { return context_; }
 
  private:
-  FieldNode* First() const;
+  EditResult EditCurrent();
+  // Up and Down leave the field repainted in the resting colour; at either end nothing moves.
+  void Move(EditResult result, std::uint8_t resting_attr);
+
   EditContext& context_;
-  std::vector<std::unique_ptr<FieldNode>> nodes_;  // owns what the links point to
+  std::vector<FieldItem> fields_;
+  std::size_t current_ = 0;
+  std::uint8_t field_attr_ = 32;
+  std::bitset<256> exit_keys_;
+  bool enter_hook_ = false;
+  bool done_ = false;
 };
 
 }  // namespace talvcfg

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
+#include <initializer_list>
 #include <vector>
 
 #include "config/test_console.h"
@@ -23,16 +25,23 @@ class RecordingForm : public Form {
   int stop_after = 0;  // > 0: set Done after this many field edits
 
  protected:
-  void BeforeField() override { visited.push_back(Current->Index); }
+  void BeforeField() override { visited.push_back(CurrentField().Id); }
   void AfterField() override {
-    if (stop_after > 0 && static_cast<int>(visited.size()) == stop_after) Done = true;
+    if (stop_after > 0 && static_cast<int>(visited.size()) == stop_after) Stop();
   }
   void OnExitKey() override { exit_keys_seen.push_back(context().LastExitKey); }
   void OnEnter() override { ++enters; }
 };
 
-FieldItem Line(const char* text, int column, int row, int max_length) {
+std::bitset<256> ScanCodes(std::initializer_list<int> codes) {
+  std::bitset<256> set;
+  for (int code : codes) set.set(static_cast<std::size_t>(code));
+  return set;
+}
+
+FieldItem Line(int id, const char* text, int column, int row, int max_length) {
   FieldItem item;
+  item.Id = id;
   item.Text = text;
   item.Column = static_cast<std::uint8_t>(column);
   item.Row = static_cast<std::uint8_t>(row);
@@ -44,13 +53,13 @@ FieldItem Line(const char* text, int column, int row, int max_length) {
 struct FormFixture {
   explicit FormFixture(std::string_view keys) : form(t.context) {
     t.Type(keys);
-    form.AddField(Line("one", 10, 2, 5));
-    form.AddField(Line("two", 10, 3, 5));
-    form.AddField(Line("three", 10, 4, 6));
+    form.AddField(Line(1, "one", 10, 2, 5));
+    form.AddField(Line(2, "two", 10, 3, 5));
+    form.AddField(Line(3, "three", 10, 4, 6));
   }
-  std::string Text(int index) {
+  std::string Text(int id) {
     FieldItem item;
-    EXPECT_TRUE(form.GetField(index, &item));
+    EXPECT_TRUE(form.GetField(id, &item));
     return item.Text;
   }
   TestConsole t;
@@ -67,8 +76,8 @@ TEST(Form, UpAtTheFirstAndDownAtTheLastReenterTheSameField) {
 
 TEST(Form, EnterAndExitKeysEditTheSameFieldAgain) {
   FormFixture f("\r" + std::string(kF2) + std::string(kF1) + "x");
-  f.form.ExitKeys.set(60);
-  f.form.EnterHook = true;
+  f.form.SetExitKeys(ScanCodes({60}));
+  f.form.SetEnterHook(true);
   f.form.Run();
   EXPECT_EQ((std::vector<int>{1, 1, 1}), f.form.visited);
   EXPECT_EQ((std::vector<int>{60}), f.form.exit_keys_seen);  // F1 is no exit key here
@@ -82,7 +91,7 @@ TEST(Form, EnterCallsOnEnterOnlyWithTheHook) {
   EXPECT_EQ(0, f.form.enters);
 }
 
-TEST(Form, EditedTextsAreReadBackByIndex) {
+TEST(Form, EditedTextsAreReadBackById) {
   FormFixture f("1\t" + std::string(kBackspace) + "\t" + std::string(kHome) + "x");
   f.form.Run();
   EXPECT_EQ("one1", f.Text(1));
@@ -99,10 +108,10 @@ TEST(Form, GetFieldLeavesCurrentWhereItWas) {
   FormFixture f("\t\t");
   f.form.stop_after = 3;
   f.form.Run();
-  ASSERT_EQ(3, f.form.Current->Index);
+  ASSERT_EQ(3, f.form.CurrentField().Id);
   FieldItem item;
   EXPECT_TRUE(f.form.GetField(1, &item));
-  EXPECT_EQ(3, f.form.Current->Index);
+  EXPECT_EQ(3, f.form.CurrentField().Id);
 }
 
 TEST(Form, DoneEndsTheRun) {
@@ -114,12 +123,12 @@ TEST(Form, DoneEndsTheRun) {
 
 TEST(Form, OwnAllowedSetHoldsForItsFieldOnlyAndTheSetsComeBack) {
   FormFixture f("a1\tb2");
-  FieldItem digits = Line("", 10, 5, 5);
+  FieldItem digits = Line(1, "", 10, 5, 5);
   for (char c = '0'; c <= '9'; ++c) digits.Allowed.set(static_cast<unsigned char>(c));
   Form form(f.t.context);
   form.AddField(digits);
-  form.AddField(Line("", 10, 6, 5));
-  form.ExitKeys.set(59);
+  form.AddField(Line(2, "", 10, 6, 5));
+  form.SetExitKeys(ScanCodes({59}));
   const auto accepted = f.t.shared.accepted_chars;
   form.Run();
   FieldItem item;
@@ -145,7 +154,7 @@ TEST(Form, DateFieldUsesTheDateEditor) {
   TestConsole t;
   t.Type(Repeat(kLeft, 8) + "2512");
   Form form(t.context);
-  FieldItem date = Line("01-02-1999", 10, 2, 10);
+  FieldItem date = Line(1, "01-02-1999", 10, 2, 10);
   date.IsDate = true;
   form.AddField(date);
   form.Run();
@@ -155,16 +164,16 @@ TEST(Form, DateFieldUsesTheDateEditor) {
   EXPECT_EQ("25-12-1999", platform::RowText(t.screen(), 2).substr(9));
 }
 
-TEST(Form, FreeFieldsEmptiesTheList) {
-  FormFixture f("");
-  f.form.FreeFields();
-  EXPECT_EQ(nullptr, f.form.Current);
+TEST(Form, AFormStartsEmptyAndTheFirstFieldAddedIsCurrent) {
+  TestConsole t;
+  Form form(t.context);
+  EXPECT_TRUE(form.empty());
   FieldItem item;
-  EXPECT_FALSE(f.form.GetField(1, &item));
-  f.form.FreeFields();
-  f.form.AddField(Line("again", 1, 1, 5));
-  ASSERT_NE(nullptr, f.form.Current);
-  EXPECT_EQ(1, f.form.Current->Index);
+  EXPECT_FALSE(form.GetField(1, &item));
+  form.AddField(Line(1, "again", 1, 1, 5));
+  form.AddField(Line(2, "more", 1, 2, 5));
+  EXPECT_FALSE(form.empty());
+  EXPECT_EQ(1, form.CurrentField().Id);
 }
 
 }  // namespace

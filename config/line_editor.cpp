@@ -2,105 +2,131 @@
 #include "config/line_editor.h"
 
 #include <algorithm>
-#include <optional>
+#include <string_view>
 
+#include "common/colours_and_glyphs.h"
 #include "common/screen.h"
 #include "common/short_string.h"
-#include "platform/keys.h"
 
 namespace talvcfg {
 
-namespace key = platform::key;
+namespace {
 
-EditResult EditLine(EditContext& context, std::string& text, int max_length) {
-  platform::Console& console = context.console;
-  max_length = std::clamp(max_length, 0, static_cast<int>(common::kShortStringMax));
-  if (text.size() > common::kShortStringMax) text = common::CutTo(text, common::kShortStringMax);
-  const int start = console.WhereX();
-  const int row = console.WhereY();
-  const auto max = static_cast<std::size_t>(max_length);
+using common::kLightShade;
 
-  // The text from position p to its end, then one shade cell covering what a deletion freed.
-  const auto rewrite_from = [&](std::size_t p) {
-    console.GotoXY(start + static_cast<int>(p), row);
-    console.Write(std::string_view(text).substr(p));
-    console.WriteChar(kLightShade);
-  };
+constexpr int kInsert = -1;  // a key the field inserts, whatever its code
 
-  common::FillRowDirect(console, start, start + max_length, row, kLightShade);
-  rewrite_from(0);
-  std::size_t pos = text.size();  // insert position, 0-based; the cursor is start + pos
-  console.GotoXY(start + static_cast<int>(pos), row);
+// The text in its cells: the cursor is always start + pos, pos the 0-based insert position.
+class LineField {
+ public:
+  LineField(platform::Console& console, std::string& text, int max_length)
+      : console_(console),
+        text_(text),
+        max_(static_cast<std::size_t>(max_length)),
+        start_(console.WhereX()),
+        row_(console.WhereY()) {}
 
-  std::optional<EditResult> result;
-  while (!result) {
-    const platform::Key k = console.ReadKey();
-    if (!k.extended && context.shared.accepted_chars.test(k.code)) {
-      if (text.size() < max) {
-        text.insert(pos, 1, static_cast<char>(k.code));
-        rewrite_from(pos);
-        ++pos;
-      }
-    } else if (!k.extended) {
-      switch (k.code) {
-        case key::kBackspace:
-          if (pos > 0) {
-            text.erase(--pos, 1);
-            rewrite_from(pos);
-          }
-          break;
-        case key::kTab:
-          result = EditDown;
-          break;
-        case key::kEnter:
-          result = EditEnter;
-          break;
-        case key::kEsc:
-          result = EditEscape;
-          break;
-        default:
-          break;
-      }
-    } else {
-      switch (k.code) {
-        case key::kHome:
-          pos = 0;
-          break;
-        case key::kEnd:
-          pos = text.size();
-          break;
-        case key::kLeft:
-          if (pos > 0) --pos;
-          break;
-        case key::kRight:
-          if (pos < text.size()) ++pos;
-          break;
-        case key::kDel:
-          if (pos < text.size()) {
-            text.erase(pos, 1);
-            rewrite_from(pos);
-          }
-          break;
-        case key::kUp:
-          result = EditUp;
-          break;
-        case key::kDown:
-          result = EditDown;
-          break;
-        default:
-          if (context.shared.exit_keys.test(k.code)) {
-            context.LastExitKey = k.code;
-            result = EditExitKey;
-          }
-          break;
-      }
-    }
-    console.GotoXY(start + static_cast<int>(pos), row);
+  // The free cells shaded, the text written, the cursor behind it.
+  void Open() {
+    common::FillRowDirect(console_, start_, start_ + static_cast<int>(max_), row_, kLightShade);
+    RewriteFrom(0);
+    pos_ = text_.size();
+    PlaceCursor();
+  }
+  // The cells blanked and the text written; the edit ends with result.
+  EditResult Close(EditResult result) {
+    common::FillRowDirect(console_, start_, start_ + static_cast<int>(max_), row_, ' ');
+    console_.Write(text_);
+    return result;
+  }
+  void PlaceCursor() { console_.GotoXY(start_ + static_cast<int>(pos_), row_); }
+
+  void Insert(int c) {
+    if (text_.size() >= max_) return;
+    text_.insert(pos_, 1, static_cast<char>(c));
+    RewriteFrom(pos_++);
+  }
+  void Backspace() {
+    if (pos_ > 0) Delete(--pos_);
+  }
+  void Del() {
+    if (pos_ < text_.size()) Delete(pos_);
+  }
+  void Home() { pos_ = 0; }
+  void End() { pos_ = text_.size(); }
+  void Left() {
+    if (pos_ > 0) --pos_;
+  }
+  void Right() {
+    if (pos_ < text_.size()) ++pos_;
   }
 
-  common::FillRowDirect(console, start, start + max_length, row, ' ');
-  console.Write(text);
-  return *result;
+ private:
+  void Delete(std::size_t p) {
+    text_.erase(p, 1);
+    RewriteFrom(p);
+  }
+  // The text from position p to its end, then one shade cell covering what a deletion freed.
+  void RewriteFrom(std::size_t p) {
+    console_.GotoXY(start_ + static_cast<int>(p), row_);
+    console_.Write(std::string_view(text_).substr(p));
+    console_.WriteChar(kLightShade);
+  }
+
+  platform::Console& console_;
+  std::string& text_;
+  std::size_t max_;
+  int start_;
+  int row_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+EditResult EditLine(EditContext& context, std::string& text, int max_length, const EditKeys& keys) {
+  max_length = std::clamp(max_length, 0, static_cast<int>(common::kShortStringMax));
+  if (text.size() > common::kShortStringMax) text = common::CutTo(text, common::kShortStringMax);
+  LineField field(context.console, text, max_length);
+  field.Open();
+  for (;;) {
+    const int code = context.ReadKey();
+    switch (keys.Accepts(code) ? kInsert : code) {  // the field's characters come first
+      case kInsert:
+        field.Insert(code);
+        break;
+      case key_code::kBackspace:
+        field.Backspace();
+        break;
+      case key_code::kDel:
+        field.Del();
+        break;
+      case key_code::kHome:
+        field.Home();
+        break;
+      case key_code::kEnd:
+        field.End();
+        break;
+      case key_code::kLeft:
+        field.Left();
+        break;
+      case key_code::kRight:
+        field.Right();
+        break;
+      case key_code::kTab:
+      case key_code::kDown:
+        return field.Close(EditDown);
+      case key_code::kUp:
+        return field.Close(EditUp);
+      case key_code::kEnter:
+        return field.Close(EditEnter);
+      case key_code::kEsc:
+        return field.Close(EditEscape);
+      default:
+        if (keys.Exits(code)) return field.Close(context.ExitWith(code));
+        break;
+    }
+    field.PlaceCursor();
+  }
 }
 
 }  // namespace talvcfg

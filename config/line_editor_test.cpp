@@ -57,7 +57,7 @@ TEST(LineEditor, KeysGiveTextCursorAndResult) {
     t.Type(c.keys);
     t.console.GotoXY(kStart, kRow);
     std::string text = c.initial;
-    EXPECT_EQ(c.result, EditLine(t.context, text, c.max_length));
+    EXPECT_EQ(c.result, EditLine(t.context, text, c.max_length, t.keys()));
     EXPECT_EQ(c.text, text);
     EXPECT_EQ(kStart + c.cursor, t.shown_cursor().x);
     EXPECT_EQ(kRow, t.shown_cursor().y);
@@ -72,7 +72,7 @@ TEST(LineEditor, FreeCellsShowTheShadeWhileEditingAndBlanksAfter) {
   t.console.SetTextAttr(32);
   t.console.GotoXY(kStart, kRow);
   std::string text = "ab";
-  EditLine(t.context, text, 4);
+  EditLine(t.context, text, 4, t.keys());
   // While editing: "ab" then shades up to start + max_length (five cells in all).
   EXPECT_EQ(std::string("ab") + std::string(3, '\xB0'),
             platform::RowText(t.shown(), kRow).substr(kStart - 1));

@@ -40,6 +40,8 @@ struct TestConsole {
   }
   void Type(std::string_view bytes) { display.PushTyped(bytes); }
   const platform::ScreenImage& screen() const { return console.memory(); }
+  // The keys of an edit as the start-up's sets (and the test's changes to them) make them.
+  EditKeys keys() const { return EditKeys{shared.accepted_chars, shared.exit_keys}; }
   // The screen and cursor as they were shown when the latest key was read.
   const platform::ScreenImage& shown() const { return display.shown(); }
   const platform::CursorState& shown_cursor() const { return display.shown_cursor(); }

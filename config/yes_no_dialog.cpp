@@ -47,9 +47,8 @@ bool AskYesNo(platform::Console& console, common::OffScreenImage& image,
   console.Write(common::GlyphRun(kBoxHorizontal, 39));
 
   list.RunChoice(console);
-  if (list.Selected == 2 || list.Cancelled) answer = false;
+  if (list.Selected() == 2 || list.Cancelled()) answer = false;
 
-  list.FreeChoices();
   common::RestoreScreen(console, image.image());
   common::RestoreWindowState(console, state);
   return answer;

@@ -87,19 +87,22 @@ TEST(YesNoDialog, ScreenWindowAndColoursAreAsBefore) {
 }
 
 TEST(ChoiceList, AutoIndexNumbersLinesAndGivenIndexesAreKept) {
-  ChoiceList list;
-  list.AddChoice({1, 1, 5, 1, 2}, AutoIndex);
-  list.AddChoice({1, 2, 5, 1, 2}, AutoIndex);
-  list.AddChoice({1, 3, 5, 1, 2}, 7);
-  list.AddChoice({1, 4, 5, 1, 2}, AutoIndex);
-  ASSERT_NE(nullptr, list.Current);
+  // The ring read by moving the bar from the first line: k steps down, then Enter.
+  const auto chosen = [](const std::string& keys) {
+    TestConsole t;
+    ChoiceList list;
+    list.AddChoice({1, 1, 5, 1, 2}, AutoIndex);
+    list.AddChoice({1, 2, 5, 1, 2}, AutoIndex);
+    list.AddChoice({1, 3, 5, 1, 2}, 7);
+    list.AddChoice({1, 4, 5, 1, 2}, AutoIndex);
+    t.Type(keys + "\r");
+    list.RunChoice(t.console);
+    return static_cast<int>(list.Selected());
+  };
   std::vector<int> ring;
-  const ChoiceNode* node = list.Current;
-  for (int i = 0; i < 8; ++i, node = node->Next) ring.push_back(node->Index);
+  for (int k = 0; k < 8; ++k) ring.push_back(chosen(Repeat(kDown, k)));
   EXPECT_EQ((std::vector<int>{1, 2, 7, 8, 1, 2, 7, 8}), ring);
-  EXPECT_EQ(8, list.Current->Prev->Index);
-  list.FreeChoices();
-  EXPECT_EQ(nullptr, list.Current);
+  EXPECT_EQ(8, chosen(std::string(kUp)));  // the line before the first
 }
 
 TEST(ChoiceList, RunStartsOnThePresetLineAndEscKeepsSelected) {
@@ -108,14 +111,14 @@ TEST(ChoiceList, RunStartsOnThePresetLineAndEscKeepsSelected) {
   for (int row = 1; row <= 3; ++row) {
     list.AddChoice({1, static_cast<std::uint8_t>(row), 5, 0x1F, 0x4F}, AutoIndex);
   }
-  list.Selected = 3;
+  list.SetSelected(3);
   t.Type(std::string(kDown) + "\r");
   list.RunChoice(t.console);
-  EXPECT_EQ(1, list.Selected);  // down from 3 wraps to 1
-  list.Selected = 9;            // above every line: starts where it stands
+  EXPECT_EQ(1, list.Selected());  // down from 3 wraps to 1
+  list.SetSelected(9);            // above every line: starts where it stands
   list.RunChoice(t.console);
-  EXPECT_TRUE(list.Cancelled);
-  EXPECT_EQ(9, list.Selected);
+  EXPECT_TRUE(list.Cancelled());
+  EXPECT_EQ(9, list.Selected());
 }
 
 }  // namespace
