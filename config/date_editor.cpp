@@ -1,6 +1,7 @@
 // The date editor and its validation of the day and month pairs.
 #include "config/date_editor.h"
 
+#include <optional>
 #include <string_view>
 
 #include "common/short_string.h"
@@ -91,6 +92,7 @@ EditResult EditDate(EditContext& context, std::string& text, const EditKeys& key
   for (;;) {
     field.PlaceCursor();
     const int code = context.ReadKey();
+    if (const std::optional<EditResult> ending = EndingKey(code)) return end(*ending);
     switch (code) {
       case key_code::kBackspace:  // erases nothing
       case key_code::kLeft:
@@ -99,18 +101,12 @@ EditResult EditDate(EditContext& context, std::string& text, const EditKeys& key
       case key_code::kRight:
         field.Forward();
         break;
-      case key_code::kTab:
-      case key_code::kDown:
-        return end(EditDown);
-      case key_code::kUp:
-        return end(EditUp);
-      case key_code::kEnter:
-        return end(EditEnter);
-      case key_code::kEsc:
-        return end(EditEscape);
       default:
-        if (IsDigit(code)) field.Type(code);
-        if (keys.Exits(code)) return end(context.ExitWith(code));
+        if (IsDigit(code)) {
+          field.Type(code);
+        } else if (keys.Exits(code)) {
+          return end(context.ExitWith(code));
+        }
         break;
     }
   }

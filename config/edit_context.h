@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 
 #include "common/startup.h"
 #include "platform/console.h"
@@ -42,6 +43,24 @@ inline constexpr int kEnd = kExtendedKey + 79;
 inline constexpr int kDown = kExtendedKey + 80;
 inline constexpr int kDel = kExtendedKey + 83;
 }  // namespace key_code
+
+// The result of a key that ends every edit the same way, if code is one: Tab and Down EditDown,
+// Up EditUp, Enter EditEnter, Esc EditEscape.
+inline std::optional<EditResult> EndingKey(int code) {
+  switch (code) {
+    case key_code::kTab:
+    case key_code::kDown:
+      return EditDown;
+    case key_code::kUp:
+      return EditUp;
+    case key_code::kEnter:
+      return EditEnter;
+    case key_code::kEsc:
+      return EditEscape;
+    default:
+      return std::nullopt;
+  }
+}
 
 // The keys of one edit: the characters the line editor inserts, and the scan codes of the
 // extended keys that end the edit with EditExitKey.

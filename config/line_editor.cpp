@@ -2,6 +2,7 @@
 #include "config/line_editor.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "common/colours_and_glyphs.h"
@@ -13,8 +14,6 @@ namespace talvcfg {
 namespace {
 
 using common::kLightShade;
-
-constexpr int kInsert = -1;  // a key the field inserts, whatever its code
 
 // The text in its cells: the cursor is always start + pos, pos the 0-based insert position.
 class LineField {
@@ -90,40 +89,34 @@ EditResult EditLine(EditContext& context, std::string& text, int max_length, con
   field.Open();
   for (;;) {
     const int code = context.ReadKey();
-    switch (keys.Accepts(code) ? kInsert : code) {  // the field's characters come first
-      case kInsert:
-        field.Insert(code);
-        break;
-      case key_code::kBackspace:
-        field.Backspace();
-        break;
-      case key_code::kDel:
-        field.Del();
-        break;
-      case key_code::kHome:
-        field.Home();
-        break;
-      case key_code::kEnd:
-        field.End();
-        break;
-      case key_code::kLeft:
-        field.Left();
-        break;
-      case key_code::kRight:
-        field.Right();
-        break;
-      case key_code::kTab:
-      case key_code::kDown:
-        return field.Close(EditDown);
-      case key_code::kUp:
-        return field.Close(EditUp);
-      case key_code::kEnter:
-        return field.Close(EditEnter);
-      case key_code::kEsc:
-        return field.Close(EditEscape);
-      default:
-        if (keys.Exits(code)) return field.Close(context.ExitWith(code));
-        break;
+    if (keys.Accepts(code)) {  // before the keys below: the field's characters come first
+      field.Insert(code);
+    } else if (const std::optional<EditResult> end = EndingKey(code)) {
+      return field.Close(*end);
+    } else {
+      switch (code) {
+        case key_code::kBackspace:
+          field.Backspace();
+          break;
+        case key_code::kDel:
+          field.Del();
+          break;
+        case key_code::kHome:
+          field.Home();
+          break;
+        case key_code::kEnd:
+          field.End();
+          break;
+        case key_code::kLeft:
+          field.Left();
+          break;
+        case key_code::kRight:
+          field.Right();
+          break;
+        default:
+          if (keys.Exits(code)) return field.Close(context.ExitWith(code));
+          break;
+      }
     }
     field.PlaceCursor();
   }
