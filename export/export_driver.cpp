@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "export/user_list.h"
 #include "export/user_numbers.h"
 #include "platform/dos_files.h"
+#include "platform/exit_status.h"
 #include "platform/replace_file.h"
 
 namespace quentrix {
@@ -102,6 +104,16 @@ void LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& 
   }
 }
 
+// "USERS.KDB and USERS: not enough memory: 1000 users need 45000 bytes, 40000 are free"
+std::string MemoryShortDiagnostic(std::uint64_t kova_records, std::uint64_t pcb_records,
+                                  std::int64_t free_at_start) {
+  const std::uint64_t users = kova_records + pcb_records;
+  return std::string(kova_records > 0 ? std::string(kKovaDatabaseName) + " and " : "") +
+         kPcbUsersName + ": not enough memory: " + std::to_string(users) + " users need " +
+         std::to_string(users * static_cast<std::uint64_t>(kBytesPerUser)) + " bytes, " +
+         std::to_string(std::max<std::int64_t>(0, free_at_start)) + " are free";
+}
+
 // The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
 void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportEntries& entries) {
   // A copy under our temporary name can only be left by a run cut off before its rename; it
@@ -150,17 +162,24 @@ platform::RunOutcome RunExport(platform::Services& services) {
   platform::ByteFile new_database(services.files);
   new_database.Create(kNewDatabaseName);
 
+  platform::RunOutcome outcome;
   platform::ByteFile users(services.files);
   if (!users.Open(kPcbUsersName, platform::OpenRead)) {
     common::WriteColourCoded(console,
                              "\x03"
                              "12ERROR: Can not find the file USERS .");
     console.WriteLine();
+    outcome = {platform::kExitNoInput,
+               std::string(kPcbUsersName) + ": " + std::strerror(users.open_error()),
+               {}};
   } else {
     RecordReader reader(users, kPcbUserRecordSize);
     if (!BudgetFits(kova_records, reader.records(), gauge.free_at_start())) {
       memory_short = true;
       list.Free();
+      outcome = {platform::kExitUnavailable,
+                 MemoryShortDiagnostic(kova_records, reader.records(), gauge.free_at_start()),
+                 {}};
     } else {
       entries.BeginPcbUsers(users, reader.records());
       LoadPcbUsers(services, reader, list, entries, numbers, gauge, shared.random);
@@ -186,7 +205,7 @@ platform::RunOutcome RunExport(platform::Services& services) {
   }
   new_database.Close();
   common::SetCursorShape(console, 8, 9);
-  return {};
+  return outcome;
 }
 
 }  // namespace quentrix

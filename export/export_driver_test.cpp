@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 
+#include "common/accounts.h"
 #include "common/codec.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/run_guarded.h"
 #include "platform/testing/fake_system.h"
 #include "platform/testing/faulty_file_system.h"
@@ -146,11 +149,46 @@ TEST(ExportDriver, MergeRunShowsItsScreenAndWritesTheSortedDatabase) {
             run.memory.AllFiles());
 }
 
+// The seeded generator draws for the first PCBoard user the number a KOVA record holds (as its
+// 2,000,000 twin, which folds to it): that user is given another, and no two records of USERS.NEW
+// share a folded number.
+TEST(ExportDriver, NewUserNumbersAreNeverHeldByAnotherRecordFolded) {
+  auto number_of = [](const Bytes& out, int i) {
+    return static_cast<std::int32_t>(
+        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(out.data() + i * 51 + 44, 4)));
+  };
+  ExportRun first;
+  PutMergeFixture(first.memory);
+  ASSERT_EQ(0, first.Go().exit_code);
+  const std::int32_t johns = number_of(first.memory.FileBytes(kNewDatabaseName), 1);
+
+  ExportRun run;
+  PutMergeFixture(run.memory);
+  Bytes kova = run.memory.FileBytes(kKovaDatabaseName);
+  const auto twin = common::ScrambleNumber<4>(static_cast<std::uint32_t>(johns + 1'000'000));
+  const Bytes holder = KovaRecord({.name = "Holder", .number = twin});
+  kova.insert(kova.end(), holder.begin(), holder.end());
+  run.memory.PutFile(kKovaDatabaseName, kova);
+  ASSERT_EQ(0, run.Go().exit_code);
+  const Bytes out = run.memory.FileBytes(kNewDatabaseName);
+  ASSERT_EQ(5u * 51, out.size());
+  EXPECT_EQ("Holder", std::string(out.begin() + 51 + 1, out.begin() + 51 + 7));
+  const std::int32_t johns_now = number_of(out, 2);
+  EXPECT_NE(johns, johns_now);
+  EXPECT_GE(johns_now, 1'000'000);
+  EXPECT_LE(johns_now, 1'999'999);
+  std::set<std::int32_t> folded;
+  for (int i = 0; i < 5; ++i) folded.insert(common::FoldUserNumber(number_of(out, i)));
+  EXPECT_EQ(5u, folded.size());
+}
+
 TEST(ExportDriver, MissingUsersGivesTheLightRedLineAndAnEmptyDatabase) {
   ExportRun run;
   run.memory.PutFile(kKovaDatabaseName, KovaRecord({.name = "Ann"}));
   run.memory.PutFile(kNewDatabaseName, std::string_view("an earlier run"));
-  ASSERT_EQ(0, run.Go().exit_code);
+  const platform::RunOutcome outcome = run.Go();
+  EXPECT_EQ(platform::kExitNoInput, outcome.exit_code);
+  EXPECT_EQ("quentrix: USERS: No such file or directory", outcome.diagnostic);
   ExpectRows(run, Expected(0, 0, 0, {"Processing...", "ERROR: Can not find the file USERS ."}));
   EXPECT_EQ(0x0C, run.Attr(1, 17));
   EXPECT_TRUE(run.memory.Exists(kNewDatabaseName));
@@ -163,11 +201,17 @@ TEST(ExportDriver, BudgetPassesAtExactlyTheFreeMemoryAndFailsOneByteBelow) {
     ExportRun run;
     PutMergeFixture(run.memory);
     run.system.figures = {6 * 45 + spare};  // 2 KOVA + 4 PCBoard records
-    ASSERT_EQ(0, run.Go().exit_code);
+    const platform::RunOutcome outcome = run.Go();
     if (spare == 0) {
+      EXPECT_EQ(0, outcome.exit_code);
+      EXPECT_EQ("", outcome.diagnostic);
       EXPECT_EQ("Done!", run.Row(17));
       EXPECT_EQ(4u * 51, run.memory.FileBytes(kNewDatabaseName).size());
     } else {
+      EXPECT_EQ(platform::kExitUnavailable, outcome.exit_code);
+      EXPECT_EQ(
+          "quentrix: USERS.KDB and USERS: not enough memory: 6 users need 270 bytes, 269 are free",
+          outcome.diagnostic);
       ExpectRows(run, Expected(0, 50, 0,
                                {"Processing...", "Sorry, not enough memory memory",
                                 "0 users were converted."}));

@@ -170,7 +170,8 @@ TEST(QuentrixRun, MissingUsersReportsItAndLeavesAnEmptyDatabase) {
   WriteFileBytes(dir / "USERS.KDB", Join({KovaRecord({.name = "A"}), KovaRecord({.name = "B"})}));
   WriteFileBytes(dir / "USERS.NEW", Bytes{1, 2, 3});
   const RunResult result = RunQuentrix(dir);
-  ASSERT_EQ(0, result.exit_code) << result.err;
+  EXPECT_EQ(66, result.exit_code);
+  EXPECT_EQ("quentrix: USERS: No such file or directory\n", result.err);
   ExpectScreen(result.out,
                Expected(50, 0, {"Processing...", "ERROR: Can not find the file USERS ."}));
   EXPECT_TRUE(FileExists(dir / "USERS.NEW"));
