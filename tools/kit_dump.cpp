@@ -1,8 +1,12 @@
 // Printing each kind of file.
 #include "tools/kit_dump.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <span>
 
@@ -237,6 +241,42 @@ std::string DumpKovaFile(const Bytes& b) {
   return out;
 }
 
+// Why a file of this size can not be of the kind; empty when it can.
+std::string SizeProblem(const Bytes& b, DumpKind kind) {
+  auto whole = [&b](std::size_t record, const char* what) {
+    if (b.size() % record == 0) return std::string();
+    return Format("%zu bytes are not whole %zu-byte %s", b.size(), record, what);
+  };
+  switch (kind) {
+    case DumpUsers:
+      return whole(400, "USERS records");
+    case DumpIndex:
+      return whole(27, "name index entries");
+    case DumpKova:
+      return whole(51, "KOVA database records");
+    case DumpConfig:
+      return b.size() < 112
+                 ? Format("%zu bytes are fewer than the 112 of TALVORN.CFG's record", b.size())
+                 : "";
+    case DumpInfo: {
+      if (b.size() < 16) return Format("%zu bytes are fewer than a 16-byte header", b.size());
+      const std::size_t start = 16 + std::size_t{Le16(b, 10)} * 34;
+      const std::size_t block = Le32(b, 12);
+      if (block == 0 || b.size() < start || (b.size() - start) % block != 0) {
+        return Format("%zu bytes are not a header, its table and whole blocks of %zu bytes",
+                      b.size(), block);
+      }
+      return "";
+    }
+    case DumpTransfer:
+      return b.size() < 3 ? Format("%zu bytes are fewer than a transfer file's header", b.size())
+                          : "";
+    case DumpPcboardDat:
+      return "";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::optional<DumpKind> DumpKindOf(const std::string& path, const std::string& word) {
@@ -259,25 +299,32 @@ std::optional<DumpKind> DumpKindOf(const std::string& path, const std::string& w
   return DumpUsers;
 }
 
-std::string DumpFile(const std::string& path, DumpKind kind) {
+Dump DumpFile(const std::string& path, DumpKind kind) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {{}, path + ": " + std::strerror(errno), 66};
+  if (!S_ISREG(info.st_mode)) return {{}, path + ": not a regular file", 66};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read " + path + "\n";
+  if (!in) return {{}, path + ": " + std::strerror(errno), 66};
   const Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return {{}, path + ": " + std::strerror(errno), 66};
+  if (const std::string problem = SizeProblem(b, kind); !problem.empty()) {
+    return {{}, path + ": " + problem + " (another KIND may fit)", 65};
+  }
   switch (kind) {
     case DumpUsers:
-      return DumpUsersFile(b);
+      return {DumpUsersFile(b), {}, 0};
     case DumpInfo:
-      return DumpInfoFile(b);
+      return {DumpInfoFile(b), {}, 0};
     case DumpIndex:
-      return DumpIndexFile(BaseName(path), b);
+      return {DumpIndexFile(BaseName(path), b), {}, 0};
     case DumpConfig:
-      return DumpConfigFile(b);
+      return {DumpConfigFile(b), {}, 0};
     case DumpPcboardDat:
-      return DumpPcboardDatFile(b);
+      return {DumpPcboardDatFile(b), {}, 0};
     case DumpTransfer:
-      return DumpTransferFile(b);
+      return {DumpTransferFile(b), {}, 0};
     case DumpKova:
-      return DumpKovaFile(b);
+      return {DumpKovaFile(b), {}, 0};
   }
   return {};
 }

@@ -23,7 +23,16 @@ enum DumpKind {
 // "index", "cfg", "dat", "kva", "kdb").
 std::optional<DumpKind> DumpKindOf(const std::string& path, const std::string& word = "");
 
-// The text; a file that cannot be read gives a line saying so.
-std::string DumpFile(const std::string& path, DumpKind kind);
+struct Dump {
+  std::string text;   // the file as text, when it was read as its kind
+  std::string error;  // otherwise why not: "USERS.KVA: No such file or directory"
+  int status = 0;     // 0, 66 (not read) or 65 (a size the kind cannot have)
+};
+
+// Reads the file as kind. A file that cannot be read, or whose size cannot be that kind's (USERS
+// not whole 400-byte records, an index not whole 27-byte entries, a KOVA database not whole
+// 51-byte records, TALVORN.CFG shorter than its record, an information file whose header,
+// table and blocks do not fill it, a transfer file shorter than its header), is refused.
+Dump DumpFile(const std::string& path, DumpKind kind);
 
 }  // namespace talvkit

@@ -62,13 +62,122 @@ TEST(Kit, DumpsShowNamesAndNeverPasswords) {
   std::string all;
   for (const std::string& file : {paths.users, paths.info, paths.index_directory + "PCBNDX.J",
                                   paths.config, paths.transfer, paths.pcb + "/PCBOARD.DAT"}) {
-    all += talvkit::DumpFile(file, *talvkit::DumpKindOf(file));
+    const talvkit::Dump dump = talvkit::DumpFile(file, *talvkit::DumpKindOf(file));
+    EXPECT_EQ(0, dump.status) << dump.error;
+    all += dump.text;
   }
   EXPECT_NE(std::string::npos, all.find("JOHN SMITH"));
   EXPECT_NE(std::string::npos, all.find("Mary Jones"));
   EXPECT_NE(std::string::npos, all.find("number  1000777"));
   EXPECT_NE(std::string::npos, all.find("Site Number     7"));
   EXPECT_EQ(std::string::npos, all.find("HIDDENPW"));
+}
+
+TEST(Kit, DumpRefusesAFileWhoseSizeCanNotBeItsKind) {
+  testsupport::TempDir dir;
+  struct SizeCase {
+    talvkit::DumpKind kind;
+    std::size_t bad;   // a size the kind can not have
+    std::size_t good;  // one it can
+  };
+  const SizeCase cases[] = {
+      {talvkit::DumpUsers, 401, 800},  {talvkit::DumpIndex, 28, 54},  {talvkit::DumpKova, 50, 102},
+      {talvkit::DumpConfig, 111, 130}, {talvkit::DumpTransfer, 2, 3},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string path = dir / "FILE";
+    testsupport::WriteFileBytes(path, std::vector<unsigned char>(c.bad, 1));
+    talvkit::Dump dump = talvkit::DumpFile(path, c.kind);
+    EXPECT_EQ(65, dump.status);
+    EXPECT_TRUE(dump.error.starts_with(path + ": " + std::to_string(c.bad) + " bytes "))
+        << dump.error;
+    EXPECT_EQ("", dump.text);
+    testsupport::WriteFileBytes(path, std::vector<unsigned char>(c.good, 1));
+    dump = talvkit::DumpFile(path, c.kind);
+    EXPECT_EQ(0, dump.status) << dump.error;
+  }
+  // An information file: 16-byte header, 2 table entries of 34 bytes, then blocks of 64.
+  std::vector<unsigned char> info(16 + 2 * 34 + 2 * 64, 0);
+  info[10] = 2;
+  info[12] = 64;
+  const std::string path = dir / "USERS.INF";
+  testsupport::WriteFileBytes(path, info);
+  EXPECT_EQ(0, talvkit::DumpFile(path, talvkit::DumpInfo).status);
+  info.pop_back();
+  testsupport::WriteFileBytes(path, info);
+  EXPECT_EQ(65, talvkit::DumpFile(path, talvkit::DumpInfo).status);
+}
+
+testsupport::RunResult Talvkit(std::vector<std::string> args) {
+  testsupport::RunOptions options;
+  options.args = std::move(args);
+  return testsupport::RunExecutable(TALVKIT_PATH, options);
+}
+
+TEST(Kit, TalvkitSaysEveryFailureOnStandardErrorWithItsStatus) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "USERS", std::vector<unsigned char>(399, 0));
+  testsupport::WriteFileText(dir / "bad.kit", "sight 12\n");
+  struct FailureCase {
+    std::vector<std::string> args;
+    int status;
+    std::string diagnostic;  // the first line on standard error
+  };
+  const FailureCase cases[] = {
+      {{"dump", dir / "MISSING"}, 66, "talvkit: " + dir / "MISSING: No such file or directory"},
+      {{"dump", dir.path()}, 66, "talvkit: " + dir.path() + ": not a regular file"},
+      {{"dump", dir / "USERS"},
+       65,
+       "talvkit: " + dir / "USERS: 399 bytes are not whole 400-byte USERS records (another KIND "
+                           "may fit)"},
+      {{"dump", dir / "USERS", "kdb"},
+       65,
+       "talvkit: " + dir / "USERS: 399 bytes are not whole 51-byte KOVA database records "
+                           "(another KIND may fit)"},
+      {{"dump", dir / "USERS", "nonsense"}, 64, "talvkit: unknown kind nonsense"},
+      {{"make", dir / "board", dir / "none.kit"},
+       66,
+       "talvkit: " + dir / "none.kit: No such file or directory"},
+      {{"make", dir / "board", dir / "bad.kit"},
+       65,
+       "talvkit: " + dir / "bad.kit: line 1: unknown statement \"sight\""},
+      {{"demo", dir / "USERS/inside"}, 73, "talvkit: " + dir / "USERS/inside/"},
+      {{"frobnicate"}, 64, "talvkit: 'frobnicate' with 0 arguments is not a command it takes"},
+      {{}, 64, "talvkit: a command is needed"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + c.args.back());
+    const testsupport::RunResult result = Talvkit(c.args);
+    EXPECT_EQ(c.status, result.exit_code);
+    EXPECT_EQ("", result.out);
+    EXPECT_TRUE(result.err.starts_with(c.diagnostic)) << result.err;
+  }
+  const testsupport::RunResult version = Talvkit({"--version"});
+  EXPECT_EQ(0, version.exit_code);
+  EXPECT_TRUE(version.out.starts_with("talvkit " SUITE_VERSION_TEXT ", built ")) << version.out;
+}
+
+TEST(Kit, FuzzScriptRefusesArgumentsItCanNotRun) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"abc"}, "scripts/fuzz: 'abc' is not a number of seconds from 1 to 999999999"},
+      {{"0"}, "scripts/fuzz: '0' is not a number of seconds from 1 to 999999999"},
+      {{"1.5"}, "scripts/fuzz: '1.5' is not a number of seconds from 1 to 999999999"},
+      {{"5", "key_decoder", "no_such_target"},
+       "scripts/fuzz: there is no fuzz target 'no_such_target'"},
+  };
+  for (const auto& [args, line] : cases) {
+    SCOPED_TRACE(args[0]);
+    testsupport::RunOptions options;
+    options.args = {SUITE_SOURCE_DIR "/scripts/fuzz"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.timeout_seconds = 10;
+    const testsupport::RunResult result = testsupport::RunExecutable("/bin/bash", options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(64, result.exit_code);
+    EXPECT_TRUE(result.err.starts_with(line + "\nusage: scripts/fuzz [SECONDS [TARGET...]]"))
+        << result.err;
+  }
 }
 
 }  // namespace
