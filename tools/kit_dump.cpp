@@ -249,19 +249,24 @@ std::string SizeProblem(const Bytes& b, DumpKind kind) {
   };
   switch (kind) {
     case DumpUsers:
-      return whole(400, "USERS records");
+      return whole(common::kUsersRecordSize, "USERS records");
     case DumpIndex:
-      return whole(27, "name index entries");
+      return whole(common::kIndexEntrySize, "name index entries");
     case DumpKova:
-      return whole(51, "KOVA database records");
+      return whole(common::kKovaRecordSize, "KOVA database records");
     case DumpConfig:
-      return b.size() < 112
-                 ? Format("%zu bytes are fewer than the 112 of TALVORN.CFG's record", b.size())
-                 : "";
+      if (b.size() >= talvcfg::kConfigRecordSize) return "";
+      return Format("%zu bytes are fewer than the %zu of TALVORN.CFG's record", b.size(),
+                    talvcfg::kConfigRecordSize);
     case DumpInfo: {
-      if (b.size() < 16) return Format("%zu bytes are fewer than a 16-byte header", b.size());
-      const std::size_t start = 16 + std::size_t{Le16(b, 10)} * 34;
-      const std::size_t block = Le32(b, 12);
+      if (b.size() < common::kInfoHeaderSize) {
+        return Format("%zu bytes are fewer than a %zu-byte header", b.size(),
+                      common::kInfoHeaderSize);
+      }
+      const std::size_t start =
+          common::kInfoHeaderSize +
+          ReadLe16(b, common::info_offset::EntryCount) * common::kInfoEntrySize;
+      const std::size_t block = ReadLe32(b, common::info_offset::BlockSize);
       if (block == 0 || b.size() < start || (b.size() - start) % block != 0) {
         return Format("%zu bytes are not a header, its table and whole blocks of %zu bytes",
                       b.size(), block);
@@ -269,6 +274,7 @@ std::string SizeProblem(const Bytes& b, DumpKind kind) {
       return "";
     }
     case DumpTransfer:
+      // Three header records of at least their field count each.
       return b.size() < 3 ? Format("%zu bytes are fewer than a transfer file's header", b.size())
                           : "";
     case DumpPcboardDat:
