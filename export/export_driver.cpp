@@ -62,7 +62,7 @@ class FileBarProgress {
 std::uint64_t LoadKovaDatabase(platform::Services& services, platform::ByteFile& file,
                                UserList& list, UserNumbers& numbers, MemoryGauge& gauge) {
   if (!file.Open(kKovaDatabaseName, platform::OpenRead)) return 0;
-  RecordReader reader(file, kKovaRecordSize);
+  RecordReader reader(file, common::kKovaRecordSize);
   const std::uint64_t records = reader.records();
   list.Reserve(records);
   FileBarProgress bar(services.console, kKovaBarRow, records);
@@ -73,7 +73,7 @@ std::uint64_t LoadKovaDatabase(platform::Services& services, platform::ByteFile&
     list.Add(KovaRecordName(bytes));
     gauge.AfterAllocation(position + 1 == records);
     numbers.Hold(static_cast<std::int32_t>(
-        common::UnscrambleNumber<4>(bytes.subspan<kova_offset::UserNumber, 4>())));
+        common::UnscrambleNumber<4>(bytes.subspan<common::kova_offset::UserNumber, 4>())));
   }
   return records;
 }
@@ -91,7 +91,7 @@ void LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& 
     const std::uint64_t position = reader.position();
     bar.Before(position);
     const auto bytes = reader.Next();
-    list.Add(PcbUserName(bytes.first<kPcbUserRecordSize>()));
+    list.Add(PcbUserName(bytes.first<common::kUsersRecordSize>()));
     gauge.AfterAllocation(position + 1 == records);
     // The clock is read for every user; its packed date and day number change with the date.
     const platform::DateTime now = services.system.Now();
@@ -127,7 +127,7 @@ void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportE
       [&list, &entries, &written](std::span<std::uint8_t> chunk) {
         const std::size_t records = entries.WriteRecords(list, written, chunk);
         written += records;
-        return records * kKovaRecordSize;
+        return records * common::kKovaRecordSize;
       },
       kNewDatabaseTempSuffix);
 }
@@ -173,7 +173,7 @@ platform::RunOutcome RunExport(platform::Services& services) {
                std::string(kPcbUsersName) + ": " + std::strerror(users.open_error()),
                {}};
   } else {
-    RecordReader reader(users, kPcbUserRecordSize);
+    RecordReader reader(users, common::kUsersRecordSize);
     if (!BudgetFits(kova_records, reader.records(), gauge.free_at_start())) {
       memory_short = true;
       list.Free();

@@ -9,29 +9,30 @@
 namespace quentrix {
 
 std::span<const std::uint8_t> KovaRecordName(std::span<const std::uint8_t> record) {
-  return record.subspan(kova_offset::NameChars,
-                        std::min<std::size_t>(record[kova_offset::NameLength], kKovaNameMax));
+  return record.subspan(
+      common::kova_offset::NameChars,
+      std::min<std::size_t>(record[common::kova_offset::NameLength], common::kKovaNameMax));
 }
 
 void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t> out) {
-  using namespace kova_offset;
-  std::memcpy(out.data(), record.data(), kKovaRecordSize);
+  using namespace common::kova_offset;
+  std::memcpy(out.data(), record.data(), common::kKovaRecordSize);
   const std::size_t length = KovaRecordName(record).size();
   out[NameLength] = static_cast<std::uint8_t>(length);
-  std::memset(out.data() + NameChars + length, 0, kKovaNameRoom - length);
+  std::memset(out.data() + NameChars + length, 0, common::kKovaNameRoom - length);
 }
 
 ExportEntries::ExportEntries(platform::ByteFile* kova, std::uint64_t kova_records)
     : kova_records_(kova_records) {
   if (kova != nullptr && kova_records > 0) {
-    kova_ = std::make_unique<RecordView>(*kova, kKovaRecordSize, kova_records);
+    kova_ = std::make_unique<RecordView>(*kova, common::kKovaRecordSize, kova_records);
   }
 }
 
 void ExportEntries::BeginPcbUsers(platform::ByteFile& users, std::uint64_t users_records) {
   numbers_.reserve(users_records);
   if (users_records > 0) {
-    users_ = std::make_unique<RecordView>(users, kPcbUserRecordSize, users_records);
+    users_ = std::make_unique<RecordView>(users, common::kUsersRecordSize, users_records);
   }
 }
 
@@ -44,22 +45,23 @@ void ExportEntries::KeyOf(std::uint32_t arrival, Key& key) {
   if (arrival < kova_records_) {
     key = MakeKey(KovaRecordName(kova_->At(arrival)));
   } else {
-    key = MakeKey(PcbUserName(users_->At(arrival - kova_records_).first<kPcbUserRecordSize>()));
+    key =
+        MakeKey(PcbUserName(users_->At(arrival - kova_records_).first<common::kUsersRecordSize>()));
   }
 }
 
 std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,
                                         std::span<std::uint8_t> out) {
   const std::size_t end =
-      std::max(from, std::min(list.size(), from + out.size() / kKovaRecordSize));
+      std::max(from, std::min(list.size(), from + out.size() / common::kKovaRecordSize));
   constexpr std::size_t kAhead = 16;  // records are read out of file order: fetch ahead
   std::uint8_t* to = out.data();
-  for (std::size_t i = from; i < end; ++i, to += kKovaRecordSize) {
+  for (std::size_t i = from; i < end; ++i, to += common::kKovaRecordSize) {
     if (i + kAhead < end && list.ArrivalAt(i + kAhead) < kova_records_) {
       kova_->Prefetch(list.ArrivalAt(i + kAhead));
     }
     const std::uint32_t arrival = list.ArrivalAt(i);
-    const std::span<std::uint8_t, kKovaRecordSize> record(to, kKovaRecordSize);
+    const std::span<std::uint8_t, common::kKovaRecordSize> record(to, common::kKovaRecordSize);
     if (arrival < kova_records_) {
       CopyKovaRecord(kova_->At(arrival), record);
       continue;
@@ -70,7 +72,7 @@ std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,
                          [](std::uint64_t u, const std::pair<std::uint64_t, DatedPacked>& d) {
                            return u < d.first;
                          });
-    MakeEntryFromPcbUser(users_->At(user).first<kPcbUserRecordSize>(), std::prev(day)->second,
+    MakeEntryFromPcbUser(users_->At(user).first<common::kUsersRecordSize>(), std::prev(day)->second,
                          numbers_[user], entry_);
     WriteKovaRecord(entry_, record);
   }

@@ -10,7 +10,7 @@ namespace {
 KovaRecord CountingRecord(std::uint8_t name_length) {
   KovaRecord record{};
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(0x41 + i);
-  record[kova_offset::NameLength] = name_length;
+  record[common::kova_offset::NameLength] = name_length;
   return record;
 }
 
@@ -24,7 +24,7 @@ TEST(KovaRecord, LongStoredNameIsCutTo25AndWrittenBackWithZeros) {
   for (std::size_t i = 1; i <= 25; ++i) EXPECT_EQ(in[i], out[i]) << i;
   for (std::size_t i = 26; i <= 35; ++i) EXPECT_EQ(0, out[i]) << i;
   // Both dates, the user number, the security level and the status: unchanged.
-  for (std::size_t i = 36; i < kKovaRecordSize; ++i) EXPECT_EQ(in[i], out[i]) << i;
+  for (std::size_t i = 36; i < common::kKovaRecordSize; ++i) EXPECT_EQ(in[i], out[i]) << i;
 }
 
 TEST(KovaRecord, BytesAfterAShortNameAreZeroedOnWriting) {

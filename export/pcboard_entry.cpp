@@ -45,7 +45,7 @@ std::string CapitaliseName(std::string_view name) {
   return out;
 }
 
-std::int32_t PcbExpiryToPacked(std::span<const std::uint8_t, kPcbDateWidth> yymmdd) {
+std::int32_t PcbExpiryToPacked(std::span<const std::uint8_t, common::kPcbDateWidth> yymmdd) {
   const std::string pcb(yymmdd.begin(), yymmdd.end());
   // MM-DD-YY; its packed date is zero exactly when the six characters do not read as a number
   // above zero.
@@ -86,9 +86,9 @@ std::int32_t DayNumberOfDigits(std::int32_t p) {
 
 }  // namespace
 
-DatedPacked PcbExpiry(std::span<const std::uint8_t, kPcbDateWidth> yymmdd) {
-  int v[kPcbDateWidth];
-  for (std::size_t i = 0; i < kPcbDateWidth; ++i) {
+DatedPacked PcbExpiry(std::span<const std::uint8_t, common::kPcbDateWidth> yymmdd) {
+  int v[common::kPcbDateWidth];
+  for (std::size_t i = 0; i < common::kPcbDateWidth; ++i) {
     if (yymmdd[i] < '0' || yymmdd[i] > '9') return WithDayNumber(PcbExpiryToPacked(yymmdd));
     v[i] = yymmdd[i] - '0';
   }
@@ -104,7 +104,7 @@ DatedPacked PcbExpiry(std::span<const std::uint8_t, kPcbDateWidth> yymmdd) {
   return {packed, DayNumberOfDigits(packed)};
 }
 
-KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
+KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, common::kUsersRecordSize> record,
                                    const DatedPacked& today, common::Random& random) {
   KovaUserEntry entry;
   MakeEntryFromPcbUser(record, today, random, entry);
@@ -112,29 +112,29 @@ KovaUserEntry MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordS
 }
 
 std::span<const std::uint8_t> PcbUserName(
-    std::span<const std::uint8_t, kPcbUserRecordSize> record) {
-  const auto field = record.subspan(pcb_user_offset::UserName, kPcbNameWidth);
+    std::span<const std::uint8_t, common::kUsersRecordSize> record) {
+  const auto field = record.subspan(common::users_offset::UserName, common::kUserNameWidth);
   std::size_t length = field.size();
   while (length > 0 && field[length - 1] == ' ') --length;
-  return field.first(std::min(length, kKovaNameMax));
+  return field.first(std::min(length, common::kKovaNameMax));
 }
 
-void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
+void MakeEntryFromPcbUser(std::span<const std::uint8_t, common::kUsersRecordSize> record,
                           const DatedPacked& today, common::Random& random, KovaUserEntry& entry) {
   MakeEntryFromPcbUser(record, today, common::NewUserNumber(random), entry);
 }
 
-void MakeEntryFromPcbUser(std::span<const std::uint8_t, kPcbUserRecordSize> record,
+void MakeEntryFromPcbUser(std::span<const std::uint8_t, common::kUsersRecordSize> record,
                           const DatedPacked& today, std::int32_t user_number,
                           KovaUserEntry& entry) {
-  using namespace pcb_user_offset;
+  using namespace common::users_offset;
   // Trailing blanks go first, then the name is cut; a character's capital depends only on those
   // before it, so capitalising the cut name gives the cut of the capitalised one.
   const auto name = PcbUserName(record);
   entry.Name.assign(reinterpret_cast<const char*>(name.data()), name.size());
   Capitalise(entry.Name);
   entry.UserNumber = common::ScrambleNumber<4>(static_cast<std::uint32_t>(user_number));
-  const DatedPacked expiry = PcbExpiry(record.subspan<ExpiryDate, kPcbDateWidth>());
+  const DatedPacked expiry = PcbExpiry(record.subspan<ExpiryDate, common::kPcbDateWidth>());
   entry.ExpiryDate = expiry.packed;
   entry.DateAdded = today.packed;
   // On the expiry day itself the registration still holds.

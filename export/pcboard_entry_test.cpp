@@ -12,19 +12,19 @@
 namespace quentrix {
 namespace {
 
-using PcbRecord = std::array<std::uint8_t, kPcbUserRecordSize>;
+using PcbRecord = std::array<std::uint8_t, common::kUsersRecordSize>;
 
 // A counting pattern everywhere, then the fields the entry reads.
 PcbRecord MakePcbRecord(std::string_view name, std::string_view expiry, std::uint8_t level,
                         std::uint8_t expired_level, char delete_flag) {
   PcbRecord r{};
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  std::fill_n(r.begin(), kPcbNameWidth, ' ');
+  std::fill_n(r.begin(), common::kUserNameWidth, ' ');
   std::copy(name.begin(), name.end(), r.begin());
-  std::copy(expiry.begin(), expiry.end(), r.begin() + pcb_user_offset::ExpiryDate);
-  r[pcb_user_offset::SecurityLevel] = level;
-  r[pcb_user_offset::ExpiredSecurityLevel] = expired_level;
-  r[pcb_user_offset::DeleteFlag] = static_cast<std::uint8_t>(delete_flag);
+  std::copy(expiry.begin(), expiry.end(), r.begin() + common::users_offset::ExpiryDate);
+  r[common::users_offset::SecurityLevel] = level;
+  r[common::users_offset::ExpiredSecurityLevel] = expired_level;
+  r[common::users_offset::DeleteFlag] = static_cast<std::uint8_t>(delete_flag);
   return r;
 }
 
@@ -74,8 +74,8 @@ TEST(PcboardEntry, ExpiryDateGetsItsCenturyFromTheYear) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yymmdd);
-    std::array<std::uint8_t, kPcbDateWidth> field{};
-    std::copy_n(c.yymmdd, kPcbDateWidth, field.begin());
+    std::array<std::uint8_t, common::kPcbDateWidth> field{};
+    std::copy_n(c.yymmdd, common::kPcbDateWidth, field.begin());
     EXPECT_EQ(c.packed, PcbExpiryToPacked(field));
   }
 }
@@ -89,8 +89,8 @@ TEST(PcboardEntry, SixDigitExpiryAgreesWithTheTextConversions) {
       for (const int dd : days) {
         char text[7];
         std::snprintf(text, sizeof text, "%02d%02d%02d", yy, mm, dd);
-        std::array<std::uint8_t, kPcbDateWidth> field{};
-        std::copy_n(text, kPcbDateWidth, field.begin());
+        std::array<std::uint8_t, common::kPcbDateWidth> field{};
+        std::copy_n(text, common::kPcbDateWidth, field.begin());
         const DatedPacked expected = WithDayNumber(PcbExpiryToPacked(field));
         ASSERT_EQ(expected, PcbExpiry(field)) << text;
       }
@@ -99,8 +99,8 @@ TEST(PcboardEntry, SixDigitExpiryAgreesWithTheTextConversions) {
   for (const char* odd : {"99123 ", " 91231", "+91231", "-91231",
                           "9912\x01"
                           "1"}) {
-    std::array<std::uint8_t, kPcbDateWidth> field{};
-    std::copy_n(odd, kPcbDateWidth, field.begin());
+    std::array<std::uint8_t, common::kPcbDateWidth> field{};
+    std::copy_n(odd, common::kPcbDateWidth, field.begin());
     EXPECT_EQ(WithDayNumber(PcbExpiryToPacked(field)), PcbExpiry(field)) << odd;
   }
 }

@@ -198,7 +198,7 @@ TEST(ExportEntries, KovaRecordsAreCopiedAsTheirEntryWouldBeWritten) {
     SCOPED_TRACE(static_cast<int>(length));
     KovaRecord bytes;
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x41 + i);
-    bytes[kova_offset::NameLength] = length;
+    bytes[common::kova_offset::NameLength] = length;
     KovaRecord copied;
     CopyKovaRecord(bytes, copied);
     EXPECT_EQ(WriteKovaRecord(ReadKovaRecord(bytes)), copied);

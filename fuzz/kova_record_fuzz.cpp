@@ -16,14 +16,14 @@ void ReadAlone(platform::MemoryFileSystem& files) {
   platform::ByteFile file(files);
   fuzzing::Require(file.Open(quentrix::kKovaDatabaseName, platform::OpenRead), "USERS.KDB opens");
   try {
-    quentrix::RecordReader reader(file, quentrix::kKovaRecordSize);
+    quentrix::RecordReader reader(file, common::kKovaRecordSize);
     while (!reader.AtEnd()) {
       const std::span<const std::uint8_t> bytes = reader.Next();
-      fuzzing::Require(bytes.size() == quentrix::kKovaRecordSize, "a whole record is handed out");
-      const std::span<const std::uint8_t, quentrix::kKovaRecordSize> record(bytes.data(),
-                                                                            bytes.size());
+      fuzzing::Require(bytes.size() == common::kKovaRecordSize, "a whole record is handed out");
+      const std::span<const std::uint8_t, common::kKovaRecordSize> record(bytes.data(),
+                                                                          bytes.size());
       const quentrix::KovaUserEntry entry = quentrix::ReadKovaRecord(record);
-      fuzzing::Require(entry.Name.size() <= quentrix::kKovaNameMax, "a name keeps at most 25");
+      fuzzing::Require(entry.Name.size() <= common::kKovaNameMax, "a name keeps at most 25");
       const quentrix::KovaRecord written = quentrix::WriteKovaRecord(entry);
       fuzzing::Require(quentrix::ReadKovaRecord(written) == entry, "a record reads back");
     }
