@@ -83,6 +83,11 @@ int OpenStatus(int error) {
   return error == EACCES || error == EPERM ? platform::kExitNoPermission : platform::kExitNoInput;
 }
 
+// For a relative path in a line on standard error: where it was looked for.
+std::string InCurrentDirectory(const std::string& path) {
+  return path.starts_with('/') ? "" : " (in the current directory)";
+}
+
 // "Q:\PCB" -> "drive Q: is not set (DOS_DRIVE_Q)": why a DOS path text resolved to nothing.
 std::string UnsetDrive(const std::string& dos_path) {
   const char letter = dos_path.empty() ? '?' : dos_path[0];
@@ -262,7 +267,9 @@ bool ImportRun::RefuseUnopenable(const std::optional<std::string>& transfer_path
   }
   if (!transfer_file.is_open()) {
     const int error = transfer_file.open_error();
-    return Refuse(OpenStatus(error), kOpenFailure, *transfer_path + ": " + std::strerror(error));
+    return Refuse(
+        OpenStatus(error), kOpenFailure,
+        *transfer_path + ": " + std::strerror(error) + InCurrentDirectory(*transfer_path));
   }
   struct Named {
     const std::optional<std::string>& path;
@@ -280,7 +287,8 @@ bool ImportRun::RefuseUnopenable(const std::optional<std::string>& transfer_path
     platform::ByteFile probe(files_);
     if (!probe.Open(*file.path)) {
       const int error = probe.open_error();
-      return Refuse(OpenStatus(error), kOpenFailure, *file.path + ": " + std::strerror(error));
+      return Refuse(OpenStatus(error), kOpenFailure,
+                    *file.path + ": " + std::strerror(error) + InCurrentDirectory(*file.path));
     }
   }
   return Refuse(platform::kExitNoInput, kOpenFailure,
@@ -437,7 +445,9 @@ void ImportRun::Run() {
       CheckTransferHeader(source, config_.IdentString(), banner.build_date, state.day_first);
   if (!header.accepted) {
     Refuse(platform::kExitDataError, "Incorrect TALVORN database file",
-           *transfer_path + ": not a transfer file for this installation and build", true);
+           *transfer_path + ": not a transfer file for this installation and build" +
+               InCurrentDirectory(*transfer_path),
+           true);
     return;
   }
 

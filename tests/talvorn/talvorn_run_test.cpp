@@ -250,7 +250,8 @@ const RefusalCase kRefusals[] = {
        testsupport::WriteFileBytes(b.paths.transfer, talvkit::MakeTransfer(other));
      },
      "Incorrect TALVORN database file", 65,
-     "talvorn: USERS.KVA: not a transfer file for this installation and build"},
+     "talvorn: USERS.KVA: not a transfer file for this installation and build (in the current "
+     "directory)"},
 };
 
 std::string InBoard(std::string text, const Board& board) {
