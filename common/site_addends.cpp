@@ -1,7 +1,8 @@
 // Reading the operator's TALVORN.ADD: exactly 80 lines, each a decimal number 0..4294967295
 // (digits only, blanks or tabs around it allowed), lines ending in LF or CR LF, the last line's
-// end optional. The file is refused whole when anything else is in it, or when users other than
-// its owner may read it; a refused file is never half-used.
+// end optional. The file is refused whole when anything else is in it, when users other than its
+// owner may read or write it, or when it is a link to nothing or not a regular file; a refused
+// file is never half-used.
 #include "common/site_addends.h"
 
 #include <cerrno>
@@ -58,28 +59,18 @@ bool ParseTable(std::string_view text, std::array<std::uint32_t, kSiteCount>* va
   return count == kCount;
 }
 
-// The whole file, or the errno of the call that failed; *too_large when it exceeds
-// kMaxFileBytes.
-int ReadWhole(platform::FileSystem& files, const std::string& path, std::string* text,
-              bool* too_large) {
-  int handle = -1;
-  if (const int error = files.Open(path, platform::OpenRead, &handle)) return error;
+// Bytes read from an open file, at most kMaxFileBytes + 1; the errno of a read that failed.
+int ReadUpTo(platform::FileSystem& files, int handle, std::string* text) {
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[4096];
-  int error = 0;
-  while (true) {
+  while (bytes.size() <= kMaxFileBytes) {
     std::size_t got = 0;
-    error = files.Read(handle, bytes.size(), buffer, &got);
-    if (error != 0 || got == 0) break;
+    if (const int error = files.Read(handle, bytes.size(), buffer, &got)) return error;
+    if (got == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
-    if (bytes.size() > kMaxFileBytes) {
-      *too_large = true;
-      break;
-    }
   }
-  if (const int close_error = files.Close(handle); error == 0) error = close_error;
   text->assign(bytes.begin(), bytes.end());
-  return error;
+  return 0;
 }
 
 }  // namespace
@@ -90,20 +81,34 @@ std::optional<std::uint32_t> SiteAddendTable::Addend(int site) const {
 }
 
 SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path) {
-  platform::FileInfo info;
-  const int stat_error = files.Stat(path, &info);
-  if (stat_error == ENOENT) return {AddendsBuiltIn, SiteAddendTable::BuiltIn()};
-  if (stat_error != 0) return {AddendsUnreadable, SiteAddendTable::BuiltIn(), stat_error};
-  if (info.is_directory) return {AddendsUnreadable, SiteAddendTable::BuiltIn(), EISDIR};
-  if ((info.mode & 044) != 0) return {AddendsExposed};
-
-  std::string text;
-  bool too_large = false;
-  if (const int error = ReadWhole(files, path, &text, &too_large)) {
+  platform::FileInfo name;
+  const int name_error = files.LinkStat(path, &name);
+  if (name_error == ENOENT) return {AddendsBuiltIn, SiteAddendTable::BuiltIn()};
+  if (name_error != 0) return {AddendsUnreadable, SiteAddendTable::BuiltIn(), name_error};
+  int handle = -1;
+  if (const int error = files.Open(path, platform::OpenRead, &handle)) {
+    if (error == ENOENT && name.is_link) return {AddendsDangling};
+    if (error == platform::kErrorNotRegular) return {AddendsNotRegular};
     return {AddendsUnreadable, SiteAddendTable::BuiltIn(), error};
   }
+  platform::FileInfo info;
+  std::string text;
+  SiteAddendSource refusal = AddendsFromFile;
+  int error = files.Info(handle, &info);
+  if (error != 0) {
+    refusal = AddendsUnreadable;
+  } else if ((info.mode & 066) != 0) {
+    refusal = AddendsExposed;
+  } else if ((error = ReadUpTo(files, handle, &text)) != 0) {
+    refusal = AddendsUnreadable;
+  }
+  if (const int close_error = files.Close(handle); close_error != 0 && refusal == AddendsFromFile) {
+    refusal = AddendsUnreadable;
+    error = close_error;
+  }
+  if (refusal != AddendsFromFile) return {refusal, SiteAddendTable::BuiltIn(), error};
   std::array<std::uint32_t, kSiteCount> values{};
-  if (too_large || !ParseTable(text, &values)) return {AddendsMalformed};
+  if (text.size() > kMaxFileBytes || !ParseTable(text, &values)) return {AddendsMalformed};
   return {AddendsFromFile, SiteAddendLoader::Make(values)};
 }
 

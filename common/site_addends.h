@@ -1,7 +1,7 @@
 // The site addend table: a key shared with the KOVA side that feeds every derived password. The
 // built-in 80 values are the default; an operator supplies their own in TALVORN.ADD (80 decimal
-// numbers, one a line, site 1 first) readable by its owner only. The values are never shown,
-// logged or written into any file the programs make.
+// numbers, one a line, site 1 first) that only its owner may read or write. The values are never
+// shown, logged or written into any file the programs make.
 #pragma once
 
 #include <array>
@@ -30,8 +30,10 @@ enum SiteAddendSource {
   AddendsBuiltIn,     // no TALVORN.ADD: the built-in table
   AddendsFromFile,    // TALVORN.ADD read whole
   AddendsMalformed,   // not exactly 80 valid 32-bit numbers: refused
-  AddendsExposed,     // readable by users other than its owner: refused
+  AddendsExposed,     // group or others may read or write it: refused
   AddendsUnreadable,  // exists but cannot be read: refused
+  AddendsDangling,    // a symbolic link that leads nowhere: refused, never read as no file
+  AddendsNotRegular,  // a FIFO, a device or anything else but a regular file: refused unopened
 };
 
 struct SiteAddends {
@@ -40,7 +42,8 @@ struct SiteAddends {
   int error = 0;  // AddendsUnreadable: the errno of the call that failed
 };
 
-// path is the host path of TALVORN.ADD; a file that does not exist gives the built-in table.
+// path is the host path of TALVORN.ADD; a name that does not exist gives the built-in table. The
+// mode is that of the file opened, so what is checked is what is read.
 SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path);
 
 }  // namespace common

@@ -89,19 +89,28 @@ TEST_F(SiteAddendsTest, AnythingButEightyNumbersIsRefused) {
   }
 }
 
-TEST_F(SiteAddendsTest, AFileOthersCanReadIsRefused) {
-  for (const std::uint32_t mode : {0644u, 0640u, 0604u, 0444u}) {
+TEST_F(SiteAddendsTest, AFileOthersCanReadOrWriteIsRefused) {
+  // Whoever may write the file chooses every new password, as much as whoever may read it.
+  for (const std::uint32_t mode : {0644u, 0640u, 0604u, 0444u, 0602u, 0622u, 0620u}) {
     SCOPED_TRACE(mode);
     Put(Lines(80), mode);
     EXPECT_EQ(AddendsExposed, Load());
   }
-  Put(Lines(80), 0622);  // writable by others, but not readable: still the owner's secret
-  EXPECT_EQ(AddendsFromFile, Load());
+  for (const std::uint32_t mode : {0600u, 0400u, 0700u}) {
+    SCOPED_TRACE(mode);
+    Put(Lines(80), mode);
+    EXPECT_EQ(AddendsFromFile, Load());
+  }
+}
+
+TEST_F(SiteAddendsTest, AFifoOrDeviceIsRefusedUnread) {
+  files_.PutSpecial(kPath);
+  EXPECT_EQ(AddendsNotRegular, Load());
 }
 
 TEST_F(SiteAddendsTest, AFileThatCannotBeReadIsRefused) {
   Put(Lines(80));
-  for (const std::uint64_t failing : {1u, 2u, 3u}) {  // stat, open, read
+  for (const std::uint64_t failing : {1u, 2u, 3u, 4u, 5u}) {  // stat, open, mode, read, close
     SCOPED_TRACE(failing);
     platform::FaultyFileSystem faulty(files_);
     faulty.fail_at = failing;

@@ -114,22 +114,25 @@ std::string MemoryShortDiagnostic(std::uint64_t kova_records, std::uint64_t pcb_
          std::to_string(std::max<std::int64_t>(0, free_at_start)) + " are free";
 }
 
-// The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
-void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportEntries& entries) {
+// USERS.NEW is only ever replaced by renaming a new file over the name: never emptied or
+// written in place, so a link or a second hard link found there (of USERS.KDB, of a file
+// outside the directory) is replaced as a name and what it leads to keeps its data.
+void ReplaceNewDatabase(platform::FileSystem& files, const platform::ContentProducer& produce) {
   // A copy under our temporary name can only be left by a run cut off before its rename; it
   // would block the exclusive create of every run after it.
-  std::string real;
-  if (files.RealPath(kNewDatabaseName, &real) != 0) real = kNewDatabaseName;
-  files.Remove(real + kNewDatabaseTempSuffix);
+  files.Remove(std::string(kNewDatabaseName) + kNewDatabaseTempSuffix);
+  platform::ReplaceFile(files, kNewDatabaseName, produce, kNewDatabaseTempSuffix,
+                        platform::ReplaceName);
+}
+
+// The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
+void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportEntries& entries) {
   std::size_t written = 0;
-  platform::ReplaceFile(
-      files, kNewDatabaseName,
-      [&list, &entries, &written](std::span<std::uint8_t> chunk) {
-        const std::size_t records = entries.WriteRecords(list, written, chunk);
-        written += records;
-        return records * common::kKovaRecordSize;
-      },
-      kNewDatabaseTempSuffix);
+  ReplaceNewDatabase(files, [&list, &entries, &written](std::span<std::uint8_t> chunk) {
+    const std::size_t records = entries.WriteRecords(list, written, chunk);
+    written += records;
+    return records * common::kKovaRecordSize;
+  });
 }
 
 }  // namespace
@@ -159,8 +162,7 @@ platform::RunOutcome RunExport(platform::Services& services) {
   ExportEntries entries(kova.is_open() ? &kova : nullptr, kova_records);
 
   console.GotoXY(1, kMessageRow);
-  platform::ByteFile new_database(services.files);
-  new_database.Create(kNewDatabaseName);
+  ReplaceNewDatabase(services.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });
 
   platform::RunOutcome outcome;
   platform::ByteFile users(services.files);
@@ -186,7 +188,6 @@ platform::RunOutcome RunExport(platform::Services& services) {
       list.Settle(entries);
       converted =
           static_cast<std::int64_t>(list.KeptFrom(static_cast<std::uint32_t>(kova_records)));
-      new_database.Close();
       WriteNewDatabase(services.files, list, entries);
       list.Free();
     }
@@ -203,7 +204,6 @@ platform::RunOutcome RunExport(platform::Services& services) {
     console.WriteLine();
     users.Close();
   }
-  new_database.Close();
   common::SetCursorShape(console, 8, 9);
   return outcome;
 }

@@ -15,6 +15,9 @@ class FileUseProbe {
   // The first of the host paths that a process other than this one has open, or nullopt. A
   // path that does not exist is never held.
   virtual std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) = 0;
+  // False when the last FirstHeldElsewhere could not look everywhere (no lease, and processes
+  // of other accounts hidden from it): its "nobody" is then a guess.
+  virtual bool LastLookWasComplete() const { return true; }
 };
 
 }  // namespace talvorn

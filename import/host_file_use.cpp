@@ -27,11 +27,12 @@ bool IsNumber(const char* name) {
   return true;
 }
 
-// Marks in held every file one of the process's descriptors names.
-void ScanProcess(const std::string& pid, const std::vector<FileId>& ids, std::vector<bool>& held) {
+// Marks in held every file one of the process's descriptors names; false when its descriptors
+// may not be looked at (a process that has ended meanwhile holds nothing).
+bool ScanProcess(const std::string& pid, const std::vector<FileId>& ids, std::vector<bool>& held) {
   const std::string fd_directory = "/proc/" + pid + "/fd";
   DIR* fds = ::opendir(fd_directory.c_str());
-  if (fds == nullptr) return;
+  if (fds == nullptr) return errno == ENOENT || errno == ESRCH;
   while (const dirent* entry = ::readdir(fds)) {
     if (!IsNumber(entry->d_name)) continue;
     struct stat st;
@@ -42,19 +43,22 @@ void ScanProcess(const std::string& pid, const std::vector<FileId>& ids, std::ve
     }
   }
   ::closedir(fds);
+  return true;
 }
 
 // A process whose descriptors cannot be looked at (another user's, without the rights) is passed
-// over: nothing more can be told about it.
-void ScanOtherProcesses(const std::vector<FileId>& ids, std::vector<bool>& held) {
+// over, and the look is then incomplete (false): nothing can be told about that process.
+bool ScanOtherProcesses(const std::vector<FileId>& ids, std::vector<bool>& held) {
   DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return;
+  if (proc == nullptr) return false;
   const std::string self = std::to_string(::getpid());
+  bool complete = true;
   while (const dirent* entry = ::readdir(proc)) {
     if (!IsNumber(entry->d_name) || self == entry->d_name) continue;
-    ScanProcess(entry->d_name, ids, held);
+    if (!ScanProcess(entry->d_name, ids, held)) complete = false;
   }
   ::closedir(proc);
+  return complete;
 }
 
 enum LeaseAnswer { LeaseFree, LeaseHeld, LeaseUnknown };
@@ -93,7 +97,7 @@ std::optional<std::string> HostFileUseProbe::FirstHeldElsewhere(
       ask_processes = true;
     }
   }
-  if (ask_processes) ScanOtherProcesses(ids, held);
+  complete_ = !ask_processes || ScanOtherProcesses(ids, held);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (held[i]) return paths[i];
   }

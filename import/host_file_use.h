@@ -11,6 +11,10 @@ namespace talvorn {
 class HostFileUseProbe : public FileUseProbe {
  public:
   std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) override;
+  bool LastLookWasComplete() const override { return complete_; }
+
+ private:
+  bool complete_ = true;
 };
 
 }  // namespace talvorn

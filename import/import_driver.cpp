@@ -38,6 +38,10 @@
 namespace talvorn {
 namespace {
 
+// The sysop's setting that lets a run go on when the "board in use" look could not be made
+// completely; without it such a run is refused.
+constexpr const char* kUnsureUseSetting = "TALVORN_ALLOW_UNSURE_IN_USE";
+
 constexpr const char* kOpenFailure =
     "ERROR: While trying opening one of PCBoard files, or TALVORN database file";
 
@@ -46,9 +50,13 @@ const char* AddendRefusal(common::SiteAddendSource source) {
     case common::AddendsMalformed:
       return "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line";
     case common::AddendsExposed:
-      return "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)";
+      return "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)";
     case common::AddendsUnreadable:
       return "ERROR: TALVORN.ADD can not be read";
+    case common::AddendsDangling:
+      return "ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed";
+    case common::AddendsNotRegular:
+      return "ERROR: TALVORN.ADD is not a regular file; nothing was changed";
     default:
       return nullptr;
   }
@@ -60,7 +68,11 @@ std::string AddendProblem(const common::SiteAddends& addends) {
     case common::AddendsMalformed:
       return "does not hold exactly 80 site addends, one a line";
     case common::AddendsExposed:
-      return "can be read by group or others";
+      return "can be read or written by group or others";
+    case common::AddendsDangling:
+      return "is a symbolic link that leads nowhere";
+    case common::AddendsNotRegular:
+      return "is not a regular file";
     default:
       return std::strerror(addends.error);
   }
@@ -139,6 +151,9 @@ class ImportRun {
                         const UserFilePaths& paths);
   bool PrepareBoard(const UserFilePaths& paths);
   bool BoardInUse(const UserFilePaths& paths);
+  // False (refused) when the look for other holders could not be made completely, unless the
+  // sysop's setting asks to go on; then a warning, once.
+  bool UnsureOfUseAllowed();
   void Commit(const PcboardImage& image);
   void CheckBoardOnly(const UserFilePaths& paths);
   bool OpenReport();
@@ -162,6 +177,7 @@ class ImportRun {
   bool dry_run_ = false;
   std::optional<RunPlan> plan_;  // for --dry-run and --report
   std::optional<ReportFile> report_;
+  bool warned_unsure_ = false;
 };
 
 bool ImportRun::Refuse(int status, const std::string& line, std::string diagnostic, bool plain) {
@@ -184,6 +200,14 @@ bool ImportRun::ReadConfiguration() {
                   common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
                   true);
   }
+  // Whoever may write it chooses where the transfer file and the log are: only its owner and
+  // the owner's group may.
+  if ((file.Info().mode & 002) != 0) {
+    return Refuse(platform::kExitConfig,
+                  "ERROR: Others may write TALVORN.CFG; allow its owner only (chmod o-w)",
+                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG",
+                                               "can be written by others"));
+  }
   file.Read(config_.bytes());
   file.Close();
   return true;
@@ -200,6 +224,8 @@ bool ImportRun::TakeSiteAddend() {
   }
   const common::SiteAddends addends =
       common::LoadSiteAddends(files_, config_place_.directory + "/TALVORN.ADD");
+  // The key is in memory from here on: no core dump may hold it.
+  system_.KeepOutOfCoreDumps();
   if (const char* refusal = AddendRefusal(addends.source)) {
     return Refuse(
         platform::kExitConfig, refusal,
@@ -310,11 +336,18 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
   targets_ = *targets;
   journal_directory_ = platform::DirectoryOf(*targets_.users);
   lock_.emplace(files_);
+  int lock_error = 0;
   // A dry run creates no lock file, but honours one that is there.
-  if (lock_->Acquire(journal_directory_, !dry_run_) == LockBusy) {
+  const LockResult lock = lock_->Acquire(journal_directory_, &lock_error, !dry_run_);
+  if (lock == LockBusy) {
     return Refuse(platform::kExitTempFail,
                   "ERROR: Another TALVORN is working on these PCBoard files",
                   journal_directory_ + "/" + kLockName + ": locked by another TALVORN run");
+  }
+  if (lock == LockRefused) {
+    return Refuse(platform::kExitTempFail,
+                  "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
+                  lock_->path() + ": " + platform::FileErrorText(lock_error));
   }
   // Even finishing an interrupted commit would replace files under the running board.
   if (BoardInUse(paths)) return false;
@@ -352,7 +385,7 @@ bool ImportRun::BoardInUse(const UserFilePaths& paths) {
   add(paths.info, targets_.info);
   for (std::size_t i = 0; i < paths.index.size(); ++i) add(paths.index[i], targets_.index[i]);
   const std::optional<std::string> held = probe_->FirstHeldElsewhere(targets);
-  if (!held) return false;
+  if (!held) return !UnsureOfUseAllowed();
   const std::size_t at =
       static_cast<std::size_t>(std::find(targets.begin(), targets.end(), *held) - targets.begin());
   const std::string& path = at < named.size() ? named[at] : *held;
@@ -360,6 +393,29 @@ bool ImportRun::BoardInUse(const UserFilePaths& paths) {
          "ERROR: " + path.substr(path.find_last_of('/') + 1) +
              " is in use (PCBoard running?); nothing was changed",
          path + ": open in another process");
+  return true;
+}
+
+bool ImportRun::UnsureOfUseAllowed() {
+  if (probe_->LastLookWasComplete()) return true;
+  constexpr const char* kWhy =
+      "can not tell whether another program has PCBoard's files open: no lease (not the files' "
+      "owner) and the processes of other accounts are hidden";
+  if (system_.Environment(kUnsureUseSetting).value_or("") != "1") {
+    Refuse(platform::kExitTempFail,
+           "ERROR: Can not tell whether PCBoard has its files open; nothing was changed",
+           std::string(kWhy) + "; set " + kUnsureUseSetting + "=1 to go on regardless");
+    return false;
+  }
+  if (!warned_unsure_) {
+    warned_unsure_ = true;
+    console_.TextColor(14);
+    console_.WriteLine("WARNING: Can not tell whether PCBoard has its files open; going on");
+    console_.TextColor(7);
+    if (!outcome_.diagnostic.empty()) outcome_.diagnostic += '\n';
+    outcome_.diagnostic +=
+        std::string("warning: ") + kWhy + "; going on as " + kUnsureUseSetting + "=1 asks";
+  }
   return true;
 }
 

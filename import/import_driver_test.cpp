@@ -194,8 +194,8 @@ const RefusalCase kRefusals[] = {
      "talvorn: /bbs/TALVORN.ADD: does not hold exactly 80 site addends, one a line" IN_PROGRAM_DIR},
     {"TALVORN.ADD readable by others",
      [](Harness& h) { h.files.PutFile("/bbs/TALVORN.ADD", "1\n"); }, 7,
-     "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)", 0x0C, 78,
-     "talvorn: /bbs/TALVORN.ADD: can be read by group or others" IN_PROGRAM_DIR},
+     "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)", 0x0C, 78,
+     "talvorn: /bbs/TALVORN.ADD: can be read or written by group or others" IN_PROGRAM_DIR},
     {"encrypted USERS",
      [](Harness& h) {
        auto dat = h.Bytes("/bbs/PCB/PCBOARD.DAT");

@@ -31,7 +31,10 @@ std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::Fil
   }
   PcboardDat dat;
   std::string line;
-  for (int number = 1; number <= 219 && text.ReadLine(&line); ++number) {
+  for (int number = 1; number <= 219; ++number) {
+    // The lines TALVORN does not use are passed over unkept, however long they are.
+    const bool used = number == 28 || number == 29 || number == 180 || number == 219;
+    if (!(used ? text.ReadLine(&line) : text.SkipLine())) break;
     if (number == 28) dat.index_directory = line;
     if (number == 29) dat.users_file = line;
     if (number == 180) dat.info_file = line;

@@ -14,7 +14,7 @@ ReportFile::~ReportFile() {
 bool ReportFile::Open(const std::string& path, std::uint32_t users_mode, std::string* why) {
   int handle = -1;
   if (const int err = files_.Open(path, platform::OpenAppendNoFollow, &handle)) {
-    *why = std::strerror(err);
+    *why = platform::FileErrorText(err);
     return false;
   }
   platform::FileInfo info;

@@ -9,18 +9,21 @@ RunLock::~RunLock() {
   if (handle_ >= 0) files_.Close(handle_);
 }
 
-LockResult RunLock::Acquire(const std::string& directory, bool may_create) {
-  const std::string path = directory + "/" + kLockName;
-  if (files_.Open(path, platform::OpenReadWrite, &handle_) != 0 &&
-      (!may_create || files_.Open(path, platform::OpenCreate, &handle_) != 0)) {
+LockResult RunLock::Acquire(const std::string& directory, int* error, bool may_create) {
+  path_ = directory + "/" + kLockName;
+  platform::FileInfo info;
+  *error = 0;
+  if (!may_create && files_.LinkStat(path_, &info) == ENOENT) return LockAbsent;
+  *error = files_.Open(path_, platform::OpenLockFile, &handle_);
+  if (*error != 0) {
     handle_ = -1;
-    return LockUnsupported;
+    return LockRefused;
   }
-  const int error = files_.Lock(handle_);
-  if (error == 0) return LockHeld;
+  *error = files_.Lock(handle_);
+  if (*error == 0) return LockHeld;
   files_.Close(handle_);
   handle_ = -1;
-  return error == EAGAIN || error == EACCES ? LockBusy : LockUnsupported;
+  return *error == EAGAIN ? LockBusy : LockRefused;
 }
 
 }  // namespace talvorn

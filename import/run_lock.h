@@ -1,5 +1,6 @@
-// The run lock: a lock on TALVORN.LCK beside USERS, held for the whole run, so that a second
-// TALVORN on the same board is refused instead of committing over the first one's work.
+// The run lock: a flock(2) lock on TALVORN.LCK beside USERS, held for the whole run, so that a
+// second TALVORN on the same board is refused instead of committing over the first one's work. A
+// wrapper's `flock TALVORN.LCK ...` takes the same lock, so the two exclude each other.
 #pragma once
 
 #include <string>
@@ -12,8 +13,9 @@ inline constexpr const char* kLockName = "TALVORN.LCK";
 
 enum LockResult {
   LockHeld,
-  LockBusy,         // another run holds it
-  LockUnsupported,  // no lock file could be made or locked here: the run goes on without one
+  LockBusy,     // another run (or a wrapper) holds it
+  LockRefused,  // the lock file could not be opened or locked: the run must not go on
+  LockAbsent,   // no lock file, and none was to be made
 };
 
 class RunLock {
@@ -23,13 +25,16 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  // may_create false: a lock file that is not there is left so (LockUnsupported), for a run that
-  // must create no file.
-  LockResult Acquire(const std::string& directory, bool may_create = true);
+  // The lock file is opened without following a link found at its name, read only when it may
+  // not be written; *error is the reason of a LockRefused. may_create false: a lock file that is
+  // not there is left so (LockAbsent), for a run that must create no file.
+  LockResult Acquire(const std::string& directory, int* error, bool may_create = true);
+  std::string path() const { return path_; }
 
  private:
   platform::FileSystem& files_;
   int handle_ = -1;
+  std::string path_;
 };
 
 }  // namespace talvorn

@@ -23,6 +23,7 @@ bool ByteFile::Open(const std::string& path, OpenMode mode) {
   position_ = 0;
   int handle = -1;
   open_error_ = files_.Open(path, mode, &handle);
+  file_ops::RefuseSpecial(open_error_, path);
   if (open_error_ != 0) return false;
   handle_ = handle;
   return true;
@@ -51,6 +52,11 @@ void ByteFile::Seek(std::uint64_t byte) {
 std::uint64_t ByteFile::Size() {
   RequireOpen(handle_, "size", path_);
   return file_ops::SizeOf(files_, handle_, path_);
+}
+
+FileInfo ByteFile::Info() {
+  RequireOpen(handle_, "status of", path_);
+  return file_ops::InfoOf(files_, handle_, path_);
 }
 
 bool ByteFile::Eof() { return position_ >= Size(); }
@@ -98,6 +104,7 @@ void RecordFile::Close() { file_.Close(); }
 void RecordFile::Seek(std::uint64_t record) { file_.Seek(record * record_size_); }
 std::uint64_t RecordFile::SizeInRecords() { return SizeInBytes() / record_size_; }
 std::uint64_t RecordFile::SizeInBytes() { return file_.Size(); }
+FileInfo RecordFile::Info() { return file_.Info(); }
 bool RecordFile::Eof() { return file_.Eof(); }
 void RecordFile::Read(std::span<std::uint8_t> record) { file_.Read(record); }
 void RecordFile::Write(std::span<const std::uint8_t> record) { file_.Write(record); }

@@ -1,7 +1,7 @@
 // The DOS file services the programs use: record files, byte files and CR LF text files over a
 // FileSystem. Opening reports failure as false, for the programs that answer it in their own
-// words; every later failure throws the run-time error report, naming the operation, the file and
-// the byte offset.
+// words (a name that is not a regular file is the run-time error report instead); every later
+// failure throws the run-time error report, naming the operation, the file and the byte offset.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +32,7 @@ class ByteFile {
   void Seek(std::uint64_t byte);
   std::uint64_t Position() const { return position_; }
   std::uint64_t Size();
+  FileInfo Info();  // the open file's mode, owner and type
   bool Eof();
   void Read(std::span<std::uint8_t> bytes);  // every byte or error 100 (read beyond end of file)
   std::uint8_t ReadByte();
@@ -69,6 +70,7 @@ class RecordFile {
   std::uint64_t Position() const { return file_.Position() / record_size_; }
   std::uint64_t SizeInRecords();  // whole records; a partial tail is not counted
   std::uint64_t SizeInBytes();
+  FileInfo Info();
   bool Eof();                                 // position at or past the length in bytes
   void Read(std::span<std::uint8_t> record);  // exactly one record; a short read is error 100
   void Write(std::span<const std::uint8_t> record);
@@ -95,8 +97,11 @@ class TextFile {
   bool is_open() const { return handle_ >= 0; }
   int open_error() const { return open_error_; }  // as ByteFile's
 
-  // The next line without its line end; false at the end of the file.
+  // The next line without its line end; false at the end of the file. Time and memory grow
+  // linearly with the line's length.
   bool ReadLine(std::string* line);
+  // Passes over the next line without keeping it; false at the end of the file.
+  bool SkipLine();
   void WriteLine(std::string_view line);  // the line and CR LF
   const std::string& path() const { return path_; }
 
@@ -104,6 +109,7 @@ class TextFile {
   // Closes what is open and opens path in mode, positioned at its start.
   bool OpenAs(const std::string& path, OpenMode mode, bool at_end);
   void FillBuffer();
+  bool NextLine(std::string* line);  // nullptr: the line is dropped
   FileSystem& files_;
   int handle_ = -1;
   int open_error_ = 0;

@@ -1,8 +1,6 @@
 // The shared steps of the DOS file types and their run-time error places.
 #include "platform/file_ops.h"
 
-#include <cstring>
-
 #include "platform/runtime_error.h"
 
 namespace platform::file_ops {
@@ -20,9 +18,24 @@ int OpenOrThrow(FileSystem& files, const std::string& path, OpenMode mode) {
       mode == OpenCreate || mode == OpenCreateExclusive || mode == OpenAppendNoFollow;
   if (const int err = files.Open(path, mode, &handle)) {
     ThrowRuntimeError(DosErrorFromErrno(err, writing), (writing ? "create " : "open ") + path,
-                      std::strerror(err));
+                      FileErrorText(err));
   }
   return handle;
+}
+
+void RefuseSpecial(int open_error, const std::string& path) {
+  if (open_error == kErrorNotRegular) {
+    ThrowRuntimeError(DosErrorFromErrno(open_error, false), "open " + path,
+                      FileErrorText(open_error));
+  }
+}
+
+FileInfo InfoOf(FileSystem& files, int handle, const std::string& path) {
+  FileInfo info;
+  if (const int err = files.Info(handle, &info)) {
+    ThrowRuntimeError(DosErrorFromErrno(err, false), "status of " + path, FileErrorText(err));
+  }
+  return info;
 }
 
 std::size_t ReadSome(FileSystem& files, int handle, const std::string& path, std::uint64_t offset,
@@ -30,7 +43,7 @@ std::size_t ReadSome(FileSystem& files, int handle, const std::string& path, std
   std::size_t got = 0;
   if (const int err = files.Read(handle, offset, buffer, &got)) {
     ThrowRuntimeError(DosErrorFromErrno(err, false), AtByte("read", path, offset),
-                      std::strerror(err));
+                      FileErrorText(err));
   }
   return got;
 }
@@ -52,27 +65,27 @@ void WriteAll(FileSystem& files, int handle, const std::string& path, std::uint6
               std::span<const std::uint8_t> data) {
   if (const int err = files.Write(handle, offset, data)) {
     ThrowRuntimeError(DosErrorFromErrno(err, true), AtByte("write", path, offset),
-                      std::strerror(err));
+                      FileErrorText(err));
   }
 }
 
 std::uint64_t SizeOf(FileSystem& files, int handle, const std::string& path) {
   std::uint64_t size = 0;
   if (const int err = files.Size(handle, &size)) {
-    ThrowRuntimeError(DosErrorFromErrno(err, false), "size " + path, std::strerror(err));
+    ThrowRuntimeError(DosErrorFromErrno(err, false), "size " + path, FileErrorText(err));
   }
   return size;
 }
 
 void SyncOrThrow(FileSystem& files, int handle, const std::string& path) {
   if (const int err = files.Sync(handle)) {
-    ThrowRuntimeError(DosErrorFromErrno(err, true), "flush " + path, std::strerror(err));
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "flush " + path, FileErrorText(err));
   }
 }
 
 void CloseOrThrow(FileSystem& files, int handle, const std::string& path) {
   if (const int err = files.Close(handle)) {
-    ThrowRuntimeError(DosErrorFromErrno(err, true), "close " + path, std::strerror(err));
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "close " + path, FileErrorText(err));
   }
 }
 

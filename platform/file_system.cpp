@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -26,6 +27,11 @@ int FileSystem::Write(int handle, std::uint64_t offset, std::span<const std::uin
 int FileSystem::Size(int handle, std::uint64_t* size) {
   ++operation_count_;
   return DoSize(handle, size);
+}
+
+int FileSystem::Info(int handle, FileInfo* info) {
+  ++operation_count_;
+  return DoInfo(handle, info);
 }
 
 int FileSystem::Truncate(int handle, std::uint64_t size) {
@@ -73,6 +79,11 @@ int FileSystem::Stat(const std::string& path, FileInfo* info) {
   return DoStat(path, info);
 }
 
+int FileSystem::LinkStat(const std::string& path, FileInfo* info) {
+  ++operation_count_;
+  return DoLinkStat(path, info);
+}
+
 int FileSystem::List(const std::string& directory, std::vector<std::string>* names) {
   ++operation_count_;
   names->clear();
@@ -101,6 +112,10 @@ void FileSystem::Unmap(const std::uint8_t* view, std::uint64_t size) {
 int FileSystem::DoMapRead(int, std::uint64_t, const std::uint8_t**) { return ENOTSUP; }
 
 void FileSystem::DoUnmap(const std::uint8_t*, std::uint64_t) {}
+
+std::string FileErrorText(int err) {
+  return err == kErrorNotRegular ? "not a regular file" : std::strerror(err);
+}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');

@@ -20,10 +20,24 @@ enum OpenMode {
   // An existing file kept as it is, or a new one (mode 0600), read and write; never through a
   // symbolic link at the name, never anything but a regular file, never waiting on the open.
   OpenAppendNoFollow,
+  // The run lock: created when missing, never through a symbolic link found at the name; read
+  // only where it may not be written (a lock needs no write access).
+  OpenLockFile,
 };
+
+// Not an errno: what an open gives for a name that is not a regular file once links are
+// followed (a FIFO, a device, a socket). Such a file is never read or written: it could block the
+// run for ever or be something other than data.
+inline constexpr int kErrorNotRegular = 0x10000;
+
+// The reason for a file operation's error number, for diagnostics: strerror, or "not a regular
+// file" for kErrorNotRegular.
+std::string FileErrorText(int err);
 
 struct FileInfo {
   bool is_directory = false;
+  bool is_regular = true;  // false for a directory, FIFO, device, socket or (LinkStat) a link
+  bool is_link = false;    // LinkStat only: the name itself is a symbolic link
   std::uint32_t mode = 0;  // permission bits (07777)
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
@@ -36,25 +50,29 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Counts every operation, so that a test can make the Nth one fail (FaultyFileSystem).
+  // Opens only a regular file (kErrorNotRegular, EISDIR otherwise) and never waits on the open.
   int Open(const std::string& path, OpenMode mode, int* handle);
   // Reads up to buffer.size() bytes at offset; *got may be less at the end of the file.
   int Read(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t* got);
   // Writes every byte at offset (short writes are looped by the back end) or fails.
   int Write(int handle, std::uint64_t offset, std::span<const std::uint8_t> data);
   int Size(int handle, std::uint64_t* size);
+  int Info(int handle, FileInfo* info);  // the open file's own type, mode, owner and size
   int Truncate(int handle, std::uint64_t size);
   int Sync(int handle);  // flush the file's data to disk
   int Close(int handle);
-  // Gives an open file the permission bits and owner in info (owner only where allowed).
+  // Gives an open file the permission bits, owner and group in info: the owner only where the
+  // process may give files away (root), the group where it may (root, or a member of it).
   int CopyMetadata(int handle, const FileInfo& info);
-  // An exclusive open-file-description lock on the whole file, dropped when it closes or the
-  // process dies. EAGAIN when another process holds one.
+  // An exclusive flock(2) lock on the whole file, dropped when it closes or the process dies;
+  // a wrapper's flock(1) on the same file excludes it. EAGAIN when another holds one.
   int Lock(int handle);
 
   int Remove(const std::string& path);
   int Rename(const std::string& from, const std::string& to);
   int SyncDirectory(const std::string& directory);
-  int Stat(const std::string& path, FileInfo* info);  // follows symbolic links
+  int Stat(const std::string& path, FileInfo* info);      // follows symbolic links
+  int LinkStat(const std::string& path, FileInfo* info);  // the name itself: a link is a link
   int List(const std::string& directory, std::vector<std::string>* names);
   // The path with every symbolic link resolved; the file itself must exist.
   int RealPath(const std::string& path, std::string* real);
@@ -74,6 +92,7 @@ class FileSystem {
                      std::size_t* got) = 0;
   virtual int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
   virtual int DoSize(int handle, std::uint64_t* size) = 0;
+  virtual int DoInfo(int handle, FileInfo* info) = 0;
   virtual int DoTruncate(int handle, std::uint64_t size) = 0;
   virtual int DoSync(int handle) = 0;
   virtual int DoClose(int handle) = 0;
@@ -83,6 +102,7 @@ class FileSystem {
   virtual int DoRename(const std::string& from, const std::string& to) = 0;
   virtual int DoSyncDirectory(const std::string& directory) = 0;
   virtual int DoStat(const std::string& path, FileInfo* info) = 0;
+  virtual int DoLinkStat(const std::string& path, FileInfo* info) = 0;
   virtual int DoList(const std::string& directory, std::vector<std::string>* names) = 0;
   virtual int DoRealPath(const std::string& path, std::string* real) = 0;
   virtual int DoMakeDirectory(const std::string& path) = 0;

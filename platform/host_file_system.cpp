@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,39 +15,66 @@
 
 namespace platform {
 
-int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) {
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case OpenRead:
-      flags |= O_RDONLY;
-      break;
-    case OpenReadWrite:
-      flags |= O_RDWR;
-      break;
-    case OpenCreate:
-      flags |= O_RDWR | O_CREAT | O_TRUNC;
-      break;
-    case OpenCreateExclusive:
-      flags |= O_RDWR | O_CREAT | O_EXCL;
-      break;
-    case OpenAppendNoFollow:
-      flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
-      break;
-  }
-  const int fd = ::open(path.c_str(), flags, mode == OpenAppendNoFollow ? 0600 : 0666);
+namespace {
+
+void FillInfo(const struct stat& st, FileInfo* info) {
+  info->is_directory = S_ISDIR(st.st_mode);
+  info->is_regular = S_ISREG(st.st_mode);
+  info->is_link = S_ISLNK(st.st_mode);
+  info->mode = st.st_mode & 07777;
+  info->uid = st.st_uid;
+  info->gid = st.st_gid;
+  info->links = st.st_nlink;
+  info->size = static_cast<std::uint64_t>(st.st_size);
+}
+
+// Opened non-blocking, so that a FIFO without a writer (or a device) cannot hold the run in
+// open(); kept only when it is a regular file, then switched back to blocking reads and writes.
+int OpenRegular(const std::string& path, int flags, int* handle, mode_t create_mode = 0666) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, create_mode);
   if (fd < 0) return errno;
   struct stat st;
-  const bool known = ::fstat(fd, &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return EISDIR;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = kErrorNotRegular;
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    err = errno;
   }
-  if (mode == OpenAppendNoFollow && (!known || !S_ISREG(st.st_mode))) {
+  if (err != 0) {
     ::close(fd);
-    return EINVAL;
+    return err;
   }
   *handle = fd;
   return 0;
+}
+
+}  // namespace
+
+int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) {
+  switch (mode) {
+    case OpenRead:
+      return OpenRegular(path, O_RDONLY, handle);
+    case OpenReadWrite:
+      return OpenRegular(path, O_RDWR, handle);
+    case OpenCreate:
+      return OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+    case OpenCreateExclusive:
+      return OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, handle);
+    case OpenLockFile: {
+      // O_NOFOLLOW: a link planted at the name is refused (ELOOP), never followed to make or
+      // open a file elsewhere.
+      const int err = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, handle);
+      if (err != EACCES && err != EPERM && err != EROFS) return err;
+      return OpenRegular(path, O_RDONLY | O_NOFOLLOW, handle);
+    }
+    case OpenAppendNoFollow:
+      return OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, handle, 0600);
+  }
+  return EINVAL;
 }
 
 int HostFileSystem::DoRead(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
@@ -88,6 +116,13 @@ int HostFileSystem::DoSize(int handle, std::uint64_t* size) {
   return 0;
 }
 
+int HostFileSystem::DoInfo(int handle, FileInfo* info) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return errno;
+  FillInfo(st, info);
+  return 0;
+}
+
 int HostFileSystem::DoTruncate(int handle, std::uint64_t size) {
   return ::ftruncate(handle, static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
@@ -100,21 +135,28 @@ int HostFileSystem::DoClose(int handle) { return ::close(handle) == 0 ? 0 : errn
 int HostFileSystem::DoCopyMetadata(int handle, const FileInfo& info) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return errno;
-  // Only root may give a file away; anyone else keeps the copy as their own.
-  if ((st.st_uid != info.uid || st.st_gid != info.gid) &&
-      ::fchown(handle, info.uid, info.gid) != 0 && errno != EPERM) {
-    return errno;
+  // Only root may give a file away; a member of the file's group may still give the copy that
+  // group, so that the board's account can go on reading it. Anyone else keeps the copy as
+  // their own.
+  if (st.st_uid != info.uid || st.st_gid != info.gid) {
+    if (::fchown(handle, info.uid, info.gid) != 0) {
+      if (errno != EPERM) return errno;
+      if (st.st_gid != info.gid && ::fchown(handle, static_cast<uid_t>(-1), info.gid) != 0 &&
+          errno != EPERM) {
+        return errno;
+      }
+    }
   }
   // After the owner, because changing the owner clears the set-id bits.
   return ::fchmod(handle, info.mode & 07777) == 0 ? 0 : errno;
 }
 
 int HostFileSystem::DoLock(int handle) {
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(handle, F_OFD_SETLK, &lock) == 0) return 0;
-  return errno == EACCES ? EAGAIN : errno;
+  for (;;) {
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? EAGAIN : errno;
+  }
 }
 
 int HostFileSystem::DoRemove(const std::string& path) {
@@ -137,12 +179,14 @@ int HostFileSystem::DoSyncDirectory(const std::string& directory) {
 int HostFileSystem::DoStat(const std::string& path, FileInfo* info) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno;
-  info->is_directory = S_ISDIR(st.st_mode);
-  info->mode = st.st_mode & 07777;
-  info->uid = st.st_uid;
-  info->gid = st.st_gid;
-  info->links = st.st_nlink;
-  info->size = static_cast<std::uint64_t>(st.st_size);
+  FillInfo(st, info);
+  return 0;
+}
+
+int HostFileSystem::DoLinkStat(const std::string& path, FileInfo* info) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  FillInfo(st, info);
   return 0;
 }
 

@@ -1,5 +1,6 @@
-// The POSIX file system: handles are file descriptors; writes loop over short writes; locks are
-// open-file-description locks, so they drop when the file closes or the process dies.
+// The POSIX file system: handles are file descriptors; writes loop over short writes; opens never
+// block and take regular files only; locks are flock(2) locks, so they drop when the file closes
+// or the process dies.
 #pragma once
 
 #include "platform/file_system.h"
@@ -13,6 +14,7 @@ class HostFileSystem : public FileSystem {
              std::size_t* got) override;
   int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) override;
   int DoSize(int handle, std::uint64_t* size) override;
+  int DoInfo(int handle, FileInfo* info) override;
   int DoTruncate(int handle, std::uint64_t size) override;
   int DoSync(int handle) override;
   int DoClose(int handle) override;
@@ -22,6 +24,7 @@ class HostFileSystem : public FileSystem {
   int DoRename(const std::string& from, const std::string& to) override;
   int DoSyncDirectory(const std::string& directory) override;
   int DoStat(const std::string& path, FileInfo* info) override;
+  int DoLinkStat(const std::string& path, FileInfo* info) override;
   int DoList(const std::string& directory, std::vector<std::string>* names) override;
   int DoRealPath(const std::string& path, std::string* real) override;
   int DoMakeDirectory(const std::string& path) override;

@@ -3,6 +3,7 @@
 #include "platform/host_system.h"
 
 #include <sys/resource.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,5 +154,9 @@ std::int64_t HostSystem::FreeMemory() {
   }
   return free_memory_;
 }
+
+// A process that is not dumpable writes no core and its /proc files belong to root, so neither
+// a crash nor another account can read the key out of its memory.
+void HostSystem::KeepOutOfCoreDumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 }  // namespace platform

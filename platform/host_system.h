@@ -30,6 +30,7 @@ class HostSystem : public System {
   // (RLIMIT_AS) less the address space mapped. Read again at most every 10 ms, so a caller may
   // ask for every record.
   std::int64_t FreeMemory() override;
+  void KeepOutOfCoreDumps() override;  // prctl(PR_SET_DUMPABLE, 0)
 
  private:
   MemorySources sources_;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -23,7 +22,13 @@ constexpr std::size_t kProducedChunk = 256 * 1024;
                        const std::string& place) {
   if (handle >= 0) files.Close(handle);
   files.Remove(temp_path);
-  ThrowRuntimeError(DosErrorFromErrno(err, true), place, std::strerror(err));
+  ThrowRuntimeError(DosErrorFromErrno(err, true), place, FileErrorText(err));
+}
+
+// A FIFO, a device or a directory is never replaced by a file: nothing is written.
+[[noreturn]] void RefuseSpecial(const std::string& path) {
+  ThrowRuntimeError(DosErrorFromErrno(kErrorNotRegular, true), "replace " + path,
+                    FileErrorText(kErrorNotRegular));
 }
 
 // The next piece of the content to write; empty at its end.
@@ -32,11 +37,12 @@ using NextPiece = std::function<std::span<const std::uint8_t>()>;
 void WritePieces(FileSystem& files, const std::string& temp_path, const NextPiece& next,
                  const std::string& like_path) {
   FileInfo like;
-  const bool have_like = files.Stat(like_path, &like) == 0 && !like.is_directory;
+  const bool have_like = !like_path.empty() && files.Stat(like_path, &like) == 0;
+  if (have_like && !like.is_regular) RefuseSpecial(like_path);
   int handle = -1;
   if (const int err = files.Open(temp_path, OpenCreateExclusive, &handle)) {
     // The name is not ours when it already existed, so it is left alone.
-    ThrowRuntimeError(DosErrorFromErrno(err, true), "create " + temp_path, std::strerror(err));
+    ThrowRuntimeError(DosErrorFromErrno(err, true), "create " + temp_path, FileErrorText(err));
   }
   if (have_like) {
     if (const int err = files.CopyMetadata(handle, like)) {
@@ -79,19 +85,31 @@ NextPiece PiecesFrom(const ContentProducer& produce, std::vector<std::uint8_t>& 
 }
 
 void ReplaceWithPieces(FileSystem& files, const std::string& target, const NextPiece& next,
-                       const std::string& temp_suffix) {
-  // A symbolic link is kept: the file it points to is the one replaced.
-  std::string real;
-  if (files.RealPath(target, &real) != 0) real = target;
+                       const std::string& temp_suffix, ReplaceWhat what) {
+  std::string real = target;
+  std::string like = target;
+  if (what == ReplaceLinkedFile) {
+    if (files.RealPath(target, &real) != 0) real = target;
+    like = real;
+  } else {
+    // The copy takes the mode and owner of a regular file found at the name, never those of
+    // what a link there leads to; but a link to something other than a regular file is refused.
+    FileInfo named;
+    if (files.LinkStat(target, &named) == 0 && named.is_link) {
+      FileInfo led_to;
+      if (files.Stat(target, &led_to) == 0 && !led_to.is_regular) RefuseSpecial(target);
+      like.clear();
+    }
+  }
   const std::string temp_path = real + temp_suffix;
-  WritePieces(files, temp_path, next, real);
+  WritePieces(files, temp_path, next, like);
   if (const int err = files.Rename(temp_path, real)) {
     Fail(files, -1, temp_path, err, "rename " + temp_path + " to " + real);
   }
   const std::string directory = DirectoryOf(real);
   if (const int err = files.SyncDirectory(directory)) {
     ThrowRuntimeError(DosErrorFromErrno(err, true), "flush directory " + directory,
-                      std::strerror(err));
+                      FileErrorText(err));
   }
 }
 
@@ -111,24 +129,25 @@ void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
 void RenameDurably(FileSystem& files, const std::string& from, const std::string& to) {
   if (const int err = files.Rename(from, to)) {
     ThrowRuntimeError(DosErrorFromErrno(err, true), "rename " + from + " to " + to,
-                      std::strerror(err));
+                      FileErrorText(err));
   }
   const std::string directory = DirectoryOf(to);
   if (const int err = files.SyncDirectory(directory)) {
     ThrowRuntimeError(DosErrorFromErrno(err, true), "flush directory " + directory,
-                      std::strerror(err));
+                      FileErrorText(err));
   }
 }
 
 void ReplaceFile(FileSystem& files, const std::string& target,
-                 std::span<const std::uint8_t> content, const std::string& temp_suffix) {
-  ReplaceWithPieces(files, target, PiecesOf(content), temp_suffix);
+                 std::span<const std::uint8_t> content, const std::string& temp_suffix,
+                 ReplaceWhat what) {
+  ReplaceWithPieces(files, target, PiecesOf(content), temp_suffix, what);
 }
 
 void ReplaceFile(FileSystem& files, const std::string& target, const ContentProducer& produce,
-                 const std::string& temp_suffix) {
+                 const std::string& temp_suffix, ReplaceWhat what) {
   std::vector<std::uint8_t> chunk(kProducedChunk);
-  ReplaceWithPieces(files, target, PiecesFrom(produce, chunk), temp_suffix);
+  ReplaceWithPieces(files, target, PiecesFrom(produce, chunk), temp_suffix, what);
 }
 
 }  // namespace platform

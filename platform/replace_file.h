@@ -12,9 +12,10 @@
 
 namespace platform {
 
-// Creates temp_path exclusively, with the permission bits and owner of like_path when that
-// exists, writes content, flushes it to disk and closes it. On failure the copy is removed and
-// the run-time error report is thrown.
+// Creates temp_path exclusively, with the permission bits, owner and group of like_path when that
+// exists (as far as the process may set them: see FileSystem::CopyMetadata), writes content,
+// flushes it to disk and closes it. On failure the copy is removed and the run-time error report is
+// thrown.
 void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
                       std::span<const std::uint8_t> content, const std::string& like_path);
 
@@ -29,11 +30,18 @@ void WriteDurableCopy(FileSystem& files, const std::string& temp_path,
 // Renames from over to and flushes to's directory; failure is a run-time error.
 void RenameDurably(FileSystem& files, const std::string& from, const std::string& to);
 
-// Both steps, the copy named target + temp_suffix; a symbolic link target is replaced at the
-// file it points to, and the link stays.
+enum ReplaceWhat {
+  ReplaceLinkedFile,  // a symbolic link at the target is kept; the file it points to is replaced
+  ReplaceName,        // the name itself is replaced: a link found there is never written through
+};
+
+// Both steps, the copy named (the replaced name) + temp_suffix. A target that exists and is not a
+// regular file once links are followed (a FIFO, a device) is the run-time error report, and
+// nothing is written.
 void ReplaceFile(FileSystem& files, const std::string& target,
-                 std::span<const std::uint8_t> content, const std::string& temp_suffix = ".~");
+                 std::span<const std::uint8_t> content, const std::string& temp_suffix = ".~",
+                 ReplaceWhat what = ReplaceLinkedFile);
 void ReplaceFile(FileSystem& files, const std::string& target, const ContentProducer& produce,
-                 const std::string& temp_suffix = ".~");
+                 const std::string& temp_suffix = ".~", ReplaceWhat what = ReplaceLinkedFile);
 
 }  // namespace platform

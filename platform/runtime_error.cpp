@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/file_system.h"
+
 namespace platform {
 
 void ThrowRuntimeError(int code, std::string place, std::string reason) {
@@ -22,6 +24,7 @@ int DosErrorFromErrno(int err, bool writing) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case kErrorNotRegular:
       return dos_error::kAccessDenied;
     case EBADF:
       return dos_error::kInvalidHandle;

@@ -28,7 +28,8 @@ struct RuntimeError {
 // Thrown only by the platform layer; caught only by each program's main.
 [[noreturn]] void ThrowRuntimeError(int code, std::string place, std::string reason = {});
 
-// errno -> DOS error number: ENOENT 2, ENOTDIR 3, EACCES/EPERM/EROFS 5, EBADF 6, ENOSPC 101,
+// errno -> DOS error number: ENOENT 2, ENOTDIR 3, EACCES/EPERM/EROFS (and a name that is not a
+// regular file) 5, EBADF 6, ENOSPC 101,
 // anything else 100 when reading and 101 when writing.
 int DosErrorFromErrno(int err, bool writing);
 

@@ -29,6 +29,9 @@ class System {
   // Bytes this process can still allocate: what the system reports as available, within the
   // memory limit of its control group when one is set.
   virtual std::int64_t FreeMemory() = 0;
+  // From now on no core dump of this process is written (and no other account may inspect its
+  // memory): called once a secret such as the site addends is in memory.
+  virtual void KeepOutOfCoreDumps() {}
 };
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 // Text files of CR LF lines. Reading goes through a buffer; each written line goes to the file at
 // once, so a write failure is reported at the line that failed and nothing waits in memory.
-#include <cstring>
 
 #include "platform/dos_files.h"
 #include "platform/file_ops.h"
@@ -9,7 +8,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 // A DOS editor's ^Z at the end of the text sits in its last 128-byte block; appending starts
 // there, overwriting it.
@@ -33,6 +32,7 @@ bool TextFile::OpenAs(const std::string& path, OpenMode mode, bool at_end) {
   at_end_ = at_end;
   int handle = -1;
   open_error_ = files_.Open(path, mode, &handle);
+  file_ops::RefuseSpecial(open_error_, path);
   if (open_error_ != 0) return false;
   handle_ = handle;
   return true;
@@ -52,7 +52,7 @@ bool TextFile::OpenAppend(const std::string& path) {
   if (const std::size_t z = tail.find(static_cast<char>(kCtrlZ)); z != std::string::npos) {
     position_ = from + z;
     if (const int err = files_.Truncate(handle_, position_)) {
-      ThrowRuntimeError(DosErrorFromErrno(err, true), "truncate " + path_, std::strerror(err));
+      ThrowRuntimeError(DosErrorFromErrno(err, true), "truncate " + path_, FileErrorText(err));
     }
   }
   return true;
@@ -84,14 +84,24 @@ void TextFile::FillBuffer() {
   }
 }
 
-// A line ends at CR LF, a bare LF or a bare CR; the last line may have no end.
 bool TextFile::ReadLine(std::string* line) {
-  file_ops::RequireOpen(handle_, "read", path_);
   line->clear();
+  return NextLine(line);
+}
+
+bool TextFile::SkipLine() { return NextLine(nullptr); }
+
+// A line ends at CR LF, a bare LF or a bare CR; the last line may have no end. What has been
+// looked at without finding a line end is moved out of the buffer (into the line, or dropped
+// when skipping) before more is read, so each byte is looked at once: a line of any length
+// costs what reading it costs.
+bool TextFile::NextLine(std::string* line) {
+  file_ops::RequireOpen(handle_, "read", path_);
+  bool started = false;
   for (;;) {
     const std::size_t end = buffer_.find_first_of("\r\n", buffer_pos_);
     if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || at_end_)) {
-      line->append(buffer_, buffer_pos_, end - buffer_pos_);
+      if (line != nullptr) line->append(buffer_, buffer_pos_, end - buffer_pos_);
       buffer_pos_ = end + 1;
       if (buffer_[end] == '\r' && buffer_pos_ < buffer_.size() && buffer_[buffer_pos_] == '\n') {
         ++buffer_pos_;
@@ -99,10 +109,17 @@ bool TextFile::ReadLine(std::string* line) {
       return true;
     }
     if (at_end_) {
-      if (buffer_pos_ >= buffer_.size()) return false;
-      line->append(buffer_, buffer_pos_, std::string::npos);
+      if (buffer_pos_ >= buffer_.size() && !started) return false;
+      if (line != nullptr) line->append(buffer_, buffer_pos_, std::string::npos);
       buffer_pos_ = buffer_.size();
       return true;
+    }
+    // A CR at the very end stays: the LF that may follow it belongs to the same line end.
+    const std::size_t keep = end == std::string::npos ? buffer_.size() : end;
+    if (keep > buffer_pos_) {
+      if (line != nullptr) line->append(buffer_, buffer_pos_, keep - buffer_pos_);
+      buffer_pos_ = keep;
+      started = true;
     }
     FillBuffer();
   }

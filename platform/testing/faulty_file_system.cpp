@@ -14,7 +14,8 @@ int FaultyFileSystem::Fault(bool changes_disk) {
 
 int FaultyFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) {
   if (const int err =
-          Fault(mode == OpenCreate || mode == OpenCreateExclusive || mode == OpenAppendNoFollow))
+          Fault(mode == OpenCreate || mode == OpenCreateExclusive || mode == OpenAppendNoFollow ||
+                mode == OpenLockFile))
     return err;
   return inner_.Open(path, mode, handle);
 }
@@ -34,6 +35,11 @@ int FaultyFileSystem::DoWrite(int handle, std::uint64_t offset,
 int FaultyFileSystem::DoSize(int handle, std::uint64_t* size) {
   if (const int err = Fault(false)) return err;
   return inner_.Size(handle, size);
+}
+
+int FaultyFileSystem::DoInfo(int handle, FileInfo* info) {
+  if (const int err = Fault(false)) return err;
+  return inner_.Info(handle, info);
 }
 
 int FaultyFileSystem::DoTruncate(int handle, std::uint64_t size) {
@@ -81,6 +87,11 @@ int FaultyFileSystem::DoSyncDirectory(const std::string& directory) {
 int FaultyFileSystem::DoStat(const std::string& path, FileInfo* info) {
   if (const int err = Fault(false)) return err;
   return inner_.Stat(path, info);
+}
+
+int FaultyFileSystem::DoLinkStat(const std::string& path, FileInfo* info) {
+  if (const int err = Fault(false)) return err;
+  return inner_.LinkStat(path, info);
 }
 
 int FaultyFileSystem::DoList(const std::string& directory, std::vector<std::string>* names) {

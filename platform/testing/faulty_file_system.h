@@ -27,6 +27,7 @@ class FaultyFileSystem : public FileSystem {
              std::size_t* got) override;
   int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) override;
   int DoSize(int handle, std::uint64_t* size) override;
+  int DoInfo(int handle, FileInfo* info) override;
   int DoTruncate(int handle, std::uint64_t size) override;
   int DoSync(int handle) override;
   int DoClose(int handle) override;
@@ -36,6 +37,7 @@ class FaultyFileSystem : public FileSystem {
   int DoRename(const std::string& from, const std::string& to) override;
   int DoSyncDirectory(const std::string& directory) override;
   int DoStat(const std::string& path, FileInfo* info) override;
+  int DoLinkStat(const std::string& path, FileInfo* info) override;
   int DoList(const std::string& directory, std::vector<std::string>* names) override;
   int DoRealPath(const std::string& path, std::string* real) override;
   int DoMakeDirectory(const std::string& path) override;

@@ -48,6 +48,11 @@ void MemoryFileSystem::PutFile(const std::string& path, std::string_view content
   PutFile(path, std::vector<std::uint8_t>(content.begin(), content.end()));
 }
 
+void MemoryFileSystem::PutSpecial(const std::string& path) {
+  PutFile(path, std::vector<std::uint8_t>{});
+  files_[Normal(path)]->info.is_regular = false;
+}
+
 std::vector<std::uint8_t> MemoryFileSystem::FileBytes(const std::string& path) const {
   const auto it = files_.find(Normal(path));
   return it == files_.end() ? std::vector<std::uint8_t>{} : it->second->bytes;
@@ -69,10 +74,20 @@ int MemoryFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle
   if (directories_.count(p)) return EISDIR;
   if (!ParentIsDirectory(p)) return files_.count(DirectoryOf(p)) ? ENOTDIR : ENOENT;
   auto it = files_.find(p);
+  if (it != files_.end() && !it->second->info.is_regular) {
+    return mode == OpenCreateExclusive ? EEXIST : kErrorNotRegular;
+  }
   switch (mode) {
     case OpenRead:
     case OpenReadWrite:
       if (it == files_.end()) return ENOENT;
+      break;
+    case OpenLockFile:
+      if (it == files_.end()) {
+        auto node = std::make_shared<Node>();
+        node->info.mode = 0644;
+        it = files_.emplace(p, node).first;
+      }
       break;
     case OpenCreateExclusive:
       if (it != files_.end()) return EEXIST;
@@ -123,6 +138,15 @@ int MemoryFileSystem::DoSize(int handle, std::uint64_t* size) {
   const auto it = open_.find(handle);
   if (it == open_.end()) return EBADF;
   *size = it->second.node->bytes.size();
+  return 0;
+}
+
+int MemoryFileSystem::DoInfo(int handle, FileInfo* info) {
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return EBADF;
+  *info = it->second.node->info;
+  info->size = it->second.node->bytes.size();
+  info->links = 1;
   return 0;
 }
 
@@ -208,6 +232,7 @@ int MemoryFileSystem::DoStat(const std::string& path, FileInfo* info) {
   if (directories_.count(p)) {
     *info = FileInfo{};
     info->is_directory = true;
+    info->is_regular = false;
     info->mode = 0755;
     return 0;
   }
@@ -217,6 +242,11 @@ int MemoryFileSystem::DoStat(const std::string& path, FileInfo* info) {
   info->size = it->second->bytes.size();
   info->links = 1;
   return 0;
+}
+
+// No symbolic links here: a name is what it names.
+int MemoryFileSystem::DoLinkStat(const std::string& path, FileInfo* info) {
+  return DoStat(path, info);
 }
 
 int MemoryFileSystem::DoList(const std::string& directory, std::vector<std::string>* names) {

@@ -19,6 +19,9 @@ class MemoryFileSystem : public FileSystem {
   // Test helpers: put a file (its directories are made too), read one back, list what exists.
   void PutFile(const std::string& path, std::vector<std::uint8_t> content);
   void PutFile(const std::string& path, std::string_view content);
+  // A name that is not a regular file (a FIFO or a device on the host): opening it fails with
+  // kErrorNotRegular, as the host back end's opens do.
+  void PutSpecial(const std::string& path);
   std::vector<std::uint8_t> FileBytes(const std::string& path) const;
   bool Exists(const std::string& path) const;
   std::vector<std::string> AllFiles() const;
@@ -29,6 +32,7 @@ class MemoryFileSystem : public FileSystem {
              std::size_t* got) override;
   int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) override;
   int DoSize(int handle, std::uint64_t* size) override;
+  int DoInfo(int handle, FileInfo* info) override;
   int DoTruncate(int handle, std::uint64_t size) override;
   int DoSync(int handle) override;
   int DoClose(int handle) override;
@@ -38,6 +42,7 @@ class MemoryFileSystem : public FileSystem {
   int DoRename(const std::string& from, const std::string& to) override;
   int DoSyncDirectory(const std::string& directory) override;
   int DoStat(const std::string& path, FileInfo* info) override;
+  int DoLinkStat(const std::string& path, FileInfo* info) override;
   int DoList(const std::string& directory, std::vector<std::string>* names) override;
   int DoRealPath(const std::string& path, std::string* real) override;
   int DoMakeDirectory(const std::string& path) override;

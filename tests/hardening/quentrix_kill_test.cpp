@@ -71,6 +71,8 @@ void PutInputs(const std::string& directory) {
 TEST(QuentrixKill, UsersNewIsEarlierEmptyOrCompleteAtEveryKillPoint) {
   ScratchDir clean;
   PutInputs(clean.path());
+  // As in every run below: an earlier USERS.NEW whose mode the new one takes.
+  testsupport::WriteFileBytes(clean / "USERS.NEW", Bytes(2 * 51, 0xEE));
   const long operations = RunQuentrix(clean.path(), 0);
   ASSERT_GT(operations, 5);
   ASSERT_LT(operations, 250);

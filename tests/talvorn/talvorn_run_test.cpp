@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,10 +157,8 @@ TEST(TalvornRun, SecondRunIsRefusedWhileTheFirstHoldsTheLock) {
   const std::string lock = board.dir / "PCB/MAIN/TALVORN.LCK";
   const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &whole));
+  // The lock a first run holds, and the one a wrapper's flock(1) takes.
+  ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
   const FileMap before = board.Files();
   const testsupport::RunResult result = board.Run();
   ::close(fd);
@@ -228,8 +227,9 @@ const RefusalCase kRefusals[] = {
        testsupport::WriteFileText(b.dir / "TALVORN.ADD", text);
        ::chmod((b.dir / "TALVORN.ADD").c_str(), 0644);
      },
-     "ERROR: TALVORN.ADD can be read by other users; allow its owner only (chmod 600)", 78,
-     "talvorn: @/TALVORN.ADD: can be read by group or others (looked in @, the directory of "
+     "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)", 78,
+     "talvorn: @/TALVORN.ADD: can be read or written by group or others (looked in @, the "
+     "directory of "
      "this program; TALVORN_DIR is not set)"},
     {"encrypted USERS",
      [](Board& b, auto&) {
