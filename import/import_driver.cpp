@@ -203,10 +203,10 @@ bool ImportRun::ReadConfiguration() {
   // Whoever may write it chooses where the transfer file and the log are: only its owner and
   // the owner's group may.
   if ((file.Info().mode & 002) != 0) {
-    return Refuse(platform::kExitConfig,
-                  "ERROR: Others may write TALVORN.CFG; allow its owner only (chmod o-w)",
-                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG",
-                                               "can be written by others"));
+    return Refuse(
+        platform::kExitConfig,
+        "ERROR: Others may write TALVORN.CFG; allow its owner only (chmod o-w)",
+        common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", "can be written by others"));
   }
   file.Read(config_.bytes());
   file.Close();
