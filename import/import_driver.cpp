@@ -205,7 +205,7 @@ bool ImportRun::ReadConfiguration() {
   if ((file.Info().mode & 002) != 0) {
     return Refuse(
         platform::kExitConfig,
-        "ERROR: Others may write TALVORN.CFG; allow its owner only (chmod o-w)",
+        "ERROR: TALVORN.CFG can be written by other users; refused (chmod o-w)",
         common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", "can be written by others"));
   }
   file.Read(config_.bytes());
