@@ -2,8 +2,8 @@
 // memory as the kernel, the control group limits and the address-space limit leave it.
 #include "platform/host_system.h"
 
-#include <sys/resource.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
