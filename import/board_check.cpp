@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "common/little_endian.h"
 #include "common/textfields.h"
@@ -17,26 +16,44 @@ namespace {
 // Blocks over this are a damaged header: the same limit as the loader's.
 constexpr std::uint64_t kMaxInfoBlockSize = 1u << 20;
 
-std::string Key(std::span<const std::uint8_t> name) {
-  std::string text(name.begin(), name.end());
-  return common::UpperCase(TrimTrailingBlanks(text));
+// A name as the lookup compares it: upper-cased, blank-padded to 25 (so trailing blanks do not
+// count); kept in place of a string so that the largest board costs no allocation per name.
+using Key = std::array<std::uint8_t, common::kUserNameWidth>;
+
+Key KeyOf(std::span<const std::uint8_t> name) {
+  Key key;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const std::uint8_t c = name[i];
+    key[i] = c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
+  }
+  return key;
 }
 
-std::string Shown(const std::string& name) { return platform::Cp437TextToUtf8(name); }
+bool Blank(const Key& key) {
+  return std::all_of(key.begin(), key.end(), [](std::uint8_t c) { return c == ' '; });
+}
+
+std::string Shown(const Key& key) {
+  const std::string text(key.begin(), key.end());
+  return platform::Cp437TextToUtf8(TrimTrailingBlanks(text));
+}
+
+int FileOf(const Key& key) { return IndexLetter(key[0]) - 'A'; }
 
 std::string IndexName(int file) { return std::string("PCBNDX.") + static_cast<char>('A' + file); }
 
 struct UserView {
-  std::string key;  // upper-cased, trailing blanks removed
+  Key key{};
   std::uint32_t block = 0;
-  bool live = false;  // a name and no delete mark
+  bool live = false;   // a name and no delete mark
+  bool filed = false;  // an entry of its own index file names it
 };
 
 struct EntryView {
   int file = 0;
   std::size_t position = 0;  // from 1
   std::uint16_t record = 0;
-  std::string key;
+  Key key{};
 };
 
 std::string RecordText(std::uint32_t r, const std::vector<UserView>& users) {
@@ -47,6 +64,33 @@ std::string EntryText(const EntryView& entry) {
   return IndexName(entry.file) + " entry " + std::to_string(entry.position) + " (" +
          Shown(entry.key) + ")";
 }
+
+// The first live record of each name, by open addressing over the record numbers.
+class LiveNames {
+ public:
+  explicit LiveNames(const std::vector<UserView>& users) : users_(users) {
+    std::size_t size = 16;
+    while (size < users.size() * 2) size *= 2;
+    slots_.assign(size, 0);
+  }
+  // The first live record holding key, or 0; with `add`, r is filed under key when it is new.
+  std::uint32_t Find(const Key& key, std::uint32_t add = 0) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::uint8_t c : key) hash = (hash ^ c) * 1099511628211ull;
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const std::uint32_t r = slots_[at];
+      if (r == 0) {
+        if (add != 0) slots_[at] = add;
+        return 0;
+      }
+      if (users_[r - 1].key == key) return r;
+    }
+  }
+
+ private:
+  const std::vector<UserView>& users_;
+  std::vector<std::uint32_t> slots_;
+};
 
 void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
                std::vector<std::string>& findings) {
@@ -75,7 +119,9 @@ void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
                        std::to_string(block) + " bytes, then " + std::to_string(rest) +
                        " bytes of a partial block");
   }
-  std::map<std::uint32_t, std::uint32_t> first_holder;  // block -> record
+  // Who names each block: a table for the numbers a board of this size uses, a map beyond.
+  std::vector<std::uint32_t> holder(std::min<std::uint64_t>(whole, users.size() * 2 + 16) + 1, 0);
+  std::map<std::uint32_t, std::uint32_t> far_holder;
   for (std::uint32_t r = 1; r <= users.size(); ++r) {
     const std::uint32_t k = users[r - 1].block;
     if (k == 0) {
@@ -87,9 +133,16 @@ void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
                          std::to_string(k) + ", past the file's " + std::to_string(whole) +
                          " whole blocks");
     }
-    const auto [at, fresh] = first_holder.emplace(k, r);
-    if (!fresh) {
-      findings.push_back("USERS " + RecordText(at->second, users) + " and " + RecordText(r, users) +
+    std::uint32_t* first = nullptr;
+    if (k < holder.size()) {
+      first = &holder[k];
+    } else {
+      first = &far_holder[k];
+    }
+    if (*first == 0) {
+      *first = r;
+    } else {
+      findings.push_back("USERS " + RecordText(*first, users) + " and " + RecordText(r, users) +
                          " name the same information block " + std::to_string(k));
     }
   }
@@ -109,14 +162,18 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::span<const std::uint8_t> record =
         input.users.subspan(i * common::kUsersRecordSize, common::kUsersRecordSize);
-    users[i].key = Key(record.subspan(common::users_offset::UserName, common::kUserNameWidth));
+    users[i].key = KeyOf(record.subspan(common::users_offset::UserName, common::kUserNameWidth));
     users[i].block = common::ReadLe32(record, common::users_offset::InfoRecord);
-    users[i].live = !users[i].key.empty() && record[common::users_offset::DeleteFlag] != 'Y';
+    users[i].live = !Blank(users[i].key) && record[common::users_offset::DeleteFlag] != 'Y';
   }
   CheckInfo(input, users, findings);
 
-  // Every entry of every file, then what each says about USERS.
+  // Every entry of every file, in order; an entry that names its own record's user in the file
+  // of its first letter files that user.
   std::vector<EntryView> entries;
+  std::size_t all_entries = 0;
+  for (const auto& bytes : input.index) all_entries += bytes.size() / common::kIndexEntrySize;
+  entries.reserve(all_entries);
   for (int f = 0; f < kIndexFileCount; ++f) {
     if (input.index_missing[static_cast<std::size_t>(f)]) {
       findings.push_back(IndexName(f) + " is missing: TALVORN refuses the board");
@@ -135,31 +192,29 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
       const std::span<const std::uint8_t> name =
           entry.subspan(common::index_offset::Name, common::kUserNameWidth);
       EntryView view{f, i + 1, common::ReadLe16(entry, common::index_offset::RecordNumber),
-                     Key(name)};
+                     KeyOf(name)};
       if (!previous.empty() && std::lexicographical_compare(name.begin(), name.end(),
                                                             previous.begin(), previous.end())) {
         findings.push_back(IndexName(f) + " is out of order at entry " +
                            std::to_string(view.position) + " (" + Shown(view.key) +
-                           "), after entry " + std::to_string(i) + " (" + Shown(Key(previous)) +
+                           "), after entry " + std::to_string(i) + " (" + Shown(KeyOf(previous)) +
                            "): lookups stop before the names after it");
       }
       previous = name;
-      entries.push_back(std::move(view));
+      if (view.record >= 1 && view.record <= count && users[view.record - 1].key == view.key &&
+          !Blank(view.key) && FileOf(view.key) == f) {
+        users[view.record - 1].filed = true;
+      }
+      entries.push_back(view);
     }
   }
 
-  // Who is filed where: (record, name) pairs that hold, and the live records by name.
-  std::set<std::pair<std::uint32_t, std::string>> filed;
-  std::map<std::string, std::vector<std::uint32_t>> live_by_name;
+  LiveNames live(users);
+  std::map<std::uint32_t, std::vector<std::uint32_t>> duplicates;  // first record -> the others
   for (std::uint32_t r = 1; r <= count; ++r) {
-    if (users[r - 1].live) live_by_name[users[r - 1].key].push_back(r);
-  }
-  for (const EntryView& entry : entries) {
-    if (entry.record >= 1 && entry.record <= count && users[entry.record - 1].key == entry.key &&
-        !entry.key.empty() &&
-        IndexLetter(static_cast<std::uint8_t>(entry.key[0])) - 'A' == entry.file) {
-      filed.emplace(entry.record, entry.key);
-    }
+    if (!users[r - 1].live) continue;
+    const std::uint32_t first = live.Find(users[r - 1].key, r);
+    if (first != 0) duplicates[first].push_back(r);
   }
   for (const EntryView& entry : entries) {
     if (entry.record < 1 || entry.record > count) {
@@ -167,14 +222,12 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
                          ", outside USERS's " + std::to_string(count) + " records");
       continue;
     }
-    const std::string& holder = users[entry.record - 1].key;
-    if (holder != entry.key) {
+    const UserView& holder = users[entry.record - 1];
+    if (holder.key != entry.key) {
       std::string likely;
-      const auto other = live_by_name.find(entry.key);
-      if (other != live_by_name.end()) {
-        likely = "likely a stale entry: " + RecordText(other->second.front(), users) +
-                 " holds that name";
-      } else if (filed.count({entry.record, holder}) != 0) {
+      if (const std::uint32_t other = live.Find(entry.key); other != 0) {
+        likely = "likely a stale entry: " + RecordText(other, users) + " holds that name";
+      } else if (holder.filed) {
         likely = "likely an alias of that user, who is filed under the own name too";
       } else {
         likely = "likely a stale entry: the record is not filed under its own name";
@@ -183,25 +236,22 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
                          likely);
       continue;
     }
-    if (!entry.key.empty() &&
-        IndexLetter(static_cast<std::uint8_t>(entry.key[0])) - 'A' != entry.file) {
-      findings.push_back(EntryText(entry) + " belongs in " +
-                         IndexName(IndexLetter(static_cast<std::uint8_t>(entry.key[0])) - 'A') +
+    if (!Blank(entry.key) && FileOf(entry.key) != entry.file) {
+      findings.push_back(EntryText(entry) + " belongs in " + IndexName(FileOf(entry.key)) +
                          ": the lookup never finds it here");
     }
   }
   for (std::uint32_t r = 1; r <= count; ++r) {
     const UserView& user = users[r - 1];
-    if (!user.live || filed.count({r, user.key}) != 0) continue;
+    if (!user.live || user.filed) continue;
     findings.push_back("USERS " + RecordText(r, users) + " is not filed in " +
-                       IndexName(IndexLetter(static_cast<std::uint8_t>(user.key[0])) - 'A') +
-                       ": nobody can find that user by name");
+                       IndexName(FileOf(user.key)) + ": nobody can find that user by name");
   }
-  for (const auto& [name, records] : live_by_name) {
-    if (records.size() < 2) continue;
-    std::string list;
-    for (const std::uint32_t r : records) list += (list.empty() ? "" : ", ") + std::to_string(r);
-    findings.push_back("USERS records " + list + " all hold the name " + Shown(name));
+  for (const auto& [first, others] : duplicates) {
+    std::string list = std::to_string(first);
+    for (const std::uint32_t r : others) list += ", " + std::to_string(r);
+    findings.push_back("USERS records " + list + " all hold the name " +
+                       Shown(users[first - 1].key));
   }
   if (input.journal_pending) {
     findings.push_back(

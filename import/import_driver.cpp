@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -668,16 +669,23 @@ PlanHead ImportRun::MakePlanHead(const PcboardImage& image, std::uint32_t users_
 // board as it stands, even while PCBoard runs.
 void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
   console_.WriteLine("Checking the board: read only, no lock taken; it may be in use.");
-  auto read_whole = [this](const std::optional<std::string>& path,
-                           std::vector<std::uint8_t>* bytes) {
+  // Whole files, read into memory left uninitialised: on the largest board zeroing it first
+  // would cost as much as the reading.
+  struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> span() const { return {data.get(), size}; }
+  };
+  auto read_whole = [this](const std::optional<std::string>& path, FileBytes* bytes) {
     platform::ByteFile file(files_);
     if (!path || !file.Open(*path, platform::OpenRead)) return false;
-    bytes->resize(file.Size());
-    file.Read(*bytes);
+    bytes->size = static_cast<std::size_t>(file.Size());
+    bytes->data = std::make_unique_for_overwrite<std::uint8_t[]>(bytes->size);
+    file.Read({bytes->data.get(), bytes->size});
     file.Close();
     return true;
   };
-  std::vector<std::uint8_t> users;
+  FileBytes users;
   // More than the index can number is no board: it is refused from its size, before it is read.
   platform::FileInfo users_info;
   if (paths.users && files_.Stat(*paths.users, &users_info) == 0 &&
@@ -704,14 +712,14 @@ void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
   info.Close();
 
   BoardCheckInput input;
-  std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
+  std::array<FileBytes, kIndexFileCount> index;
   std::uint64_t entries = 0;
   for (std::size_t i = 0; i < index.size(); ++i) {
     input.index_missing[i] = !read_whole(paths.index[i], &index[i]);
-    input.index[i] = index[i];
-    entries += index[i].size() / common::kIndexEntrySize;
+    input.index[i] = index[i].span();
+    entries += index[i].size / common::kIndexEntrySize;
   }
-  input.users = users;
+  input.users = users.span();
   input.info_header = header;
   input.info_size = info_size;
   platform::FileInfo journal;
@@ -724,7 +732,7 @@ void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
       platform::DirectoryOf(RealTarget(files_, paths.index[0].value_or("PCBNDX.A")));
   const std::vector<std::string> checked = {
       RealTarget(files_, *paths.users) + " (" +
-          std::to_string(users.size() / common::kUsersRecordSize) + " records)",
+          std::to_string(users.size / common::kUsersRecordSize) + " records)",
       RealTarget(files_, *paths.info) + " (" + std::to_string(info_size) + " bytes)",
       index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
   };

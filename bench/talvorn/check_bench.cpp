@@ -1,0 +1,168 @@
+// Times the real `talvorn --check` on the largest board the formats allow (65,535 users,
+// 16,000-byte information blocks, a 1 GB information file held sparse) against a read floor
+// timed in the same run: a plain program that reads the files the check reads (USERS and the
+// 26 index files whole, the information file's header) once each.
+//   (a) the board sound
+//   (b) the same board with every index file reversed (each entry out of order)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/kit.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kUsers = 65535;
+constexpr std::uint64_t kBlock = 16000;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The check's time and exit status, standard output thrown away.
+double RunCheck(const talvkit::InstalledPaths& paths, const std::string& program, int* status) {
+  std::vector<std::string> env_text = {"PATH=/usr/bin:/bin"};
+  for (const auto& [name, value] : paths.env) env_text.push_back(name + "=" + value);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, paths.root.c_str());
+  std::string path = program;
+  std::string option = "--check";
+  char* argv[] = {path.data(), option.data(), nullptr};
+  const auto start = Clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0) {
+    std::perror("check_bench: spawn talvorn");
+    std::exit(1);
+  }
+  ::waitpid(pid, status, 0);
+  const double took = Seconds(Clock::now() - start);
+  posix_spawn_file_actions_destroy(&actions);
+  return took;
+}
+
+std::uint64_t ReadFile(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  std::vector<char> buffer(1 << 20);
+  std::uint64_t total = 0;
+  while (total < limit) {
+    const ssize_t n =
+        ::read(fd, buffer.data(), std::min<std::size_t>(buffer.size(), limit - total));
+    if (n <= 0) break;
+    total += static_cast<std::uint64_t>(n);
+  }
+  ::close(fd);
+  return total;
+}
+
+// Reads what the check reads, once, in a fresh process of its own (as the check is): this
+// program again, started with --read-floor and the files.
+double ReadFloor(const talvkit::InstalledPaths& paths) {
+  std::vector<std::string> args = {"/proc/self/exe", "--read-floor", paths.users, paths.info};
+  for (char c = 'A'; c <= 'Z'; ++c) args.push_back(paths.index_directory + "PCBNDX." + c);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  char* env[] = {nullptr};
+  const auto start = Clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), env) != 0) {
+    std::perror("check_bench: spawn the read floor");
+    std::exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "check_bench: the read floor failed\n");
+    std::exit(1);
+  }
+  return Seconds(Clock::now() - start);
+}
+
+// USERS and the index files whole, the information file's first 16 bytes.
+int ReadFloorMain(int argc, char** argv) {
+  std::uint64_t total = 0;
+  for (int i = 2; i < argc; ++i) total += ReadFile(argv[i], i == 3 ? 16 : SIZE_MAX);
+  return total > 0 ? 0 : 1;
+}
+
+void Measure(const char* what, const talvkit::InstalledPaths& paths, const std::string& program) {
+  double check = 1e9;
+  double floor = 1e9;
+  int status = 0;
+  for (int i = 0; i < 5; ++i) {
+    floor = std::min(floor, ReadFloor(paths));
+    check = std::min(check, RunCheck(paths, program, &status));
+  }
+  std::printf("%-44s check %.3f s (exit %d)  read floor %.3f s  ratio %.2f\n", what, check,
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1, floor, check / floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--read-floor") return ReadFloorMain(argc, argv);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp");
+  std::string pattern = base + "/check_bench.XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("check_bench: mkdtemp");
+    return 1;
+  }
+  talvkit::Installation board;
+  board.info_block_size = 25;  // written small, then made 16,000-byte blocks below
+  for (int i = 0; i < kUsers; ++i) {
+    board.users.push_back({.name = "USER " + std::to_string(1000000 + i * 7919 % kUsers)});
+  }
+  const talvkit::InstalledPaths paths = talvkit::WriteInstallation(board, pattern + "/board");
+  // A header that names 16,000-byte blocks and a file that holds all of them, sparse.
+  {
+    const int fd = ::open(paths.info.c_str(), O_RDWR);
+    const unsigned char size[4] = {kBlock & 0xFF, (kBlock >> 8) & 0xFF, 0, 0};
+    if (fd < 0 || ::pwrite(fd, size, 4, 12) != 4 ||
+        ::ftruncate(fd, static_cast<off_t>(16 + 2 * 34 + kUsers * kBlock)) != 0) {
+      std::perror("check_bench: information file");
+      return 1;
+    }
+    ::close(fd);
+  }
+  const std::string program = pattern + "/board/talvorn";
+  fs::copy_file(TALVORN_PATH, program);
+  std::printf(
+      "talvorn --check benchmark in %s (best of 5 runs each), %d users, %llu MB "
+      "information file\n",
+      pattern.c_str(), kUsers, static_cast<unsigned long long>(fs::file_size(paths.info) >> 20));
+  Measure("(a) sound board", paths, program);
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string path = paths.index_directory + "PCBNDX." + c;
+    const std::uintmax_t size = fs::file_size(path);
+    std::vector<char> bytes(size);
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr || std::fread(bytes.data(), 1, size, file) != size) return 1;
+    std::vector<char> reversed;
+    for (std::size_t at = size; at >= 27; at -= 27) {
+      reversed.insert(reversed.end(), bytes.begin() + static_cast<long>(at - 27),
+                      bytes.begin() + static_cast<long>(at));
+    }
+    std::rewind(file);
+    std::fwrite(reversed.data(), 1, reversed.size(), file);
+    std::fclose(file);
+  }
+  Measure("(b) every index file reversed (faults)", paths, program);
+  fs::remove_all(pattern);
+  return 0;
+}
