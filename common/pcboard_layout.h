@@ -1,7 +1,8 @@
 // PCBoard's user files as byte layouts, the one description that TALVORN, QUENTRIX and the kit
-// share: the 400-byte USERS record, the user information file's header and blocks, and the
-// 27-byte entries of PCBNDX.A..Z. Numbers are little-endian (common/little_endian.h); only the
-// fields the programs read or write are named, every other byte is carried through unchanged.
+// share: the 400-byte USERS record, the user information file's header and blocks, the 27-byte
+// entries of PCBNDX.A..Z, and the lines of PCBOARD.DAT that name them. Numbers are little-endian
+// (common/little_endian.h); only the fields the programs read or write are named, every other byte
+// is carried through unchanged.
 #pragma once
 
 #include <cstddef>
@@ -48,5 +49,13 @@ inline constexpr std::size_t Name = 2;          // 25 bytes, upper case, blank-p
 }  // namespace index_offset
 inline constexpr std::size_t kIndexEntrySize = 27;
 static_assert(index_offset::Name + kUserNameWidth == kIndexEntrySize);
+
+// PCBOARD.DAT: text lines counted from 1; the lines the programs read.
+namespace pcboard_dat_line {
+inline constexpr int IndexDirectory = 28;   // the directory of PCBNDX.A..Z
+inline constexpr int UsersFile = 29;        // USERS
+inline constexpr int InfoFile = 180;        // the user information file
+inline constexpr int UsersEncrypted = 219;  // "-1" when PCBoard keeps USERS encrypted
+}  // namespace pcboard_dat_line
 
 }  // namespace common

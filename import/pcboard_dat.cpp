@@ -1,6 +1,7 @@
 // Reading the four lines of PCBOARD.DAT that the import needs.
 #include "import/pcboard_dat.h"
 
+#include "common/pcboard_layout.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 
@@ -31,14 +32,16 @@ std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::Fil
   }
   PcboardDat dat;
   std::string line;
-  for (int number = 1; number <= 219; ++number) {
+  using namespace common::pcboard_dat_line;
+  for (int number = 1; number <= UsersEncrypted; ++number) {
     // The lines TALVORN does not use are passed over unkept, however long they are.
-    const bool used = number == 28 || number == 29 || number == 180 || number == 219;
+    const bool used = number == IndexDirectory || number == UsersFile || number == InfoFile ||
+                      number == UsersEncrypted;
     if (!(used ? text.ReadLine(&line) : text.SkipLine())) break;
-    if (number == 28) dat.index_directory = line;
-    if (number == 29) dat.users_file = line;
-    if (number == 180) dat.info_file = line;
-    if (number == 219) dat.users_encrypted = IsMinusOne(line);
+    if (number == IndexDirectory) dat.index_directory = line;
+    if (number == UsersFile) dat.users_file = line;
+    if (number == InfoFile) dat.info_file = line;
+    if (number == UsersEncrypted) dat.users_encrypted = IsMinusOne(line);
   }
   text.Close();
   return dat;

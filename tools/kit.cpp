@@ -207,14 +207,15 @@ Bytes MakeTransfer(const Installation& installation) {
 std::string MakePcboardDat(const std::string& index_directory, const std::string& users,
                            const std::string& info, bool encrypted) {
   std::string text;
-  for (int line = 1; line <= 219; ++line) {
-    if (line == 28) {
+  using namespace common::pcboard_dat_line;
+  for (int line = 1; line <= UsersEncrypted; ++line) {
+    if (line == IndexDirectory) {
       text += index_directory;
-    } else if (line == 29) {
+    } else if (line == UsersFile) {
       text += users;
-    } else if (line == 180) {
+    } else if (line == InfoFile) {
       text += info;
-    } else if (line == 219) {
+    } else if (line == UsersEncrypted) {
       text += encrypted ? "-1" : "0";
     } else if (line == 1) {
       text += "*** PCBoard Version 15.22 data file";

@@ -129,6 +129,7 @@ std::string DumpConfigFile(const Bytes& b) {
 
 std::string DumpPcboardDatFile(const Bytes& b) {
   std::string out = "PCBOARD.DAT\n";
+  using namespace common::pcboard_dat_line;
   std::size_t number = 1;
   std::string line;
   for (std::size_t i = 0; i <= b.size(); ++i) {
@@ -136,10 +137,10 @@ std::string DumpPcboardDatFile(const Bytes& b) {
       if (b[i] != '\r') line += static_cast<char>(b[i]);
       continue;
     }
-    if (number == 28) out += "  line  28, index directory:  " + Shown(line) + "\n";
-    if (number == 29) out += "  line  29, USERS:            " + Shown(line) + "\n";
-    if (number == 180) out += "  line 180, information file: " + Shown(line) + "\n";
-    if (number == 219)
+    if (number == IndexDirectory) out += "  line  28, index directory:  " + Shown(line) + "\n";
+    if (number == UsersFile) out += "  line  29, USERS:            " + Shown(line) + "\n";
+    if (number == InfoFile) out += "  line 180, information file: " + Shown(line) + "\n";
+    if (number == UsersEncrypted)
       out += "  line 219, USERS encrypted:  " + std::string(line == "-1" ? "yes" : "no") + "\n";
     line.clear();
     ++number;
