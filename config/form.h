@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/colours_and_glyphs.h"
 #include "config/edit_context.h"
 
 namespace talvcfg {
@@ -68,7 +69,7 @@ class Form {
   EditContext& context_;
   std::vector<FieldItem> fields_;
   std::size_t current_ = 0;
-  std::uint8_t field_attr_ = 32;
+  std::uint8_t field_attr_ = common::TextAttr(common::kBlack, common::kGreen);
   std::bitset<256> exit_keys_;
   bool enter_hook_ = false;
   bool done_ = false;
