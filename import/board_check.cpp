@@ -250,13 +250,13 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
   for (const auto& [first, others] : duplicates) {
     std::string list = std::to_string(first);
     for (const std::uint32_t r : others) list += ", " + std::to_string(r);
-    findings.push_back("USERS records " + list + " all hold the name " +
+    findings.push_back("USERS records " + list + " hold the same name " +
                        Shown(users[first - 1].key));
   }
   if (input.journal_pending) {
     findings.push_back(
-        "TALVORN.JNL is pending: a TALVORN run was interrupted; the next talvorn run rolls the "
-        "board back to before it (--check leaves it as it is)");
+        "TALVORN.JNL is pending: a TALVORN run was interrupted; the next talvorn run settles it "
+        "before it reads the board (--check leaves it as it is)");
   }
   return findings;
 }

@@ -123,7 +123,7 @@ TEST(BoardCheck, EachDamageIsNamedOnceWithItsRecords) {
          SetEntry(b, 'J', 3, 4, "JOHN SMITH");
          File(b, 'Z').clear();
        },
-       "USERS records 2, 4 all hold the name JOHN SMITH"},
+       "USERS records 2, 4 hold the same name JOHN SMITH"},
       {"pending journal", nullptr, "TALVORN.JNL is pending: a TALVORN run was interrupted"},
   };
   for (const Damage& damage : damages) {

@@ -157,7 +157,8 @@ class ImportRun {
   bool UnsureOfUseAllowed();
   void Commit(const PcboardImage& image);
   void CheckBoardOnly(const UserFilePaths& paths);
-  bool OpenReport();
+  bool OpenReport(const std::optional<std::string>& transfer_path,
+                  const std::optional<std::string>& log_path);
   PlanHead MakePlanHead(const PcboardImage& image, std::uint32_t users_before,
                         const std::optional<std::string>& transfer_path,
                         const std::optional<std::string>& log_path);
@@ -574,7 +575,7 @@ void ImportRun::Run() {
   const int x = console_.WhereX();
   const int y = console_.WhereY();
   console_.GotoXY(1, 17);
-  if (!OpenReport()) return;
+  if (!OpenReport(transfer_path, log_path)) return;
   if (BoardInUse(paths)) return;
   console_.GotoXY(x, y);
   // What was applied stays applied, also when the transfer file ends inside a record.
@@ -604,8 +605,28 @@ void ImportRun::Run() {
   }
 }
 
-bool ImportRun::OpenReport() {
+bool ImportRun::OpenReport(const std::optional<std::string>& transfer_path,
+                           const std::optional<std::string>& log_path) {
   if (!options_.report_path) return true;
+  // Appending to a file the run reads or writes (USERS, say) would damage it.
+  std::vector<std::string> run_files = {config_place_.directory + "/TALVORN.CFG",
+                                        config_place_.directory + "/TALVORN.ADD", *targets_.users,
+                                        *targets_.info};
+  if (transfer_path) run_files.push_back(*transfer_path);
+  if (log_path) run_files.push_back(*log_path);
+  if (const std::optional<std::string> dat =
+          Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT")) {
+    run_files.push_back(*dat);
+  }
+  for (const auto& index : targets_.index) run_files.push_back(*index);
+  const std::string report = RealTarget(files_, *options_.report_path);
+  for (const std::string& file : run_files) {
+    if (RealTarget(files_, file) != report) continue;
+    return Refuse(
+        platform::kExitCantCreate,
+        "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
+        *options_.report_path + ": is one of the files this run reads or writes");
+  }
   platform::FileInfo users;
   const std::uint32_t users_mode = files_.Stat(*targets_.users, &users) == 0 ? users.mode : 0600;
   std::string why;

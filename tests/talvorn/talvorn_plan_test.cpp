@@ -325,13 +325,14 @@ TEST(TalvornReport, RealRunWritesTheDryRunsPlanAndAppends) {
 }
 
 TEST(TalvornReport, PlantedLinkOrPipeAtTheNameIsRefusedBeforeAnyChange) {
-  for (const char* kind : {"symlink", "dangling", "fifo", "hardlink"}) {
+  for (const char* kind : {"symlink", "dangling", "fifo", "hardlink", "the board's USERS"}) {
     SCOPED_TRACE(kind);
     Board board(talvkit::DemoInstallation());
-    const std::string report = board.dir / "report.txt";
+    const std::string k = kind;
+    const std::string report =
+        k == "the board's USERS" ? board.dir / "PCB/./MAIN/USERS" : board.dir / "report.txt";
     const std::string victim = board.dir / "victim";
     testsupport::WriteFileText(victim, "keep");
-    const std::string k = kind;
     if (k == "symlink") fs::create_symlink(victim, report);
     if (k == "dangling") fs::create_symlink(board.dir / "made-by-root", report);
     if (k == "fifo") {
@@ -436,7 +437,7 @@ const DamageCase kDamages[] = {
        fs::resize_file(b.paths.index_directory + "PCBNDX.Z", 0);
        Poke(b.paths.index_directory + "PCBNDX.J", 2 * 27, Entry(4, "JOHN SMITH"));
      },
-     "FAULT: USERS records 2, 4 all hold the name JOHN SMITH"},
+     "FAULT: USERS records 2, 4 hold the same name JOHN SMITH"},
     {"pending journal",
      [](const Board& b) { testsupport::WriteFileText(b.paths.pcb + "/MAIN/TALVORN.JNL", "x"); },
      "FAULT: TALVORN.JNL is pending: a TALVORN run was interrupted"},
