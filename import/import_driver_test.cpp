@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/dates.h"
+#include "common/pcboard_layout.h"
 #include "import/commit.h"
 #include "import/import_screen.h"
 #include "import/test_board.h"
@@ -411,7 +412,7 @@ TEST(ImportDriver, InterruptedCommitIsFinishedBeforeTheRun) {
   // A commit that died after its journal: USERS renamed already, the index copy still waiting.
   const std::string main = "/bbs/PCB/MAIN/";
   std::vector<std::uint8_t> users = h.Bytes(main + "USERS");
-  users[107] = 99;
+  users[common::users_offset::SecurityLevel] = 99;
   std::vector<std::uint8_t> index = h.Bytes(main + "PCBNDX.A");
   h.files.PutFile(main + "USERS", users);
   h.files.PutFile(main + "PCBNDX.A~~", index);

@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/kova_layout.h"
+#include "common/pcboard_layout.h"
+
 extern char** environ;
 
 namespace {
@@ -81,13 +84,15 @@ void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sort
     });
   }
   Bytes kova;
-  kova.reserve(static_cast<std::size_t>(kova_count) * 51);
+  kova.reserve(static_cast<std::size_t>(kova_count) * common::kKovaRecordSize);
   for (const std::string& name : kova_names) {
-    Bytes r(51, 0);
-    r[0] = static_cast<std::uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), r.begin() + 1);
-    for (int j = 36; j < 51; ++j) {
-      r[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(random());
+    using namespace common::kova_offset;
+    Bytes r(common::kKovaRecordSize, 0);
+    r[NameLength] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), r.begin() + NameChars);
+    // Dates, user number, level and status: any bytes.
+    for (std::size_t j = DateAdded; j < common::kKovaRecordSize; ++j) {
+      r[j] = static_cast<std::uint8_t>(random());
     }
     kova.insert(kova.end(), r.begin(), r.end());
   }
@@ -96,17 +101,18 @@ void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sort
     const std::string name = i % 3 == 0 && !kova_names.empty()
                                  ? FlipCase(kova_names[random() % kova_names.size()], random)
                                  : RandomName(random);
-    Bytes r(400, 0);
-    std::fill_n(r.begin(), 25, ' ');
-    std::copy(name.begin(), name.end(), r.begin());
+    using namespace common::users_offset;
+    Bytes r(common::kUsersRecordSize, 0);
+    std::fill_n(r.begin() + UserName, common::kUserNameWidth, ' ');
+    std::copy(name.begin(), name.end(), r.begin() + UserName);
     char expiry[8];
     std::snprintf(expiry, sizeof expiry, "%02u%02u%02u", static_cast<unsigned>(random() % 100),
                   static_cast<unsigned>(1 + random() % 12),
                   static_cast<unsigned>(1 + random() % 28));
-    std::copy_n(expiry, 6, r.begin() + 185);
-    r[107] = static_cast<std::uint8_t>(random());
-    r[191] = static_cast<std::uint8_t>(random());
-    r[224] = random() % 4 == 0 ? 'Y' : 'N';
+    std::copy_n(expiry, common::kPcbDateWidth, r.begin() + ExpiryDate);
+    r[SecurityLevel] = static_cast<std::uint8_t>(random());
+    r[ExpiredSecurityLevel] = static_cast<std::uint8_t>(random());
+    r[DeleteFlag] = random() % 4 == 0 ? 'Y' : 'N';
     users.insert(users.end(), r.begin(), r.end());
   }
   WriteFile(dir + "/USERS.KDB", kova);
