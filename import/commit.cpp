@@ -115,14 +115,20 @@ bool ParseJournal(const std::string& text, std::vector<JournalEntry>* entries) {
 }
 
 void CommitChanges(platform::FileSystem& files, const std::string& journal_directory,
-                   const std::vector<FileChange>& changes) {
+                   const std::vector<FileReplacement>& changes) {
   if (changes.empty()) return;
   const std::string journal = journal_directory + "/" + kJournalName;
   const std::string journal_copy = journal_directory + "/" + kJournalCopyName;
   CopiesGuard guard(files);
   std::vector<JournalEntry> entries;
-  for (const FileChange& change : changes) {
+  for (const FileReplacement& change : changes) {
     guard.Add(change.copy);
+    if (change.produce) {
+      platform::WriteDurableCopy(files, change.copy, change.produce, change.target);
+      const std::vector<std::uint8_t> content = ReadWhole(files, change.copy);
+      entries.push_back({change.copy, change.target, content.size(), ContentHash(content)});
+      continue;
+    }
     platform::WriteDurableCopy(files, change.copy, change.content, change.target);
     entries.push_back(
         {change.copy, change.target, change.content.size(), ContentHash(change.content)});
@@ -136,7 +142,7 @@ void CommitChanges(platform::FileSystem& files, const std::string& journal_direc
   platform::RenameDurably(files, journal_copy, journal);
   guard.Committed();
 
-  for (const FileChange& change : changes) {
+  for (const FileReplacement& change : changes) {
     platform::RenameDurably(files, change.copy, change.target);
   }
   // A journal left behind is harmless: its copies are gone or no longer match it.

@@ -10,22 +10,24 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/replace_file.h"
 
 namespace talvorn {
 
 inline constexpr const char* kJournalName = "TALVORN.JNL";
 inline constexpr const char* kJournalCopyName = "TALVORN.JN~";
 
-struct FileChange {
+struct FileReplacement {
   std::string target;                     // host path of the real file (symbolic links resolved)
   std::string copy;                       // the copy beside it
   std::span<const std::uint8_t> content;  // held by the caller until the commit returns
+  platform::ContentProducer produce{};    // instead of content, when set; called once over
 };
 
 // Before the journal is in place a failure removes the copies written so far and leaves every
 // target as it was, then gives the run-time error report; after it, the next start finishes.
 void CommitChanges(platform::FileSystem& files, const std::string& journal_directory,
-                   const std::vector<FileChange>& changes);
+                   const std::vector<FileReplacement>& changes);
 
 enum RecoveryResult {
   RecoveryNone,            // no journal

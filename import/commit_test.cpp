@@ -24,10 +24,10 @@ platform::MemoryFileSystem OldBoard() {
   return files;
 }
 
-std::vector<FileChange> NewContent() {
+std::vector<FileReplacement> NewContent() {
   static const std::vector<Bytes> contents = {Content('n', 150), Content('n', 151),
                                               Content('n', 152)};
-  std::vector<FileChange> changes;
+  std::vector<FileReplacement> changes;
   for (std::size_t i = 0; i < std::size(kTargets); ++i) {
     changes.push_back({kTargets[i], kCopies[i], contents[i]});
   }

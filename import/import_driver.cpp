@@ -422,10 +422,41 @@ bool ImportRun::UnsureOfUseAllowed() {
 }
 
 void ImportRun::Commit(const PcboardImage& image) {
-  std::vector<FileChange> changes;
-  if (image.info_changed()) {
+  std::vector<FileReplacement> changes;
+  const ChangeSet set = image.Changes();
+  platform::ByteFile old_info(files_);
+  std::uint64_t info_at = 0;
+  for (const FileChange& file : set.files) {
+    if (file.role != RoleInfo) continue;
     const std::string& target = *targets_.info;
-    changes.push_back({target, InfoCopyName(target), image.info()});
+    old_info.Open(target, platform::OpenRead);
+    // The new content piece by piece: the old bytes up to the first block written, then the
+    // blocks.
+    changes.push_back({target, InfoCopyName(target), {}, [&, file](std::span<std::uint8_t> chunk) {
+                         std::size_t n = 0;
+                         while (n < chunk.size() && info_at < file.new_size) {
+                           const ByteWrite* in = nullptr;
+                           for (const ByteWrite& write : file.writes) {
+                             if (info_at >= write.offset && info_at < write.offset + write.size())
+                               in = &write;
+                           }
+                           if (in == nullptr) {
+                             const std::uint64_t next =
+                                 file.writes.empty() ? file.new_size : file.writes.front().offset;
+                             const std::size_t take = static_cast<std::size_t>(
+                                 std::min<std::uint64_t>(chunk.size() - n, next - info_at));
+                             old_info.Seek(info_at);
+                             old_info.Read(chunk.subspan(n, take));
+                             n += take;
+                             info_at += take;
+                             continue;
+                           }
+                           const std::uint64_t within = info_at - in->offset;
+                           chunk[n++] = within < in->bytes.size() ? in->bytes[within] : 0;
+                           ++info_at;
+                         }
+                         return n;
+                       }});
   }
   if (image.users_changed()) {
     const std::string& target = *targets_.users;
@@ -515,10 +546,10 @@ void ImportRun::Run() {
            *linked + ": has more than one hard link; replacing it would part them");
     return;
   }
-  PcboardBytes bytes = user_files.ReadAll();
+  BoardHead head;
+  const LoadProblem problem = user_files.Load(&head);
   // Held open no longer: the run works on the image, and a probe must not see these as holders.
   user_files.Close();
-  const LoadProblem problem = PcboardImage::Check(bytes);
   if (problem.result == LoadIndexPartial) {
     const std::string name = std::string("PCBNDX.") + problem.index_letter;
     Refuse(platform::kExitDataError,
@@ -527,13 +558,19 @@ void ImportRun::Run() {
                ": ends in a partial 27-byte entry");
     return;
   }
+  if (problem.result == LoadUsersTooMany) {
+    Refuse(platform::kExitDataError,
+           "ERROR: USERS holds more than 65535 users; nothing was changed",
+           *paths.users + ": more than 65535 records");
+    return;
+  }
   if (const char* refusal = LoadRefusal(problem.result)) {
     const bool users = problem.result == LoadUsersPartial;
     Refuse(platform::kExitDataError, refusal,
            (users ? *paths.users : *paths.info) + ": " + LoadProblemText(problem.result));
     return;
   }
-  PcboardImage image(std::move(bytes));
+  PcboardImage image(std::move(head));
   const std::uint32_t users_before = image.user_count();
   // The smallest user record takes 12 bytes: no more users than that can be added.
   if (header.announced > 0) {

@@ -12,9 +12,9 @@
 namespace talvorn {
 namespace {
 
-std::uint64_t InfoBlocksStart(const std::vector<std::uint8_t>& info) {
+std::uint64_t InfoBlocksStart(std::span<const std::uint8_t> header) {
   return common::kInfoHeaderSize +
-         std::uint64_t{common::ReadLe16(info, common::info_offset::EntryCount)} *
+         std::uint64_t{common::ReadLe16(header, common::info_offset::EntryCount)} *
              common::kInfoEntrySize;
 }
 
@@ -24,7 +24,7 @@ constexpr std::uint32_t kMaxInfoBlockSize = 1u << 20;
 
 // The announced user count is outside input: room is reserved for at most this much, and an
 // import beyond it grows the image as it goes.
-constexpr std::uint64_t kMaxReservedBytes = std::uint64_t{256} << 20;
+constexpr std::uint64_t kMaxReservedBytes = std::uint64_t{32} << 20;
 
 std::uint8_t Upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
@@ -36,43 +36,64 @@ std::size_t TrimmedLength(std::span<const std::uint8_t> field) {
 
 }  // namespace
 
-LoadProblem PcboardImage::Check(const PcboardBytes& bytes) {
-  if (bytes.users.size() % common::kUsersRecordSize != 0) return {LoadUsersPartial};
-  if (bytes.info.size() < common::kInfoHeaderSize) return {LoadInfoDamaged};
-  const std::uint64_t start = InfoBlocksStart(bytes.info);
-  const std::uint32_t block_size = common::ReadLe32(bytes.info, common::info_offset::BlockSize);
-  if (bytes.info.size() < start || block_size < common::kUserNameWidth ||
+BoardHead HeadOf(const PcboardBytes& bytes) {
+  BoardHead head;
+  head.users = bytes.users;
+  head.info_header.assign(bytes.info.begin(),
+                          bytes.info.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                   bytes.info.size(), common::kInfoHeaderSize)));
+  head.info_size = bytes.info.size();
+  head.index = bytes.index;
+  return head;
+}
+
+LoadProblem PcboardImage::Check(const BoardHead& head) {
+  if (head.users.size() % common::kUsersRecordSize != 0) return {LoadUsersPartial};
+  if (head.users.size() / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
+  if (head.info_size < common::kInfoHeaderSize ||
+      head.info_header.size() < common::kInfoHeaderSize) {
+    return {LoadInfoDamaged};
+  }
+  const std::uint64_t start = InfoBlocksStart(head.info_header);
+  const std::uint32_t block_size =
+      common::ReadLe32(head.info_header, common::info_offset::BlockSize);
+  if (head.info_size < start || block_size < common::kUserNameWidth ||
       block_size > kMaxInfoBlockSize) {
     return {LoadInfoDamaged};
   }
-  const std::uint64_t whole_blocks = (bytes.info.size() - start) / block_size;
+  const std::uint64_t whole_blocks = (head.info_size - start) / block_size;
   std::uint64_t highest = 0;
-  for (std::size_t at = 0; at < bytes.users.size(); at += common::kUsersRecordSize) {
+  for (std::size_t at = 0; at < head.users.size(); at += common::kUsersRecordSize) {
     highest = std::max<std::uint64_t>(
-        highest, common::ReadLe32(bytes.users, at + common::users_offset::InfoRecord));
+        highest, common::ReadLe32(head.users, at + common::users_offset::InfoRecord));
   }
   if (highest > whole_blocks) return {LoadInfoTooShort};
   for (int i = 0; i < kIndexFileCount; ++i) {
-    if (bytes.index[static_cast<std::size_t>(i)].size() % common::kIndexEntrySize != 0) {
+    if (head.index[static_cast<std::size_t>(i)].size() % common::kIndexEntrySize != 0) {
       return {LoadIndexPartial, static_cast<char>('A' + i)};
     }
   }
   return {LoadOk};
 }
 
-PcboardImage::PcboardImage(PcboardBytes bytes)
-    : users_(std::move(bytes.users)), info_(std::move(bytes.info)) {
-  info_blocks_start_ = InfoBlocksStart(info_);
-  info_block_size_ = common::ReadLe32(info_, common::info_offset::BlockSize);
-  info_whole_blocks_ = (info_.size() - info_blocks_start_) / info_block_size_;
-  for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = NameIndexFile(bytes.index[i]);
+PcboardImage::PcboardImage(BoardHead head) : users_(std::move(head.users)) {
+  loaded_user_count_ = user_count();
+  rewritten_.assign(loaded_user_count_, false);
+  info_size_ = head.info_size;
+  info_blocks_start_ = InfoBlocksStart(head.info_header);
+  info_block_size_ = common::ReadLe32(head.info_header, common::info_offset::BlockSize);
+  info_whole_blocks_ = (info_size_ - info_blocks_start_) / info_block_size_;
+  for (std::size_t i = 0; i < index_.size(); ++i) {
+    index_[i] = NameIndexFile(head.index[i]);
+    loaded_index_[i] = std::move(head.index[i]);
+  }
 }
 
 void PcboardImage::ReserveForAdds(std::uint64_t n) {
-  n = std::min<std::uint64_t>(n, kMaxUsersRecords);
-  n = std::min<std::uint64_t>(n, kMaxReservedBytes / (common::kUsersRecordSize + info_block_size_));
+  n = std::min<std::uint64_t>(n, kMaxUsersRecords - std::min(kMaxUsersRecords, user_count()));
+  n = std::min<std::uint64_t>(n, kMaxReservedBytes / common::kUsersRecordSize);
   users_.reserve(users_.size() + n * common::kUsersRecordSize);
-  info_.reserve(info_blocks_start_ + (info_whole_blocks_ + n) * info_block_size_);
+  added_names_.reserve(n);
 }
 
 UserRecord PcboardImage::ReadUserRecord(std::uint32_t r) {
@@ -90,6 +111,7 @@ void PcboardImage::WriteUserRecord(std::uint32_t r, const UserRecord& record) {
             users_.begin() + static_cast<std::ptrdiff_t>((r - 1) * common::kUsersRecordSize));
   last_record_ = r;
   users_changed_ = true;
+  if (r <= loaded_user_count_) rewritten_[r - 1] = true;
 }
 
 bool PcboardImage::Holds(std::uint16_t record, const NameField& name) const {
@@ -121,16 +143,9 @@ AddResult PcboardImage::AddUser(UserRecord record) {
 
   // A new block after the last whole one, holding only the name: a partial block at the end of
   // the file is dropped, every other block stays where the records point to it.
-  info_.resize(info_blocks_start_ + info_whole_blocks_ * info_block_size_);
-  info_.resize(info_.size() + info_block_size_, 0);
-  std::copy(name.begin(), name.end(),
-            info_.begin() + static_cast<std::ptrdiff_t>(info_blocks_start_ +
-                                                        info_whole_blocks_ * info_block_size_));
-  ++info_whole_blocks_;
-  info_changed_ = true;
-
+  added_names_.push_back(name);
   common::WriteLe32(record, common::users_offset::InfoRecord,
-                    static_cast<std::uint32_t>(info_whole_blocks_));
+                    static_cast<std::uint32_t>(info_whole_blocks_ + added_names_.size()));
   users_.insert(users_.end(), record.begin(), record.end());
   users_changed_ = true;
 
@@ -143,6 +158,62 @@ AddResult PcboardImage::AddUser(UserRecord record) {
 void PcboardImage::MarkDeleted(UserRecord& record) {
   record[common::users_offset::DeleteFlag] = 'Y';
   WriteUserRecord(last_record_, record);
+}
+
+ChangeSet PcboardImage::Changes() const {
+  ChangeSet set;
+  const std::span<const std::uint8_t> users(users_);
+  if (users_changed_) {
+    FileChange change{
+        RoleUsers, std::uint64_t{loaded_user_count_} * common::kUsersRecordSize, users_.size(), {}};
+    // Runs of rewritten records, one write each; then the appended records.
+    for (std::uint32_t r = 0; r < loaded_user_count_;) {
+      if (!rewritten_[r]) {
+        ++r;
+        continue;
+      }
+      std::uint32_t end = r;
+      while (end < loaded_user_count_ && rewritten_[end]) ++end;
+      change.writes.push_back(
+          {std::uint64_t{r} * common::kUsersRecordSize,
+           users.subspan(r * common::kUsersRecordSize, (end - r) * common::kUsersRecordSize), 0});
+      r = end;
+    }
+    if (change.new_size > change.old_size) {
+      change.writes.push_back(
+          {change.old_size, users.subspan(static_cast<std::size_t>(change.old_size)), 0});
+    }
+    set.files.push_back(std::move(change));
+  }
+  if (!added_names_.empty()) {
+    const std::uint64_t end = info_blocks_start_ + info_whole_blocks_ * info_block_size_;
+    FileChange change{RoleInfo, info_size_, end + added_names_.size() * info_block_size_, {}};
+    for (std::size_t i = 0; i < added_names_.size(); ++i) {
+      change.writes.push_back(
+          {end + i * info_block_size_, added_names_[i], info_block_size_ - common::kUserNameWidth});
+    }
+    set.files.push_back(std::move(change));
+  }
+  for (std::size_t i = 0; i < index_.size(); ++i) {
+    if (!index_changed_[i]) continue;
+    const std::vector<std::uint8_t>& old_bytes = loaded_index_[i];
+    std::vector<std::uint8_t>& bytes = set.storage.emplace_back(index_[i].Bytes());
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(old_bytes.begin(), old_bytes.end(), bytes.begin(), bytes.end()).first -
+        old_bytes.begin());
+    FileChange change{
+        static_cast<std::uint32_t>(RoleIndexA + i), old_bytes.size(), bytes.size(), {}};
+    if (same < bytes.size()) change.writes.push_back({same, std::span(bytes).subspan(same), 0});
+    set.files.push_back(std::move(change));
+  }
+  return set;
+}
+
+std::vector<std::uint8_t> PcboardImage::InfoAfter(std::vector<std::uint8_t> old_info) const {
+  for (const FileChange& change : Changes().files) {
+    if (change.role == RoleInfo) ApplyChange(change, old_info);
+  }
+  return old_info;
 }
 
 }  // namespace talvorn

@@ -47,6 +47,9 @@ TEST(PcboardFiles, DamagedFilesAreFoundBeforeAnyChange) {
       {"last block partial", [](PcboardBytes& b) { b.info.pop_back(); }, LoadInfoTooShort},
       {"partial index entry", [](PcboardBytes& b) { b.index['N' - 'A'].push_back(1); },
        LoadIndexPartial},
+      // Refused from the size alone: the index cannot name record 65,536.
+      {"65,536 USERS records", [](PcboardBytes& b) { b.users.resize(65536 * 400); },
+       LoadUsersTooMany},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,7 +79,7 @@ TEST(PcboardFiles, AddedUserGetsANewBlockAfterTheLastWholeOne) {
   std::vector<std::uint8_t> block(40, 0);
   common::TextToField("NEW GUY", std::span(block).first(25));
   info.insert(info.end(), block.begin(), block.end());
-  EXPECT_EQ(info, image.info());
+  EXPECT_EQ(info, image.InfoAfter(talvkit::MakeInfo(board)));
 
   UserRecord expected = record;
   SetUserName(expected, "NEW GUY");
@@ -102,7 +105,7 @@ TEST(PcboardFiles, FirstUserOfAnEmptyBoardGetsBlockOne) {
   UserRecord record{};
   SetUserName(record, "FIRST");
   ASSERT_EQ(AddDone, image.AddUser(record));
-  EXPECT_EQ(16u + 30u, image.info().size());
+  EXPECT_EQ(16u + 30u, image.InfoAfter(talvkit::MakeInfo(board)).size());
   EXPECT_EQ(1u, common::ReadLe32(image.users(), common::users_offset::InfoRecord));
 }
 
@@ -115,7 +118,7 @@ TEST(PcboardFiles, BlockSizeIsAll32BitsOfTheHeaderField) {
   UserRecord record{};
   SetUserName(record, "BERT");
   ASSERT_EQ(AddDone, image.AddUser(record));
-  EXPECT_EQ(16u + 34u + 2u * (0x10000 + 30), image.info().size());
+  EXPECT_EQ(16u + 34u + 2u * (0x10000 + 30), image.InfoAfter(talvkit::MakeInfo(board)).size());
   EXPECT_EQ(2u, common::ReadLe32(image.users(), 400 + common::users_offset::InfoRecord));
 }
 
@@ -124,16 +127,16 @@ TEST(PcboardFiles, RecordNumbersGoUpTo65535AndNoFurther) {
   bytes.users.assign(std::size_t{65534} * 400, 0);
   bytes.info.assign(16, 0);
   common::WriteLe32(bytes.info, 12, 25);
-  PcboardImage image(std::move(bytes));
+  PcboardImage image(bytes);
   UserRecord record{};
   SetUserName(record, "LAST ONE");
   ASSERT_EQ(AddDone, image.AddUser(record));
   EXPECT_EQ(std::optional<std::uint32_t>(65535), image.FindUser("LAST ONE"));
-  const std::vector<std::uint8_t> info = image.info();
+  const std::vector<std::uint8_t> info = image.InfoAfter(bytes.info);
   SetUserName(record, "ONE TOO MANY");
   EXPECT_EQ(AddUsersFull, image.AddUser(record));
   EXPECT_EQ(std::size_t{65535} * 400, image.users().size());
-  EXPECT_EQ(info, image.info());
+  EXPECT_EQ(info, image.InfoAfter(bytes.info));
   EXPECT_EQ(std::nullopt, image.FindUser("ONE TOO MANY"));
 }
 

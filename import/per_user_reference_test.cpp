@@ -112,10 +112,15 @@ TEST(PerUserReference, ImageGivesTheSameFilesAsThePerUserProcedure) {
       ApplyTransferRecord(context, reference, name, fixed, plain);
     }
     EXPECT_EQ(plain, fast);
+    // The change set, written over the old bytes, gives what the plain procedure gives.
+    const PcboardBytes after = testing::Applied(bytes, image);
+    ASSERT_EQ(reference.bytes().users, after.users);
     ASSERT_EQ(reference.bytes().users, image.users());
-    ASSERT_EQ(reference.bytes().info, image.info());
+    ASSERT_EQ(reference.bytes().info, after.info);
     for (int i = 0; i < kIndexFileCount; ++i) {
-      ASSERT_EQ(reference.bytes().index[static_cast<std::size_t>(i)], image.IndexBytes(i)) << i;
+      ASSERT_EQ(reference.bytes().index[static_cast<std::size_t>(i)],
+                after.index[static_cast<std::size_t>(i)])
+          << i;
     }
   }
 }

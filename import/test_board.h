@@ -22,6 +22,20 @@ inline PcboardBytes BoardBytes(const talvkit::Installation& installation) {
   return bytes;
 }
 
+// The files after the image's changes, applied to their bytes before.
+inline PcboardBytes Applied(PcboardBytes bytes, const PcboardImage& image) {
+  for (const FileChange& change : image.Changes().files) {
+    if (change.role == RoleUsers) {
+      ApplyChange(change, bytes.users);
+    } else if (change.role == RoleInfo) {
+      ApplyChange(change, bytes.info);
+    } else {
+      ApplyChange(change, bytes.index[change.role - RoleIndexA]);
+    }
+  }
+  return bytes;
+}
+
 inline FixedBlock Fixed(std::int32_t number, std::uint16_t security, std::int32_t expiry,
                         std::uint8_t status) {
   FixedBlock fixed{};

@@ -1,8 +1,10 @@
 // Resolving, opening and reading PCBoard's user files.
 #include "import/user_file_set.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#include "common/little_endian.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 
@@ -109,12 +111,16 @@ std::optional<std::string> HardLinkedFile(platform::FileSystem& files, const Use
   return std::nullopt;
 }
 
-PcboardBytes OpenedUserFiles::ReadAll() {
-  PcboardBytes bytes;
-  bytes.users = ReadWhole(users_);
-  bytes.info = ReadWhole(info_);
-  for (std::size_t i = 0; i < bytes.index.size(); ++i) bytes.index[i] = ReadWhole(*index_[i]);
-  return bytes;
+LoadProblem OpenedUserFiles::Load(BoardHead* head) {
+  if (users_.Size() / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
+  head->users = ReadWhole(users_);
+  head->info_size = info_.Size();
+  head->info_header.resize(
+      static_cast<std::size_t>(std::min<std::uint64_t>(head->info_size, common::kInfoHeaderSize)));
+  info_.Seek(0);
+  info_.Read(head->info_header);
+  for (std::size_t i = 0; i < head->index.size(); ++i) head->index[i] = ReadWhole(*index_[i]);
+  return PcboardImage::Check(*head);
 }
 
 void OpenedUserFiles::Close() {

@@ -49,8 +49,10 @@ class OpenedUserFiles {
  public:
   explicit OpenedUserFiles(platform::FileSystem& files);
   bool Open(const UserFilePaths& paths);
-  // Reads the three kinds of file whole; a failing read gives the run-time error report.
-  PcboardBytes ReadAll();
+  // Reads what a run needs (USERS and the index files whole, the information file's header and
+  // size) and checks it; a USERS too big for the index is refused from its size, unread. A
+  // failing read gives the run-time error report.
+  LoadProblem Load(BoardHead* head);
   // Closes every file; a failing close gives the run-time error report.
   void Close();
 
