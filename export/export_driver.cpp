@@ -104,6 +104,15 @@ void LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& 
   }
 }
 
+// What the merge allocates from here on, with room to spare: the list grown to every user (12
+// bytes each, beside the 12 of each KOVA record until it has moved), its sort's scratch (12 each)
+// and a new user number for each PCBoard user (4), with 8 MiB for the allocator's rounding.
+std::int64_t HeapStillToHold(std::uint64_t kova_records, std::uint64_t pcb_records) {
+  const double users = static_cast<double>(kova_records + pcb_records);
+  const double bytes = 24 * users + 4 * static_cast<double>(pcb_records) + (8 << 20);
+  return bytes > 1e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
+}
+
 // "USERS.KDB and USERS: not enough memory: 1000 users need 45000 bytes, 40000 are free"
 std::string MemoryShortDiagnostic(std::uint64_t kova_records, std::uint64_t pcb_records,
                                   std::int64_t free_at_start) {
@@ -158,8 +167,8 @@ platform::RunOutcome RunExport(platform::Services& services) {
   UserNumbers numbers;
   std::int64_t converted = 0;
   platform::ByteFile kova(services.files);
+  ExportEntries entries;
   const std::uint64_t kova_records = LoadKovaDatabase(services, kova, list, numbers, gauge);
-  ExportEntries entries(kova.is_open() ? &kova : nullptr, kova_records);
 
   console.GotoXY(1, kMessageRow);
   ReplaceNewDatabase(services.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });
@@ -183,7 +192,10 @@ platform::RunOutcome RunExport(platform::Services& services) {
                  MemoryShortDiagnostic(kova_records, reader.records(), gauge.free_at_start()),
                  {}};
     } else {
-      entries.BeginPcbUsers(users, reader.records());
+      const std::uint64_t users_records = reader.records();
+      reader.UseMapping(entries.Begin(kova.is_open() ? &kova : nullptr, kova_records, users,
+                                      users_records, services.system.AddressSpaceRoom(),
+                                      HeapStillToHold(kova_records, users_records)));
       LoadPcbUsers(services, reader, list, entries, numbers, gauge, shared.random);
       list.Settle(entries);
       converted =

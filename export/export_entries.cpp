@@ -22,18 +22,28 @@ void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t
   std::memset(out.data() + NameChars + length, 0, common::kKovaNameRoom - length);
 }
 
-ExportEntries::ExportEntries(platform::ByteFile* kova, std::uint64_t kova_records)
-    : kova_records_(kova_records) {
-  if (kova != nullptr && kova_records > 0) {
-    kova_ = std::make_unique<RecordView>(*kova, common::kKovaRecordSize, kova_records);
-  }
-}
-
-void ExportEntries::BeginPcbUsers(platform::ByteFile& users, std::uint64_t users_records) {
+const std::uint8_t* ExportEntries::Begin(platform::ByteFile* kova, std::uint64_t kova_records,
+                                         platform::ByteFile& users, std::uint64_t users_records,
+                                         std::int64_t address_space, std::int64_t to_hold) {
+  kova_records_ = kova_records;
   numbers_.reserve(users_records);
-  if (users_records > 0) {
-    users_ = std::make_unique<RecordView>(users, common::kUsersRecordSize, users_records);
+  // A mapping takes address space, which an address-space limit shares with the heap: map a file
+  // only where the heap the merge still needs keeps its room.
+  std::int64_t room = address_space - to_hold;
+  const auto may_map = [&room](std::uint64_t records, std::size_t size) {
+    const double bytes = static_cast<double>(records) * static_cast<double>(size);
+    if (bytes > static_cast<double>(room)) return false;
+    room -= static_cast<std::int64_t>(bytes);
+    return true;
+  };
+  if (kova != nullptr && kova_records > 0) {
+    kova_ = std::make_unique<RecordView>(*kova, common::kKovaRecordSize, kova_records,
+                                         may_map(kova_records, common::kKovaRecordSize));
   }
+  if (users_records == 0) return nullptr;
+  users_ = std::make_unique<RecordView>(users, common::kUsersRecordSize, users_records,
+                                        may_map(users_records, common::kUsersRecordSize));
+  return users_->mapping();
 }
 
 void ExportEntries::AddPcbUser(std::int32_t user_number, const DatedPacked& today) {
@@ -50,15 +60,33 @@ void ExportEntries::KeyOf(std::uint32_t arrival, Key& key) {
   }
 }
 
+void ExportEntries::PrefetchKey(std::uint32_t arrival) {
+  if (arrival < kova_records_) {
+    kova_->Prefetch(arrival);
+  } else {
+    static constexpr std::size_t kName[] = {common::users_offset::UserName};
+    users_->Prefetch(arrival - kova_records_, kName);
+  }
+}
+
 std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,
                                         std::span<std::uint8_t> out) {
   const std::size_t end =
       std::max(from, std::min(list.size(), from + out.size() / common::kKovaRecordSize));
-  constexpr std::size_t kAhead = 16;  // records are read out of file order: fetch ahead
+  // Records are read out of file order: fetch ahead, of a PCBoard user the parts an entry reads.
+  constexpr std::size_t kAhead = 16;
+  using namespace common::users_offset;
+  static constexpr std::size_t kPcbParts[] = {UserName, SecurityLevel, ExpiryDate,
+                                              ExpiredSecurityLevel, DeleteFlag};
   std::uint8_t* to = out.data();
   for (std::size_t i = from; i < end; ++i, to += common::kKovaRecordSize) {
-    if (i + kAhead < end && list.ArrivalAt(i + kAhead) < kova_records_) {
-      kova_->Prefetch(list.ArrivalAt(i + kAhead));
+    if (i + kAhead < end) {
+      const std::uint32_t ahead = list.ArrivalAt(i + kAhead);
+      if (ahead < kova_records_) {
+        kova_->Prefetch(ahead);
+      } else {
+        users_->Prefetch(ahead - kova_records_, kPcbParts);
+      }
     }
     const std::uint32_t arrival = list.ArrivalAt(i);
     const std::span<std::uint8_t, common::kKovaRecordSize> record(to, common::kKovaRecordSize);

@@ -25,21 +25,24 @@ void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t
 
 class ExportEntries : public KeySource {
  public:
-  // USERS.KDB's records are arrivals 0..kova_records-1 (kova may be null when there are none).
-  ExportEntries(platform::ByteFile* kova, std::uint64_t kova_records);
-
-  // The PCBoard users: USERS holds users_records whole records, arrivals from kova_records on.
-  void BeginPcbUsers(platform::ByteFile& users, std::uint64_t users_records);
+  // The two inputs, before the PCBoard users are loaded: USERS.KDB's records are arrivals
+  // 0..kova_records-1 (kova is null when it did not open), USERS's from kova_records on. Each
+  // file is mapped when `address_space` (bytes that may still be mapped) holds it beside
+  // `to_hold` (bytes the merge will still allocate), else read. Gives USERS's mapping, or null.
+  const std::uint8_t* Begin(platform::ByteFile* kova, std::uint64_t kova_records,
+                            platform::ByteFile& users, std::uint64_t users_records,
+                            std::int64_t address_space, std::int64_t to_hold);
   // The user number and the day of the next PCBoard user, in the order of USERS.
   void AddPcbUser(std::int32_t user_number, const DatedPacked& today);
 
   void KeyOf(std::uint32_t arrival, Key& key) override;
+  void PrefetchKey(std::uint32_t arrival) override;
   // The kept entries from number `from` on, in the list's order, as KOVA user records into out:
   // as many whole ones as fit. Gives how many it wrote.
   std::size_t WriteRecords(const UserList& list, std::size_t from, std::span<std::uint8_t> out);
 
  private:
-  std::uint64_t kova_records_;
+  std::uint64_t kova_records_ = 0;
   std::unique_ptr<RecordView> kova_;
   std::unique_ptr<RecordView> users_;
   std::vector<std::int32_t, platform::LargeAllocator<std::int32_t>> numbers_;

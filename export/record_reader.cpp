@@ -9,6 +9,11 @@ RecordReader::RecordReader(platform::ByteFile& file, std::size_t record_size)
     : file_(file), record_size_(record_size), size_(file.Size()) {}
 
 std::span<const std::uint8_t> RecordReader::Next() {
+  if (view_ != nullptr && position_ / record_size_ < records()) {
+    const std::span<const std::uint8_t> record(view_ + position_, record_size_);
+    position_ += record_size_;
+    return record;
+  }
   const std::uint64_t in_block = position_ - block_start_;
   if (position_ < block_start_ || in_block + record_size_ > block_.size()) {
     const std::uint64_t whole = (size_ - std::min(size_, position_)) / record_size_;

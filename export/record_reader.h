@@ -18,6 +18,9 @@ class RecordReader {
   static constexpr std::size_t kBlockBytes = 256 * 1024;
   // file is open; reading starts at its first byte.
   RecordReader(platform::ByteFile& file, std::size_t record_size);
+  // Hands out the whole records from `view`, a mapping of at least records() records, instead
+  // of reading them; a partial record at the end is still read (and so reported).
+  void UseMapping(const std::uint8_t* view) { view_ = view; }
 
   std::uint64_t records() const { return size_ / record_size_; }  // whole records
   std::uint64_t position() const { return position_ / record_size_; }
@@ -33,6 +36,7 @@ class RecordReader {
   std::uint64_t position_ = 0;     // bytes handed out
   std::uint64_t block_start_ = 0;  // file offset of block_[0]
   std::vector<std::uint8_t> block_;
+  const std::uint8_t* view_ = nullptr;
 };
 
 }  // namespace quentrix

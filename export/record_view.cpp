@@ -5,9 +5,10 @@
 
 namespace quentrix {
 
-RecordView::RecordView(platform::ByteFile& file, std::size_t record_size, std::uint64_t records)
+RecordView::RecordView(platform::ByteFile& file, std::size_t record_size, std::uint64_t records,
+                       bool map)
     : file_(file), record_size_(record_size), records_(records) {
-  if (records_ > 0) view_ = file_.MapRead(records_ * record_size_);
+  if (map && records_ > 0) view_ = file_.MapRead(records_ * record_size_);
 }
 
 RecordView::~RecordView() { file_.Unmap(view_, records_ * record_size_); }

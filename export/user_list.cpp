@@ -107,6 +107,7 @@ std::size_t SortFrom(std::span<Slot> slots, std::span<Slot> scratch, int w, KeyS
       slots[kept++] = slots[i];  // the whole key is equal: the earliest stays
     } else if (length <= kShortRun) {
       run.clear();
+      for (std::size_t k = i; k < j; ++k) keys.PrefetchKey(slots[k].arrival);
       for (std::size_t k = i; k < j; ++k) {
         keys.KeyOf(slots[k].arrival, key);
         run.push_back({key, slots[k].arrival});

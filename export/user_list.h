@@ -35,6 +35,8 @@ class KeySource {
   virtual ~KeySource() = default;
   // The whole key of the entry that arrived as number `arrival`.
   virtual void KeyOf(std::uint32_t arrival, Key& key) = 0;
+  // A hint that its key is wanted soon.
+  virtual void PrefetchKey(std::uint32_t /*arrival*/) {}
 };
 
 class UserList {

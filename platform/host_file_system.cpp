@@ -220,8 +220,6 @@ int HostFileSystem::DoMapRead(int handle, std::uint64_t size, const std::uint8_t
   if (size == 0 || size > static_cast<std::uint64_t>(SIZE_MAX)) return ENOTSUP;
   void* memory = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, handle, 0);
   if (memory == MAP_FAILED) return errno;
-  // Read ahead from disk now, if the file is not in the page cache already.
-  ::madvise(memory, static_cast<std::size_t>(size), MADV_WILLNEED);
   *view = static_cast<const std::uint8_t*>(memory);
   return 0;
 }

@@ -98,7 +98,7 @@ std::int64_t CgroupRoom(const MemorySources& sources) {
 }
 
 // What the address-space limit leaves: RLIMIT_AS less the address space already mapped.
-std::int64_t AddressSpaceRoom(const MemorySources& sources) {
+std::int64_t AddressSpaceRoomOf(const MemorySources& sources) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
       limit.rlim_cur > static_cast<rlim_t>(kUnlimited)) {
@@ -112,7 +112,8 @@ std::int64_t AddressSpaceRoom(const MemorySources& sources) {
 
 DateTime HostSystem::Now() {
   timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
+  // The coarse clock (a few ms) is finer than DOS's 55 ms tick, and cheap enough for every record.
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   if (ts.tv_sec != converted_second_) {
     ::localtime_r(&ts.tv_sec, &local_);
     converted_second_ = ts.tv_sec;
@@ -144,11 +145,13 @@ std::string HostSystem::ExecutablePath() {
   return path;
 }
 
+std::int64_t HostSystem::AddressSpaceRoom() { return AddressSpaceRoomOf(sources_); }
+
 std::int64_t HostSystem::FreeMemory() {
   const auto now = std::chrono::steady_clock::now();
   if (!measured_once_ || now - measured_ >= kMemoryCacheTime) {
     free_memory_ = std::min({ReadKilobytes(sources_.meminfo, "MemAvailable:").value_or(kUnlimited),
-                             CgroupRoom(sources_), AddressSpaceRoom(sources_)});
+                             CgroupRoom(sources_), AddressSpaceRoomOf(sources_)});
     measured_ = now;
     measured_once_ = true;
   }

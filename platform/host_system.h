@@ -30,7 +30,8 @@ class HostSystem : public System {
   // (RLIMIT_AS) less the address space mapped. Read again at most every 10 ms, so a caller may
   // ask for every record.
   std::int64_t FreeMemory() override;
-  void KeepOutOfCoreDumps() override;  // prctl(PR_SET_DUMPABLE, 0)
+  void KeepOutOfCoreDumps() override;        // prctl(PR_SET_DUMPABLE, 0)
+  std::int64_t AddressSpaceRoom() override;  // measured afresh each time
 
  private:
   MemorySources sources_;

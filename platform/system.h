@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ class System {
   // From now on no core dump of this process is written (and no other account may inspect its
   // memory): called once a secret such as the site addends is in memory.
   virtual void KeepOutOfCoreDumps() {}
+  // Bytes of address space this process can still map (its address-space limit less what it has
+  // mapped), for deciding whether a file may be mapped; unlimited where there is no limit.
+  virtual std::int64_t AddressSpaceRoom() { return std::numeric_limits<std::int64_t>::max(); }
 };
 
 }  // namespace platform

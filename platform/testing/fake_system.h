@@ -15,12 +15,14 @@ class FakeSystem : public System {
   std::string executable_path = "/opt/talvorn/talvorn";
   std::int64_t free_memory = 64 * 1024 * 1024;
   bool kept_out_of_core_dumps = false;  // set by KeepOutOfCoreDumps
+  std::int64_t address_space_room = std::numeric_limits<std::int64_t>::max();
 
   DateTime Now() override { return now; }
   std::optional<std::string> Environment(const std::string& name) override;
   std::string ExecutablePath() override { return executable_path; }
   std::int64_t FreeMemory() override { return free_memory; }
   void KeepOutOfCoreDumps() override { kept_out_of_core_dumps = true; }
+  std::int64_t AddressSpaceRoom() override { return address_space_room; }
 };
 
 }  // namespace platform
