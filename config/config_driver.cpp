@@ -56,6 +56,8 @@ platform::RunOutcome RunConfig(platform::Services& services) {
   platform::RecordFile file(services.files, kConfigRecordSize);
   ConfigRecord record = OpenConfig(file, path, shared.default_ident);
   const ConfigRecord loaded = record;
+  // TALVORN refuses a file that others may write; TALVCFG still opens it, so it can be put right.
+  const bool others_may_write = (file.Info().mode & 002) != 0;
 
   common::OffScreenImage image;
   DrawConfigScreen(console, image, banner, record);
@@ -68,7 +70,13 @@ platform::RunOutcome RunConfig(platform::Services& services) {
   common::RestoreScreen(console, *screen_at_start);
   console.GotoXY(cursor_x, cursor_y);
   common::SetCursorShape(console, 8, 9);
-  return {};
+  platform::RunOutcome outcome;
+  if (others_may_write) {
+    outcome.diagnostic = "warning: " + path +
+                         " can be written by other users; talvorn refuses it until they may not "
+                         "(chmod o-w)";
+  }
+  return outcome;
 }
 
 }  // namespace talvcfg

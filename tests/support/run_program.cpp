@@ -4,6 +4,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -77,6 +78,13 @@ RunResult RunExecutable(const std::string& path, const RunOptions& options) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    if (options.run_as) {
+      const std::vector<gid_t> groups(options.run_as->groups.begin(), options.run_as->groups.end());
+      if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(options.run_as->gid) != 0 ||
+          ::setuid(options.run_as->uid) != 0) {
+        ::_exit(125);
+      }
+    }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::signal(SIGPIPE, SIG_DFL);
     ::execve(path.c_str(), argv.data(), envp.data());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,20 @@ struct RunResult {
   bool timed_out = false;
 };
 
+// An account to run a program as (root only): user, group and supplementary groups by number.
+struct Account {
+  unsigned uid = 0;
+  unsigned gid = 0;
+  std::vector<unsigned> groups;
+};
+
 struct RunOptions {
   std::vector<std::string> args;
   std::string cwd;                         // empty: the test's own
   std::map<std::string, std::string> env;  // set on top of a clean PATH/HOME/TMPDIR/LANG
   std::string stdin_bytes;                 // standard input is a pipe holding these bytes
   int timeout_seconds = 60;
+  std::optional<Account> run_as;  // unset: this process's own account
 };
 
 RunResult RunExecutable(const std::string& path, const RunOptions& options);

@@ -1,0 +1,644 @@
+// The real programs on a board whose directories other accounts may write, tried as an attacker
+// or a careless co-sysop would: the run lock, FIFOs and device nodes in place of files, links and
+// hard links planted at USERS.NEW, the board's group, TALVORN.ADD and TALVORN.CFG that others may
+// use, long PCBOARD.DAT lines, the key in a core dump, and a "board in use" look that cannot see
+// everything. Each run must end within seconds; every file involved is checked afterwards.
+// Accounts are numbers no account of the system uses; device nodes are private stand-ins made in
+// the scratch directory.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/hardening/import_board.h"
+#include "tests/quentrix/quentrix_fixtures.h"
+
+namespace hardening {
+namespace {
+namespace fs = std::filesystem;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+
+// What a name in the installation is: its type, owner, group, mode, and its bytes (a link: its
+// target; a device: its numbers).
+struct Entry {
+  char type = '?';  // f regular, l link, p FIFO, c device, d directory
+  unsigned uid = 0;
+  unsigned gid = 0;
+  unsigned mode = 0;
+  std::string content;
+  bool operator==(const Entry&) const = default;
+};
+using Tree = std::map<std::string, Entry>;
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << entry.type << " " << entry.uid << ":" << entry.gid << " " << std::oct << entry.mode
+       << std::dec << " (" << entry.content.size() << " bytes)";
+}
+
+Entry EntryOf(const std::string& path) {
+  struct stat st {};
+  Entry entry;
+  if (::lstat(path.c_str(), &st) != 0) return entry;
+  entry.uid = st.st_uid;
+  entry.gid = st.st_gid;
+  entry.mode = st.st_mode & 07777;
+  if (S_ISREG(st.st_mode)) {
+    entry.type = 'f';
+    const auto bytes = testsupport::ReadFileBytes(path);
+    entry.content.assign(bytes.begin(), bytes.end());
+  } else if (S_ISLNK(st.st_mode)) {
+    entry.type = 'l';
+    entry.content = fs::read_symlink(path).string();
+  } else if (S_ISFIFO(st.st_mode)) {
+    entry.type = 'p';
+  } else if (S_ISCHR(st.st_mode)) {
+    entry.type = 'c';
+    entry.content = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  } else if (S_ISDIR(st.st_mode)) {
+    entry.type = 'd';
+  }
+  return entry;
+}
+
+// Every name under root (links not followed), but the run lock and the run log.
+Tree TreeOf(const std::string& root) {
+  Tree tree;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    // Lexically: a link's own name, never where it leads.
+    const std::string name = item.path().lexically_relative(root).string();
+    if (name.ends_with("TALVORN.LCK") || name.ends_with("TALVORN.LOG")) continue;
+    tree[name] = EntryOf(item.path().string());
+  }
+  return tree;
+}
+
+// A number no account or group of the system uses, near base.
+unsigned FreeId(unsigned base, bool group) {
+  for (unsigned id = base;; ++id) {
+    if (group ? ::getgrgid(id) == nullptr : ::getpwuid(id) == nullptr) return id;
+  }
+}
+
+// The board's owner A and group G, and a co-sysop M who is a member of G.
+struct Accounts {
+  unsigned owner = FreeId(42100, false);
+  unsigned member = FreeId(owner + 1, false);
+  unsigned group = FreeId(42200, true);
+  unsigned member_group = FreeId(group + 1, true);  // M's own group
+  testsupport::Account Member() const { return {member, member_group, {member_group, group}}; }
+  testsupport::Account Stranger() const { return {member, member_group, {member_group}}; }
+};
+
+void Own(const std::string& path, unsigned uid, unsigned gid) {
+  ASSERT_EQ(0, ::lchown(path.c_str(), uid, gid)) << path;
+}
+
+// Gives everything under root to uid:gid, group-writable, others may read what is not secret.
+void GiveTree(const std::string& root, unsigned uid, unsigned gid) {
+  Own(root, uid, gid);
+  ::chmod(root.c_str(), 0775);
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    const std::string path = item.path().string();
+    Own(path, uid, gid);
+    if (item.is_symlink()) continue;
+    const bool program =
+        (fs::status(item.path()).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    ::chmod(path.c_str(), item.is_directory() || program ? 0775 : 0664);
+  }
+}
+
+// A TALVORN installation under a scratch directory, with the program copied beside TALVORN.CFG.
+class Board {
+ public:
+  Board() {
+    ::chmod(dir_.path().c_str(), 0755);
+    paths_ = talvkit::WriteInstallation(EnumerationBoard(), dir_ / "b");
+    program_ = paths_.root + "/talvorn";
+    fs::copy_file(TALVORN_PATH, program_);
+  }
+  const talvkit::InstalledPaths& paths() const { return paths_; }
+  const std::string& root() const { return paths_.root; }
+  std::string scratch(const std::string& name) const { return dir_ / name; }
+  std::string main_dir() const { return paths_.pcb + "/MAIN"; }
+
+  RunResult Run(RunOptions options = {}, const std::string& program = "") const {
+    options.cwd = paths_.root;
+    for (const auto& [name, value] : paths_.env) options.env[name] = value;
+    if (options.timeout_seconds == 60) options.timeout_seconds = 10;
+    const auto start = std::chrono::steady_clock::now();
+    RunResult result = testsupport::RunExecutable(program.empty() ? program_ : program, options);
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+  }
+  double seconds() const { return seconds_; }
+
+ private:
+  ScratchDir dir_;
+  talvkit::InstalledPaths paths_;
+  std::string program_;
+  mutable double seconds_ = 0;
+};
+
+std::string Flat(std::string text) {
+  std::erase(text, '\n');
+  return text;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return Flat(text).find(part) != std::string::npos;
+}
+
+// The run ended by itself, within a few seconds.
+void EndedQuickly(const Board& board, const RunResult& result) {
+  EXPECT_FALSE(result.timed_out) << "still running after " << board.seconds() << " s";
+  EXPECT_LT(board.seconds(), 5.0);
+}
+
+constexpr const char* kAddedLine = "New users were added to database.";
+constexpr const char* kLockLine =
+    "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed";
+
+// 1. The run lock.
+TEST(Hostile, ARunLockHeldByAWrapperStopsTalvornEvenWhenTheLockFileIsReadOnlyForIt) {
+  const Accounts accounts;
+  Board board;
+  GiveTree(board.root(), accounts.owner, accounts.group);
+  const std::string lock = board.main_dir() + "/TALVORN.LCK";
+  // Left by an earlier run as root: the co-sysop may not open it for writing.
+  testsupport::WriteFileText(lock, "");
+  ASSERT_EQ(0, ::chmod(lock.c_str(), 0644));
+  const Tree before = TreeOf(board.root());
+  const int wrapper = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);  // as `flock TALVORN.LCK ...`
+  ASSERT_EQ(0, ::flock(wrapper, LOCK_EX | LOCK_NB));
+  for (const bool as_member : {false, true}) {
+    SCOPED_TRACE(as_member ? "co-sysop" : "root");
+    RunOptions options;
+    if (as_member) options.run_as = accounts.Member();
+    const RunResult result = board.Run(options);
+    EndedQuickly(board, result);
+    EXPECT_EQ(75, result.exit_code);
+    EXPECT_TRUE(Has(result.out, "ERROR: Another TALVORN is working on these PCBoard files"))
+        << result.out;
+    EXPECT_EQ(before, TreeOf(board.root()));
+  }
+  ::close(wrapper);
+  // Free again, the co-sysop's run takes the lock through a read-only open and goes ahead.
+  RunOptions options;
+  options.run_as = accounts.Member();
+  options.env["TALVORN_ALLOW_UNSURE_IN_USE"] = "1";
+  const RunResult result = board.Run(options);
+  EXPECT_EQ(0, result.exit_code) << result.out << result.err;
+  EXPECT_TRUE(Has(result.out, kAddedLine)) << result.out;
+  EXPECT_EQ(0u, EntryOf(lock).uid);
+}
+
+TEST(Hostile, ALockNameThatIsALinkOrAFifoIsRefusedAndNothingIsMadeOrChanged) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "dangling link");
+    Board board;
+    const std::string lock = board.main_dir() + "/TALVORN.LCK";
+    const std::string target = board.scratch("planted");
+    if (fifo) {
+      ASSERT_EQ(0, ::mkfifo(lock.c_str(), 0666));
+    } else {
+      fs::create_symlink(target, lock);
+    }
+    const Tree before = TreeOf(board.root());
+    const RunResult result = board.Run();
+    EndedQuickly(board, result);
+    EXPECT_EQ(75, result.exit_code);
+    EXPECT_TRUE(Has(result.out, kLockLine)) << result.out;
+    EXPECT_TRUE(Has(result.err, "TALVORN.LCK: ")) << result.err;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(before, TreeOf(board.root()));
+    EXPECT_EQ(fifo ? 'p' : 'l', EntryOf(lock).type);
+  }
+}
+
+// 2. Non-regular files: never read as empty, never replaced.
+TEST(Hostile, AFifoOrDeviceTakenForAUserFileEndsTheRunAndStaysWhatItIs) {
+  struct Case {
+    const char* what;
+    // Puts the node in place and gives the path the report names.
+    std::string (*plant)(const Board&);
+  };
+  const Case cases[] = {
+      {"USERS a FIFO",
+       [](const Board& b) {
+         fs::remove(b.paths().users);
+         EXPECT_EQ(0, ::mkfifo(b.paths().users.c_str(), 0660));
+         return b.paths().users;
+       }},
+      {"PCBOARD.DAT naming a device as USERS",
+       [](const Board& b) {
+         const std::string node = b.scratch("users-device");
+         EXPECT_EQ(0, ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)));
+         testsupport::WriteFileText(
+             b.paths().pcb + "/PCBOARD.DAT",
+             talvkit::MakePcboardDat(b.paths().index_directory, node, b.paths().info, false));
+         return node;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    const std::string node = c.plant(board);
+    const Tree before = TreeOf(board.root());
+    const Entry node_before = EntryOf(node);
+    const RunResult result = board.Run();
+    EndedQuickly(board, result);
+    EXPECT_EQ(5, result.exit_code);
+    EXPECT_TRUE(Has(result.out, "Runtime error 5 at open " + node + ".")) << result.out;
+    EXPECT_TRUE(Has(result.err, node + ": not a regular file")) << result.err;
+    EXPECT_EQ(node_before, EntryOf(node));
+    EXPECT_EQ(before, TreeOf(board.root()));
+  }
+}
+
+// QUENTRIX's three files in a scratch directory.
+class ExportDir {
+ public:
+  ExportDir() {
+    ::chmod(dir_.path().c_str(), 0755);
+    fs::create_directory(dir_ / "q");
+    Bytes users;
+    for (const char* name : {"ZED ZULU", "ADAM ABLE", "MARY MOON"}) {
+      const Bytes record = quentrix_fixtures::PcbUserRecord({.name = name});
+      users.insert(users.end(), record.begin(), record.end());
+    }
+    testsupport::WriteFileBytes(path("USERS"), users);
+    Bytes kova;
+    for (const char* name : {"Carl Cole", "Nina Nash"}) {
+      const Bytes record = quentrix_fixtures::KovaRecord({.name = name, .level = 10, .status = 1});
+      kova.insert(kova.end(), record.begin(), record.end());
+    }
+    testsupport::WriteFileBytes(path("USERS.KDB"), kova);
+  }
+  std::string path(const std::string& name) const { return dir_ / ("q/" + name); }
+  std::string root() const { return dir_ / "q"; }
+  std::string scratch(const std::string& name) const { return dir_ / name; }
+  RunResult Run(RunOptions options = {}) const {
+    options.cwd = root();
+    options.timeout_seconds = 10;
+    const auto start = std::chrono::steady_clock::now();
+    RunResult result = testsupport::RunExecutable(QUENTRIX_PATH, options);
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+  }
+  void EndedQuickly(const RunResult& result) const {
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_LT(seconds_, 5.0);
+  }
+
+ private:
+  using Bytes = quentrix_fixtures::Bytes;
+  ScratchDir dir_;
+  mutable double seconds_ = 0;
+};
+
+constexpr std::size_t kExported = 5 * 51;  // two KOVA users and three new ones
+
+TEST(Hostile, UsersNewLinkedToADeviceIsRefusedAndTheDeviceStays) {
+  ExportDir dir;
+  const std::string node = dir.scratch("new-device");
+  ASSERT_EQ(0, ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)));
+  fs::create_symlink(node, dir.path("USERS.NEW"));
+  const Tree before = TreeOf(dir.root());
+  const RunResult result = dir.Run();
+  dir.EndedQuickly(result);
+  EXPECT_EQ(5, result.exit_code);
+  EXPECT_TRUE(Has(result.err, "USERS.NEW: not a regular file")) << result.err;
+  EXPECT_EQ('c', EntryOf(node).type);
+  EXPECT_EQ(before, TreeOf(dir.root()));
+}
+
+// 3. USERS.NEW is replaced as a name, never written through what is found there.
+TEST(Hostile, UsersNewIsReplacedByRenameSoWhatALinkThereLeadsToKeepsItsData) {
+  struct Case {
+    const char* what;
+    bool hard_link;      // of USERS.KDB; else a symbolic link to a root-only file elsewhere
+    bool users_missing;  // the run that leaves USERS.NEW empty
+  };
+  constexpr Case kCases[] = {
+      {"symbolic link", false, false},
+      {"symbolic link, USERS missing", false, true},
+      {"hard link of USERS.KDB", true, false},
+      {"hard link of USERS.KDB, USERS missing", true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ExportDir dir;
+    const std::string outside = dir.scratch("root-only");
+    testsupport::WriteFileText(outside, "root's own file");
+    ASSERT_EQ(0, ::chmod(outside.c_str(), 0600));
+    if (c.users_missing) fs::remove(dir.path("USERS"));
+    if (c.hard_link) {
+      fs::create_hard_link(dir.path("USERS.KDB"), dir.path("USERS.NEW"));
+    } else {
+      fs::create_symlink(outside, dir.path("USERS.NEW"));
+    }
+    const Entry kdb = EntryOf(dir.path("USERS.KDB"));
+    const Entry users = EntryOf(dir.path("USERS"));
+    const RunResult result = dir.Run();
+    dir.EndedQuickly(result);
+    EXPECT_EQ(c.users_missing ? 66 : 0, result.exit_code) << result.out;
+    EXPECT_EQ(kdb, EntryOf(dir.path("USERS.KDB")));
+    EXPECT_EQ(users, EntryOf(dir.path("USERS")));
+    EXPECT_EQ("root's own file", EntryOf(outside).content);
+    const Entry made = EntryOf(dir.path("USERS.NEW"));
+    EXPECT_EQ('f', made.type);
+    EXPECT_EQ(c.users_missing ? 0u : kExported, made.content.size());
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(dir.path("USERS.KDB").c_str(), &st));
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_FALSE(fs::exists(dir.path("USERS.NEW.~")));
+  }
+}
+
+// 4. A replaced file keeps its group (and, for root, its owner).
+TEST(Hostile, ReplacedFilesKeepTheBoardsGroupWhenACoSysopRunsThem) {
+  const Accounts accounts;
+  {
+    SCOPED_TRACE("quentrix");
+    for (const bool as_member : {true, false}) {
+      SCOPED_TRACE(as_member ? "co-sysop" : "root");
+      ExportDir dir;
+      testsupport::WriteFileText(dir.path("USERS.NEW"), "an earlier export");
+      GiveTree(dir.root(), accounts.owner, accounts.group);
+      ASSERT_EQ(0, ::chmod(dir.path("USERS.NEW").c_str(), 0640));
+      RunOptions options;
+      if (as_member) options.run_as = accounts.Member();
+      const RunResult result = dir.Run(options);
+      EXPECT_EQ(0, result.exit_code) << result.out << result.err;
+      const Entry made = EntryOf(dir.path("USERS.NEW"));
+      EXPECT_EQ(kExported, made.content.size());
+      EXPECT_EQ(as_member ? accounts.member : accounts.owner, made.uid);
+      EXPECT_EQ(accounts.group, made.gid);
+      EXPECT_EQ(0640u, made.mode);
+    }
+  }
+  {
+    SCOPED_TRACE("talvorn");
+    Board board;
+    GiveTree(board.root(), accounts.owner, accounts.group);
+    ::chmod(board.paths().config.c_str(), 0664);
+    const Tree before = TreeOf(board.root());
+    RunOptions options;
+    options.run_as = accounts.Member();
+    options.env["TALVORN_ALLOW_UNSURE_IN_USE"] = "1";
+    const RunResult result = board.Run(options);
+    EXPECT_EQ(0, result.exit_code) << result.out << result.err;
+    EXPECT_TRUE(Has(result.out, kAddedLine)) << result.out;
+    const Tree after = TreeOf(board.root());
+    for (const char* name : {"PCB/MAIN/USERS", "PCB/MAIN/USERS.INF", "PCB/MAIN/PCBNDX.N"}) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(before.at(name).content != after.at(name).content) << "unchanged";
+      EXPECT_EQ(accounts.group, after.at(name).gid);
+      EXPECT_EQ(before.at(name).mode, after.at(name).mode);
+    }
+  }
+}
+
+// 5. TALVORN.ADD and TALVORN.CFG that others may use.
+TEST(Hostile, AnAddendFileOthersMayUseOrALinkToNothingIsRefused) {
+  struct Case {
+    const char* what;
+    unsigned mode;  // 0: a dangling link
+    const char* line;
+  };
+  constexpr Case kCases[] = {
+      {"dangling link", 0, "ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed"},
+      {"others may write", 0602,
+       "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)"},
+      {"group and others may write", 0622,
+       "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)"},
+      {"group may read", 0640,
+       "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    const std::string add = board.root() + "/TALVORN.ADD";
+    if (c.mode == 0) {
+      fs::create_symlink(board.scratch("no-such-file"), add);
+    } else {
+      std::string text;
+      for (int i = 1; i <= 80; ++i) text += std::to_string(4000000000u + i) + "\n";
+      testsupport::WriteFileText(add, text);
+      ASSERT_EQ(0, ::chmod(add.c_str(), c.mode));
+    }
+    const Tree before = TreeOf(board.root());
+    const RunResult result = board.Run();
+    EndedQuickly(board, result);
+    EXPECT_EQ(78, result.exit_code);
+    EXPECT_TRUE(Has(result.out, c.line)) << result.out;
+    EXPECT_EQ(before, TreeOf(board.root()));
+    EXPECT_FALSE(fs::exists(board.root() + "/TALVORN.LOG"));
+  }
+}
+
+TEST(Hostile, AConfigurationOthersMayWriteIsRefusedByTalvornAndOpenedWithANoteByTalvcfg) {
+  Board board;
+  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0666));
+  const Tree before = TreeOf(board.root());
+  const RunResult result = board.Run();
+  EndedQuickly(board, result);
+  EXPECT_EQ(78, result.exit_code);
+  EXPECT_TRUE(
+      Has(result.out, "ERROR: TALVORN.CFG can be written by other users; refused (chmod o-w)"))
+      << result.out;
+  EXPECT_EQ(before, TreeOf(board.root()));
+
+  // Written by the group only, it is accepted.
+  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0664));
+  EXPECT_EQ(0, board.Run().exit_code);
+
+  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0666));
+  const Entry config = EntryOf(board.paths().config);
+  RunOptions options;
+  options.stdin_bytes = "\x1b";
+  const RunResult edited = board.Run(options, TALVCFG_PATH);
+  EXPECT_EQ(0, edited.exit_code) << edited.err;
+  EXPECT_TRUE(Has(edited.err, "TALVORN.CFG can be written by other users; talvorn refuses it"))
+      << edited.err;
+  EXPECT_EQ(config, EntryOf(board.paths().config));
+}
+
+// 6. Nothing hangs.
+TEST(Hostile, AFifoWithNoWriterInPlaceOfAnyFileNeverHoldsAProgram) {
+  struct Case {
+    const char* name;   // under the installation's root
+    const char* shown;  // in the report or the line
+    int status;
+  };
+  constexpr Case kCases[] = {
+      {"USERS.KVA", "Runtime error 5 at open ", 5},
+      {"TALVORN.CFG", "Runtime error 5 at open ", 5},
+      {"PCB/PCBOARD.DAT", "Runtime error 5 at open ", 5},
+      {"TALVORN.ADD", "ERROR: TALVORN.ADD is not a regular file; nothing was changed", 78},
+      {"PCB/MAIN/TALVORN.JNL", "Runtime error 5 at open ", 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    const std::string fifo = board.root() + "/" + c.name;
+    fs::remove(fifo);
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const Tree before = TreeOf(board.root());
+    const RunResult result = board.Run();
+    EndedQuickly(board, result);
+    EXPECT_EQ(c.status, result.exit_code);
+    EXPECT_TRUE(Has(result.out, c.shown)) << result.out;
+    EXPECT_EQ(before, TreeOf(board.root()));
+  }
+  for (const char* name : {"USERS", "USERS.KDB"}) {
+    SCOPED_TRACE(std::string("quentrix ") + name);
+    ExportDir dir;
+    fs::remove(dir.path(name));
+    ASSERT_EQ(0, ::mkfifo(dir.path(name).c_str(), 0600));
+    const RunResult result = dir.Run();
+    dir.EndedQuickly(result);
+    EXPECT_EQ(5, result.exit_code);
+    EXPECT_TRUE(Has(result.err, std::string(name) + ": not a regular file")) << result.err;
+    EXPECT_EQ('p', EntryOf(dir.path(name)).type);
+  }
+}
+
+TEST(Hostile, AVeryLongUnusedPcboardDatLineIsPassedOver) {
+  Board board;
+  const std::string dat_path = board.paths().pcb + "/PCBOARD.DAT";
+  const auto dat = testsupport::ReadFileBytes(dat_path);
+  std::string text(dat.begin(), dat.end());
+  const std::size_t line_two = text.find("\r\n") + 2;
+  text.insert(line_two, std::string(50u << 20, 'x'));  // 50 MB on line 2
+  testsupport::WriteFileText(dat_path, text);
+  RunOptions options;
+  options.timeout_seconds = 120;  // not a speed test: the figures are in bench/
+  const RunResult result = board.Run(options);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(0, result.exit_code) << result.out;
+  EXPECT_TRUE(Has(result.out, kAddedLine)) << result.out;
+}
+
+// 7. The key never reaches a core dump.
+TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
+  const Accounts accounts;
+  Board board;
+  std::string addends;
+  for (int i = 1; i <= 80; ++i) addends += std::to_string(4000000000u + i) + "\n";
+  const std::string add = board.root() + "/TALVORN.ADD";
+  testsupport::WriteFileText(add, addends);
+  ASSERT_EQ(0, ::chmod(add.c_str(), 0600));
+  Own(board.root(), accounts.member, accounts.member_group);
+  Own(add, accounts.member, accounts.member_group);
+  // Line 2 a gigabyte long (a hole): the run is still reading it well after the addends.
+  const std::string dat_path = board.paths().pcb + "/PCBOARD.DAT";
+  const auto dat = testsupport::ReadFileBytes(dat_path);
+  const std::string text(dat.begin(), dat.end());
+  const std::size_t line_two = text.find("\r\n") + 2;
+  {
+    std::ofstream out(dat_path, std::ios::binary | std::ios::trunc);
+    out << text.substr(0, line_two) << 'x';
+    out.seekp(1 << 30);
+    out << 'x' << text.substr(line_two);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CORE, &unlimited);
+    const gid_t group = accounts.member_group;
+    if (::chdir(board.root().c_str()) != 0 || ::setgroups(1, &group) != 0 || ::setgid(group) != 0 ||
+        ::setuid(accounts.member) != 0) {
+      ::_exit(120);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    const std::string pcb = "PCB=" + board.paths().pcb;
+    char* const argv[] = {const_cast<char*>("talvorn"), nullptr};
+    char* const envp[] = {const_cast<char*>(pcb.c_str()), nullptr};
+    ::execve((board.root() + "/talvorn").c_str(), argv, envp);
+    ::_exit(127);
+  }
+  // Wait until it reads PCBOARD.DAT, which it opens only after the addends.
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  bool reading = false;
+  for (int i = 0; i < 500 && !reading; ++i) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(fds, error)) {
+      if (fs::read_symlink(fd.path(), error).string() == dat_path) reading = true;
+    }
+    if (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  struct stat status {};
+  const int stat_error = ::stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &status);
+  ::kill(pid, SIGQUIT);
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  ASSERT_TRUE(reading) << "the run never reached PCBOARD.DAT";
+  ASSERT_EQ(0, stat_error);
+  // A process that is not dumpable has its /proc files owned by root, whoever runs it.
+  EXPECT_EQ(0u, status.st_uid);
+  EXPECT_TRUE(WIFSIGNALED(wait_status));
+  EXPECT_FALSE(WCOREDUMP(wait_status));
+  for (const auto& item : fs::directory_iterator(board.root())) {
+    EXPECT_FALSE(item.path().filename().string().starts_with("core")) << item.path();
+  }
+}
+
+// 8. A "board in use" look that cannot see everything.
+TEST(Hostile, ALookThatCannotSeeOtherAccountsRefusesUnlessTheSettingAsksToGoOn) {
+  const Accounts accounts;
+  Board board;
+  GiveTree(board.root(), accounts.owner, accounts.group);
+  ::chmod(board.paths().config.c_str(), 0664);
+  // PCBoard, as root, holds USERS open; the co-sysop may not see root's open files.
+  const int held = ::open(board.paths().users.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const Tree before = TreeOf(board.root());
+  RunOptions options;
+  options.run_as = accounts.Member();
+  const RunResult refused = board.Run(options);
+  EndedQuickly(board, refused);
+  EXPECT_EQ(75, refused.exit_code);
+  EXPECT_TRUE(Has(refused.out,
+                  "ERROR: Can not tell whether PCBoard has its files open; nothing was changed"))
+      << refused.out;
+  EXPECT_TRUE(Has(refused.err, "TALVORN_ALLOW_UNSURE_IN_USE=1")) << refused.err;
+  EXPECT_EQ(before, TreeOf(board.root()));
+  EXPECT_FALSE(fs::exists(board.root() + "/TALVORN.LOG"));
+
+  // Root sees the holder through the lease.
+  const RunResult as_root = board.Run();
+  EXPECT_EQ(75, as_root.exit_code);
+  EXPECT_TRUE(Has(as_root.out, "ERROR: USERS is in use (PCBoard running?)")) << as_root.out;
+  EXPECT_EQ(before, TreeOf(board.root()));
+  ::close(held);
+
+  // The sysop's setting: a warning on the screen and on standard error, and the run goes on.
+  options.env["TALVORN_ALLOW_UNSURE_IN_USE"] = "1";
+  const RunResult allowed = board.Run(options);
+  EXPECT_EQ(0, allowed.exit_code) << allowed.out << allowed.err;
+  EXPECT_TRUE(
+      Has(allowed.out, "WARNING: Can not tell whether PCBoard has its files open; going on"))
+      << allowed.out;
+  EXPECT_TRUE(Has(allowed.err, "warning: can not tell whether another program")) << allowed.err;
+  EXPECT_TRUE(Has(allowed.out, kAddedLine)) << allowed.out;
+}
+
+}  // namespace
+}  // namespace hardening
