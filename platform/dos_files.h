@@ -109,13 +109,17 @@ class TextFile {
   // Closes what is open and opens path in mode, positioned at its start.
   bool OpenAs(const std::string& path, OpenMode mode, bool at_end);
   void FillBuffer();
-  bool NextLine(std::string* line);  // nullptr: the line is dropped
+  bool NextLine(std::string* line);           // nullptr: the line is dropped
+  std::size_t LineEndFrom(std::size_t from);  // the first CR or LF at or after from, or npos
+  static constexpr std::size_t kUnknown = std::string::npos - 1;
   FileSystem& files_;
   int handle_ = -1;
   int open_error_ = 0;
   std::uint64_t position_ = 0;
   std::string buffer_;
   std::size_t buffer_pos_ = 0;
+  std::size_t cr_at_ = kUnknown;  // where the next CR and LF are in buffer_, once looked for
+  std::size_t lf_at_ = kUnknown;
   bool at_end_ = false;
   std::string path_;
 };

@@ -120,6 +120,42 @@ TEST(DosFiles, TextLinesEndInCrLfOrLfAndCtrlZEndsTheText) {
   EXPECT_FALSE(text.OpenRead("/MISSING"));
 }
 
+TEST(DosFiles, LongLinesAndLineEndsAcrossReadPiecesComeBackWholeAndCanBeSkipped) {
+  // The file is read in 64 KB pieces: line ends, a CR LF split between two pieces, and lines
+  // many pieces long must all come back as written.
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::string first(kPiece - 1, 'a');  // its CR is the last byte of the first piece
+  const std::string longest(5 * kPiece + 17, 'b');
+  const std::string skipped(3 * kPiece, 'c');
+  MemoryFileSystem files;
+  files.PutFile("/PCBOARD.DAT", first + "\r\n" + longest + "\n" + skipped + "\r" + "tail");
+  TextFile text(files);
+  ASSERT_TRUE(text.OpenRead("/PCBOARD.DAT"));
+  std::string line;
+  ASSERT_TRUE(text.ReadLine(&line));
+  EXPECT_EQ(first, line);
+  ASSERT_TRUE(text.ReadLine(&line));
+  EXPECT_EQ(longest, line);
+  EXPECT_TRUE(text.SkipLine());
+  ASSERT_TRUE(text.ReadLine(&line));
+  EXPECT_EQ("tail", line);
+  EXPECT_FALSE(text.ReadLine(&line));
+  EXPECT_FALSE(text.SkipLine());
+}
+
+TEST(DosFiles, ANameThatIsNotARegularFileIsTheReportNotAMissingFile) {
+  MemoryFileSystem files;
+  files.PutSpecial("/PCB/PCBOARD.DAT");
+  TextFile text(files);
+  const RuntimeError e = ErrorOf([&] { text.OpenRead("/PCB/PCBOARD.DAT"); });
+  EXPECT_EQ(5, e.code);
+  EXPECT_EQ("open /PCB/PCBOARD.DAT", e.place);
+  EXPECT_EQ("not a regular file", e.reason);
+  ByteFile bytes(files);
+  EXPECT_EQ(5, ErrorOf([&] { bytes.Open("/PCB/PCBOARD.DAT", OpenRead); }).code);
+  EXPECT_EQ(5, ErrorOf([&] { bytes.Create("/PCB/PCBOARD.DAT"); }).code);
+}
+
 TEST(DosFiles, AppendWritesCrLfLinesAfterTheTextAndOverACtrlZ) {
   MemoryFileSystem files;
   files.PutFile("/TALVORN.LOG", std::string_view("old\r\n\x1a"));

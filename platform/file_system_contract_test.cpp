@@ -1,5 +1,6 @@
 // The in-memory file system answers as the host's does, for the cases the platform relies on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <memory>
@@ -19,6 +20,7 @@ struct Fixture<MemoryFileSystem> {
   MemoryFileSystem files;
   std::string root = "/t";
   Fixture() { files.MakeDirectory(root); }
+  void PutFifo(const std::string& path) { files.PutSpecial(path); }
 };
 
 template <>
@@ -26,6 +28,7 @@ struct Fixture<HostFileSystem> {
   testsupport::TempDir dir;
   HostFileSystem files;
   std::string root = dir.path();
+  void PutFifo(const std::string& path) { ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600)); }
 };
 
 template <typename FS>
@@ -46,6 +49,37 @@ class FileSystemContract : public ::testing::Test {
 
 using FileSystems = ::testing::Types<MemoryFileSystem, HostFileSystem>;
 TYPED_TEST_SUITE(FileSystemContract, FileSystems);
+
+TYPED_TEST(FileSystemContract, ANameThatIsNotARegularFileIsNeverOpenedNorWaitedOn) {
+  this->f.PutFifo(this->P("FIFO"));  // no writer: a blocking open would wait for ever
+  for (const OpenMode mode : {OpenRead, OpenReadWrite, OpenCreate, OpenLockFile}) {
+    SCOPED_TRACE(mode);
+    int h = -1;
+    EXPECT_EQ(kErrorNotRegular, this->fs().Open(this->P("FIFO"), mode, &h));
+  }
+  int h = -1;
+  EXPECT_EQ(EEXIST, this->fs().Open(this->P("FIFO"), OpenCreateExclusive, &h));
+  FileInfo info;
+  ASSERT_EQ(0, this->fs().Stat(this->P("FIFO"), &info));
+  EXPECT_FALSE(info.is_regular);
+  EXPECT_FALSE(info.is_directory);
+  EXPECT_EQ("not a regular file", FileErrorText(kErrorNotRegular));
+}
+
+TYPED_TEST(FileSystemContract, TheLockFileIsMadeWhenMissingAndKeptWhenThere) {
+  int h = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("TALVORN.LCK"), OpenLockFile, &h));
+  EXPECT_EQ(0, this->fs().Lock(h));
+  FileInfo info;
+  ASSERT_EQ(0, this->fs().Info(h, &info));
+  EXPECT_TRUE(info.is_regular);
+  EXPECT_EQ(0, this->fs().Close(h));
+  ASSERT_EQ(0, this->Put("KEPT", "abc"));
+  ASSERT_EQ(0, this->fs().Open(this->P("KEPT"), OpenLockFile, &h));
+  ASSERT_EQ(0, this->fs().Info(h, &info));
+  EXPECT_EQ(3u, info.size);  // never emptied
+  EXPECT_EQ(0, this->fs().Close(h));
+}
 
 TYPED_TEST(FileSystemContract, OpenModesAndTheirErrors) {
   int h = -1;

@@ -107,6 +107,69 @@ TEST(ReplaceFile, HostFileKeepsItsModeAndASymbolicLinkStays) {
   EXPECT_FALSE(testsupport::FileExists(real + ".~"));
 }
 
+TEST(ReplaceFile, ReplacingTheNameReplacesALinkThereAndNeverWhatItLeadsTo) {
+  testsupport::TempDir dir;
+  HostFileSystem files;
+  const std::string outside = dir / "elsewhere";
+  testsupport::WriteFileText(outside, "not ours");
+  ::chmod(outside.c_str(), 0600);
+  const std::string kept = dir / "KDB";
+  testsupport::WriteFileText(kept, "the database");
+  struct Planted {
+    const char* what;
+    void (*plant)(const std::string& at, const std::string& outside, const std::string& kept);
+  };
+  const Planted planted[] = {
+      {"symbolic link", [](const std::string& at, const std::string& o,
+                           const std::string&) { ASSERT_EQ(0, ::symlink(o.c_str(), at.c_str())); }},
+      {"dangling link",
+       [](const std::string& at, const std::string& o, const std::string&) {
+         ASSERT_EQ(0, ::symlink((o + ".none").c_str(), at.c_str()));
+       }},
+      {"hard link", [](const std::string& at, const std::string&,
+                       const std::string& k) { ASSERT_EQ(0, ::link(k.c_str(), at.c_str())); }},
+  };
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.what);
+    const std::string target = dir / "USERS.NEW";
+    std::filesystem::remove(target);
+    p.plant(target, outside, kept);
+    ReplaceFile(files, target, kNew, ".~", ReplaceName);
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(target);
+    EXPECT_EQ(kNew, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    const auto outside_bytes = testsupport::ReadFileBytes(outside);
+    EXPECT_EQ("not ours", std::string(outside_bytes.begin(), outside_bytes.end()));
+    const auto kept_bytes = testsupport::ReadFileBytes(kept);
+    EXPECT_EQ("the database", std::string(kept_bytes.begin(), kept_bytes.end()));
+    EXPECT_FALSE(std::filesystem::exists(outside + ".none"));
+  }
+}
+
+TEST(ReplaceFile, ATargetThatIsNotARegularFileIsRefusedAndNothingIsWritten) {
+  testsupport::TempDir dir;
+  HostFileSystem files;
+  const std::string fifo = dir / "FIFO";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, ::symlink(fifo.c_str(), (dir / "LINK").c_str()));
+  for (const ReplaceWhat what : {ReplaceLinkedFile, ReplaceName}) {
+    for (const std::string& target : {fifo, dir / "LINK"}) {
+      SCOPED_TRACE(target);
+      try {
+        ReplaceFile(files, target, kNew, ".~", what);
+        ADD_FAILURE() << "no error";
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(5, e.code);
+        EXPECT_EQ("not a regular file", e.reason);
+      }
+      EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+      EXPECT_FALSE(std::filesystem::exists(fifo + ".~"));
+      EXPECT_FALSE(std::filesystem::exists(dir / "LINK.~"));
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK"));
+}
+
 TEST(ReplaceFile, HostWriteFlushOrRenameFailureKeepsTheTarget) {
   testsupport::TempDir dir;
   HostFileSystem host;

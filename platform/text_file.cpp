@@ -1,6 +1,8 @@
 // Text files of CR LF lines. Reading goes through a buffer; each written line goes to the file at
 // once, so a write failure is reported at the line that failed and nothing waits in memory.
 
+#include <algorithm>
+
 #include "platform/dos_files.h"
 #include "platform/file_ops.h"
 #include "platform/runtime_error.h"
@@ -29,6 +31,7 @@ bool TextFile::OpenAs(const std::string& path, OpenMode mode, bool at_end) {
   position_ = 0;
   buffer_.clear();
   buffer_pos_ = 0;
+  cr_at_ = lf_at_ = kUnknown;
   at_end_ = at_end;
   int handle = -1;
   open_error_ = files_.Open(path, mode, &handle);
@@ -70,6 +73,7 @@ void TextFile::Close() {
 void TextFile::FillBuffer() {
   buffer_.erase(0, buffer_pos_);
   buffer_pos_ = 0;
+  cr_at_ = lf_at_ = kUnknown;
   const std::size_t had = buffer_.size();
   buffer_.resize(had + kReadChunk);
   const std::size_t got = file_ops::ReadSome(
@@ -82,6 +86,16 @@ void TextFile::FillBuffer() {
     buffer_.resize(z);
     at_end_ = true;
   }
+}
+
+// The next CR and the next LF are each looked for with memchr and kept until the reading passes
+// them, so every byte is looked at once however the two kinds of line end mix.
+std::size_t TextFile::LineEndFrom(std::size_t from) {
+  const auto next = [this, from](char c, std::size_t& at) {
+    if (at == kUnknown || (at != std::string::npos && at < from)) at = buffer_.find(c, from);
+    return at;
+  };
+  return std::min(next('\r', cr_at_), next('\n', lf_at_));
 }
 
 bool TextFile::ReadLine(std::string* line) {
@@ -99,7 +113,7 @@ bool TextFile::NextLine(std::string* line) {
   file_ops::RequireOpen(handle_, "read", path_);
   bool started = false;
   for (;;) {
-    const std::size_t end = buffer_.find_first_of("\r\n", buffer_pos_);
+    const std::size_t end = LineEndFrom(buffer_pos_);
     if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || at_end_)) {
       if (line != nullptr) line->append(buffer_, buffer_pos_, end - buffer_pos_);
       buffer_pos_ = end + 1;
