@@ -1,56 +1,69 @@
-// Changing PCBoard's files all at once: every new content goes to a copy beside its target,
-// flushed; the journal TALVORN.JNL beside USERS is the commit point; then each copy is renamed
-// over its target in the order given (user information file, USERS, index files). A commit
-// interrupted after the journal is finished at the next start.
+// Changing PCBoard's files in place through the rollback journal TALVORN.JNL beside USERS:
+// the journal is on disk before the first byte changes, the changes are written and flushed,
+// and the journal then becomes the undo record TALVORN.UND of the last run. A journal found at
+// the next start rolls the board back; talvorn --undo applies the undo record the same way.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "import/journal.h"
 #include "platform/file_system.h"
-#include "platform/replace_file.h"
 
 namespace talvorn {
 
 inline constexpr const char* kJournalName = "TALVORN.JNL";
-inline constexpr const char* kJournalCopyName = "TALVORN.JN~";
+inline constexpr const char* kUndoName = "TALVORN.UND";
 
-struct FileReplacement {
-  std::string target;                     // host path of the real file (symbolic links resolved)
-  std::string copy;                       // the copy beside it
-  std::span<const std::uint8_t> content;  // held by the caller until the commit returns
-  platform::ContentProducer produce{};    // instead of content, when set; called once over
-};
+// Who the journal and the undo record are made for: USERS's owner and group, and USERS's mode
+// without any write bit for group or others (they hold passwords, and no other account may
+// plant what a later run by root acts on).
+platform::FileInfo RecordLike(const platform::FileInfo& users);
 
-// Before the journal is in place a failure removes the copies written so far and leaves every
-// target as it was, then gives the run-time error report; after it, the next start finishes.
-void CommitChanges(platform::FileSystem& files, const std::string& journal_directory,
-                   const std::vector<FileReplacement>& changes);
+// Writes the journal, the changes in place, then renames the journal to the undo record (the
+// commit point) and flushes the directory. A failure is the run-time error report; what was
+// written is rolled back at the next start.
+void CommitInPlace(platform::FileSystem& files, const std::string& directory,
+                   const ChangeSet& changes, const RolePaths& paths,
+                   const platform::FileInfo& record_like);
 
 enum RecoveryResult {
-  RecoveryNone,            // no journal
-  RecoveryFinished,        // a journal was found and its renames finished
-  RecoveryJournalDamaged,  // a journal that cannot be read: nothing was touched
+  RecoveryNone,        // no journal
+  RecoveryRolledBack,  // an interrupted run was taken back
+  RecoveryDiscarded,   // a journal cut short or damaged: nothing had been written after it
+  RecoveryUntrusted,   // a journal this run may not act on: nothing was changed
+  RecoveryForeign,     // files changed since the journal was written: nothing was changed
 };
 
-// Finishes a commit a journal records (a listed copy is renamed over its target when it holds
-// exactly what the journal says), removes the journal, then removes every stale copy.
-RecoveryResult RecoverInterruptedCommit(platform::FileSystem& files,
-                                        const std::string& journal_directory,
-                                        const std::vector<std::string>& stale_copies);
-
-// The journal text and its reading, kept apart for the tests.
-struct JournalEntry {
-  std::string copy;
-  std::string target;
-  std::uint64_t size = 0;
-  std::uint64_t hash = 0;
-  bool operator==(const JournalEntry&) const = default;
+struct Recovery {
+  RecoveryResult result = RecoveryNone;
+  std::vector<std::uint32_t> roles;  // RecoveryForeign: the files that changed
 };
-std::string JournalText(const std::vector<JournalEntry>& entries);
-bool ParseJournal(const std::string& text, std::vector<JournalEntry>* entries);
-std::uint64_t ContentHash(std::span<const std::uint8_t> content);
+
+// Settles what an interrupted run left, before anything else touches the board.
+Recovery RecoverJournal(platform::FileSystem& files, const std::string& directory,
+                        const RolePaths& paths, std::uint32_t running_uid, std::uint32_t users_uid);
+
+enum UndoResult {
+  UndoReady,
+  UndoMissing,    // no undo record
+  UndoUntrusted,  // one this run may not act on
+  UndoDamaged,    // cut short or not a journal
+  UndoChanged,    // the board changed since the recorded run
+};
+
+struct UndoCheck {
+  UndoResult result = UndoMissing;
+  std::vector<std::uint32_t> roles;  // UndoChanged: the files that changed
+  Journal record;                    // UndoReady: the recorded run
+};
+
+UndoCheck CheckUndo(platform::FileSystem& files, const std::string& directory,
+                    const RolePaths& paths, std::uint32_t running_uid, std::uint32_t users_uid);
+
+// Takes the recorded run back through a journal of its own, then removes the undo record.
+void CommitUndo(platform::FileSystem& files, const std::string& directory, const Journal& record,
+                const RolePaths& paths, const platform::FileInfo& record_like);
 
 }  // namespace talvorn

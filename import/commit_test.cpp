@@ -1,8 +1,11 @@
-// The commit: all files change together, a failure before the journal changes nothing, and a
-// commit cut off at any operation is finished (or undone) by the recovery at the next start.
+// The in-place commit: the files get the new bytes and the journal becomes the undo record; a
+// commit or an undo stopped at any operation is taken back exactly at the next start; a journal
+// that is cut, planted or outrun by later changes is never acted on blindly.
 #include "import/commit.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "platform/runtime_error.h"
 #include "platform/testing/faulty_file_system.h"
@@ -13,123 +16,243 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const kTargets[] = {"/pcb/USERS.INF", "/pcb/USERS", "/pcb/PCBNDX.A"};
-const char* const kCopies[] = {"/pcb/USERS~~~.INF", "/pcb/USERS.~", "/pcb/PCBNDX.A~~"};
+constexpr const char* kUsers = "/pcb/USERS";
+constexpr const char* kInfo = "/pcb/USERS.INF";
+constexpr const char* kIndexB = "/pcb/PCBNDX.B";
 
-Bytes Content(char fill, std::size_t n) { return Bytes(n, static_cast<std::uint8_t>(fill)); }
+// Every byte differs from its neighbours, so a piece put back in the wrong place shows.
+Bytes Counting(std::size_t n, std::uint8_t seed) {
+  Bytes bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+  return bytes;
+}
+
+RolePaths Roles() {
+  RolePaths roles;
+  roles[RoleUsers] = kUsers;
+  roles[RoleInfo] = kInfo;
+  roles[RoleIndexA + 1] = kIndexB;
+  return roles;
+}
 
 platform::MemoryFileSystem OldBoard() {
   platform::MemoryFileSystem files;
-  for (const char* target : kTargets) files.PutFile(target, Content('o', 100));
+  files.PutFile(kUsers, Counting(9000, 1));
+  files.PutFile(kInfo, Counting(5000, 2));
+  files.PutFile(kIndexB, Counting(270, 3));
   return files;
 }
 
-std::vector<FileReplacement> NewContent() {
-  static const std::vector<Bytes> contents = {Content('n', 150), Content('n', 151),
-                                              Content('n', 152)};
-  std::vector<FileReplacement> changes;
-  for (std::size_t i = 0; i < std::size(kTargets); ++i) {
-    changes.push_back({kTargets[i], kCopies[i], contents[i]});
+// A rewrite across a 4 KiB boundary and an appended record in USERS, a partial tail replaced by
+// a block of name and zeros in the information file, an index file rewritten from an entry on.
+struct NewChanges {
+  Bytes record = Counting(800, 40);
+  Bytes appended = Counting(400, 50);
+  Bytes name = Counting(25, 60);
+  Bytes index = Counting(297 - 54, 70);
+  ChangeSet Set() const {
+    ChangeSet set;
+    set.files.push_back({RoleUsers, 9000, 9400, {{3800, record, 0}, {9000, appended, 0}}});
+    set.files.push_back({RoleInfo, 5000, 6000, {{4990, name, 985}}});
+    set.files.push_back({RoleIndexA + 1, 270, 297, {{54, index, 0}}});
+    return set;
   }
-  return changes;
+};
+
+struct Board {
+  Bytes users, info, index;
+  bool operator==(const Board&) const = default;
+};
+
+Board Read(const platform::MemoryFileSystem& files) {
+  return {files.FileBytes(kUsers), files.FileBytes(kInfo), files.FileBytes(kIndexB)};
 }
 
-std::vector<std::string> StaleCopies() { return {std::begin(kCopies), std::end(kCopies)}; }
-
-// Every target whole and old, or every one whole and new; nothing else left behind.
-void ExpectOldOrNew(const platform::MemoryFileSystem& files) {
-  const bool is_new = files.FileBytes(kTargets[0]).size() != 100;
-  for (std::size_t i = 0; i < std::size(kTargets); ++i) {
-    EXPECT_EQ(is_new ? Content('n', 150 + i) : Content('o', 100), files.FileBytes(kTargets[i]))
-        << kTargets[i];
-    EXPECT_FALSE(files.Exists(kCopies[i]));
-  }
-  EXPECT_FALSE(files.Exists("/pcb/TALVORN.JNL"));
-  EXPECT_FALSE(files.Exists("/pcb/TALVORN.JN~"));
+Board Expected(const ChangeSet& set, Board board) {
+  ApplyChange(set.files[0], board.users);
+  ApplyChange(set.files[1], board.info);
+  ApplyChange(set.files[2], board.index);
+  return board;
 }
 
-TEST(Commit, AllFilesChangeAndNothingIsLeftBehind) {
+platform::FileInfo Like() {
+  platform::FileInfo like;
+  like.mode = 0600;
+  return like;
+}
+
+Recovery Recover(platform::FileSystem& files) {
+  return RecoverJournal(files, "/pcb", Roles(), 0, 0);
+}
+
+TEST(Commit, WritesTheChangesInPlaceAndKeepsTheJournalAsTheUndoRecord) {
   platform::MemoryFileSystem files = OldBoard();
-  CommitChanges(files, "/pcb", NewContent());
-  ExpectOldOrNew(files);
-  EXPECT_EQ(Content('n', 152), files.FileBytes("/pcb/PCBNDX.A"));
+  const Board old_board = Read(files);
+  const NewChanges changes;
+  CommitInPlace(files, "/pcb", changes.Set(), Roles(), Like());
+  EXPECT_EQ(Expected(changes.Set(), old_board), Read(files));
+  EXPECT_FALSE(files.Exists("/pcb/TALVORN.JNL"));
+  EXPECT_TRUE(files.Exists("/pcb/TALVORN.UND"));
+  EXPECT_EQ(RecoveryNone, Recover(files).result);
 }
 
-TEST(Commit, FailureBeforeTheJournalLeavesTheOldFiles) {
+TEST(Commit, StopAtAnyOperationOfACommitOrAnUndoIsTakenBackAtTheNextStart) {
+  for (const bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "undo" : "commit");
+    int rolled_back = 0;
+    int kept = 0;
+    for (std::uint64_t stop_at = 1;; ++stop_at) {
+      SCOPED_TRACE(stop_at);
+      platform::MemoryFileSystem inner = OldBoard();
+      const Board old_board = Read(inner);
+      const NewChanges changes;
+      const Board new_board = Expected(changes.Set(), old_board);
+      if (undo) CommitInPlace(inner, "/pcb", changes.Set(), Roles(), Like());
+      platform::FaultyFileSystem files(inner);
+      files.only_writes = true;
+      std::optional<platform::MemoryFileSystem> at_stop;
+      // The disk as it stands when the process dies before this operation.
+      files.on_operation = [&](std::uint64_t n) {
+        if (n == stop_at) at_stop = inner;
+      };
+      if (undo) {
+        const UndoCheck check = CheckUndo(files, "/pcb", Roles(), 0, 0);
+        ASSERT_EQ(UndoReady, check.result);
+        CommitUndo(files, "/pcb", check.record, Roles(), Like());
+        EXPECT_EQ(old_board, Read(inner));
+        EXPECT_FALSE(inner.Exists("/pcb/TALVORN.UND"));
+      } else {
+        CommitInPlace(files, "/pcb", changes.Set(), Roles(), Like());
+      }
+      if (!at_stop) break;
+      const Recovery recovery = Recover(*at_stop);
+      EXPECT_NE(RecoveryForeign, recovery.result);
+      const Board now = Read(*at_stop);
+      const Board& before = undo ? new_board : old_board;
+      const Board& after = undo ? old_board : new_board;
+      EXPECT_TRUE(now == before || now == after);
+      EXPECT_FALSE(at_stop->Exists("/pcb/TALVORN.JNL"));
+      (now == before ? rolled_back : kept)++;
+      // An undo stopped half way can be made again, whole.
+      if (undo && now == before) {
+        const UndoCheck again = CheckUndo(*at_stop, "/pcb", Roles(), 0, 0);
+        ASSERT_EQ(UndoReady, again.result);
+        CommitUndo(*at_stop, "/pcb", again.record, Roles(), Like());
+        EXPECT_EQ(old_board, Read(*at_stop));
+      }
+    }
+    EXPECT_GT(rolled_back, 0);
+    EXPECT_GT(kept, 0);
+  }
+}
+
+TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
   for (std::uint64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
     platform::MemoryFileSystem inner = OldBoard();
+    const Board old_board = Read(inner);
+    const NewChanges changes;
     platform::FaultyFileSystem files(inner);
+    files.only_writes = true;
+    files.persistent = true;
     files.fail_at = fail_at;
     files.error = 28;  // ENOSPC
     bool failed = false;
     try {
-      CommitChanges(files, "/pcb", NewContent());
+      CommitInPlace(files, "/pcb", changes.Set(), Roles(), Like());
     } catch (const platform::RuntimeError&) {
       failed = true;
     }
-    if (!failed && files.counted() < fail_at) break;  // past the last operation
-    RecoverInterruptedCommit(inner, "/pcb", StaleCopies());
-    ExpectOldOrNew(inner);
+    if (!failed) break;
+    Recover(inner);
+    const Board now = Read(inner);
+    EXPECT_TRUE(now == old_board || now == Expected(changes.Set(), old_board));
+    EXPECT_FALSE(inner.Exists("/pcb/TALVORN.JNL"));
   }
 }
 
-TEST(Commit, StopAtAnyOperationIsFinishedOrUndoneAtTheNextStart) {
-  int finished = 0;
-  int undone = 0;
-  for (std::uint64_t stop_at = 1;; ++stop_at) {
-    SCOPED_TRACE(stop_at);
-    platform::MemoryFileSystem inner = OldBoard();
-    platform::FaultyFileSystem files(inner);
-    std::optional<platform::MemoryFileSystem> at_stop;
-    // The disk as it stands when the process dies before this operation.
-    files.on_operation = [&](std::uint64_t n) {
-      if (n == stop_at) at_stop = inner;
-    };
-    CommitChanges(files, "/pcb", NewContent());
-    if (!at_stop) break;
-    const bool journal = at_stop->Exists("/pcb/TALVORN.JNL");
-    EXPECT_EQ(journal ? RecoveryFinished : RecoveryNone,
-              RecoverInterruptedCommit(*at_stop, "/pcb", StaleCopies()));
-    ExpectOldOrNew(*at_stop);
-    (at_stop->FileBytes(kTargets[0]).size() == 100 ? undone : finished)++;
+// The disk after a commit that died once its in-place writes were done.
+platform::MemoryFileSystem DiedAfterWrites() {
+  platform::MemoryFileSystem inner = OldBoard();
+  platform::FaultyFileSystem files(inner);
+  files.only_writes = true;
+  std::optional<platform::MemoryFileSystem> snapshot;
+  std::uint64_t total = 0;
+  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
+  total = files.counted();
+  platform::MemoryFileSystem again = OldBoard();
+  platform::FaultyFileSystem counting(again);
+  counting.only_writes = true;
+  counting.on_operation = [&](std::uint64_t n) {
+    if (n == total - 1) snapshot = again;  // before the rename to the undo record
+  };
+  CommitInPlace(counting, "/pcb", NewChanges().Set(), Roles(), Like());
+  return *snapshot;
+}
+
+TEST(Commit, ChangesMadeAfterTheCrashAreNeverOverwritten) {
+  platform::MemoryFileSystem files = DiedAfterWrites();
+  ASSERT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
+  Bytes users = files.FileBytes(kUsers);
+  users[3900] ^= 0xFF;  // PCBoard changed a password in a rewritten record
+  files.PutFile(kUsers, users);
+  const Board before = Read(files);
+  const Recovery recovery = Recover(files);
+  EXPECT_EQ(RecoveryForeign, recovery.result);
+  EXPECT_EQ(std::vector<std::uint32_t>{RoleUsers}, recovery.roles);
+  EXPECT_EQ(before, Read(files));
+  EXPECT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
+
+  platform::MemoryFileSystem longer = DiedAfterWrites();
+  Bytes index = longer.FileBytes(kIndexB);
+  index.resize(index.size() + 27, ' ');  // a user PCBoard added
+  longer.PutFile(kIndexB, index);
+  EXPECT_EQ(RecoveryForeign, Recover(longer).result);
+}
+
+TEST(Commit, AJournalCutShortIsRemovedAndAPlantedOneIsRefused) {
+  platform::MemoryFileSystem files = DiedAfterWrites();
+  const Bytes journal = files.FileBytes("/pcb/TALVORN.JNL");
+  const Board after_writes = Read(files);
+  for (const std::size_t cut :
+       {std::size_t{0}, std::size_t{11}, journal.size() / 2, journal.size() - 1}) {
+    SCOPED_TRACE(cut);
+    platform::MemoryFileSystem board = files;
+    board.PutFile("/pcb/TALVORN.JNL", Bytes(journal.begin(), journal.begin() + cut));
+    EXPECT_EQ(RecoveryDiscarded, Recover(board).result);
+    EXPECT_FALSE(board.Exists("/pcb/TALVORN.JNL"));
+    EXPECT_EQ(after_writes, Read(board));
   }
-  EXPECT_GT(finished, 0);
-  EXPECT_GT(undone, 0);
+  Bytes flipped = journal;
+  flipped[journal.size() / 2] ^= 1;
+  files.PutFile("/pcb/TALVORN.JNL", flipped);
+  EXPECT_EQ(RecoveryDiscarded, Recover(files).result);
+
+  // Group-writable, or owned by another account: left alone, the board untouched.
+  for (const std::uint32_t uid : {0u, 1234u}) {
+    platform::MemoryFileSystem board = DiedAfterWrites();
+    int handle = -1;
+    ASSERT_EQ(0, board.Open("/pcb/TALVORN.JNL", platform::OpenReadWrite, &handle));
+    platform::FileInfo planted;
+    planted.mode = uid == 0 ? 0664 : 0600;
+    planted.uid = uid;
+    ASSERT_EQ(0, board.CopyMetadata(handle, planted));
+    board.Close(handle);
+    EXPECT_EQ(RecoveryUntrusted, RecoverJournal(board, "/pcb", Roles(), 1000, 1001).result);
+    EXPECT_EQ(after_writes, Read(board));
+  }
 }
 
-TEST(Commit, StaleCopiesAreRemovedAndADamagedJournalTouchesNothing) {
+TEST(Commit, UndoIsRefusedOnceTheBoardChanged) {
   platform::MemoryFileSystem files = OldBoard();
-  files.PutFile(kCopies[1], Content('x', 7));
-  EXPECT_EQ(RecoveryNone, RecoverInterruptedCommit(files, "/pcb", StaleCopies()));
-  ExpectOldOrNew(files);
-
-  files.PutFile(kCopies[1], Content('x', 7));
-  files.PutFile("/pcb/TALVORN.JNL", std::string_view("TALVORN journal 1\n1\n3:abc"));
-  EXPECT_EQ(RecoveryJournalDamaged, RecoverInterruptedCommit(files, "/pcb", StaleCopies()));
-  EXPECT_TRUE(files.Exists(kCopies[1]));
-  EXPECT_EQ(Content('o', 100), files.FileBytes(kTargets[1]));
-}
-
-TEST(Commit, JournalCopyThatDoesNotMatchIsNotRenamed) {
-  // A journal left behind by an earlier run, and a copy a later run did not commit.
-  platform::MemoryFileSystem files = OldBoard();
-  const std::vector<JournalEntry> entries = {
-      {kCopies[1], kTargets[1], 150, ContentHash(Content('n', 150))}};
-  files.PutFile("/pcb/TALVORN.JNL", JournalText(entries));
-  files.PutFile(kCopies[1], Content('n', 149));
-  EXPECT_EQ(RecoveryFinished, RecoverInterruptedCommit(files, "/pcb", StaleCopies()));
-  ExpectOldOrNew(files);
-}
-
-TEST(Commit, JournalTextReadsBack) {
-  const std::vector<JournalEntry> entries = {{"/a b/USERS.~", "/a b/USERS", 400, 12345},
-                                             {"/x:\n/y~~", "/x:\n/y", 0, 0}};
-  std::vector<JournalEntry> back;
-  ASSERT_TRUE(ParseJournal(JournalText(entries), &back));
-  EXPECT_EQ(entries, back);
-  const std::string text = JournalText(entries);
-  EXPECT_FALSE(ParseJournal(text.substr(0, text.size() - 1), &back));
+  EXPECT_EQ(UndoMissing, CheckUndo(files, "/pcb", Roles(), 0, 0).result);
+  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
+  Bytes info = files.FileBytes(kInfo);
+  info[5500] = 1;  // inside the appended block
+  files.PutFile(kInfo, info);
+  const UndoCheck check = CheckUndo(files, "/pcb", Roles(), 0, 0);
+  EXPECT_EQ(UndoChanged, check.result);
+  EXPECT_EQ(std::vector<std::uint32_t>{RoleInfo}, check.roles);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // changed; every change reaches the disk in the one commit at the end.
 #include "import/import_driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -156,6 +159,11 @@ class ImportRun {
   // sysop's setting asks to go on; then a warning, once.
   bool UnsureOfUseAllowed();
   void Commit(const PcboardImage& image);
+  // The real file of each role, as the journal names them.
+  RolePaths Roles() const;
+  // The undo record and journal are made for USERS's owner, with no wider mode than USERS's.
+  platform::FileInfo UsersInfo();
+  void Undo(const UserFilePaths& paths);
   void CheckBoardOnly(const UserFilePaths& paths);
   bool OpenReport(const std::optional<std::string>& transfer_path,
                   const std::optional<std::string>& log_path);
@@ -363,12 +371,23 @@ bool ImportRun::PrepareBoard(const UserFilePaths& paths) {
     }
     return true;
   }
-  if (RecoverInterruptedCommit(files_, journal_directory_, StaleCopyNames(targets_)) ==
-      RecoveryJournalDamaged) {
-    return Refuse(
-        platform::kExitDataError,
-        "ERROR: TALVORN.JNL is damaged; check the user files, then remove it",
-        journal_directory_ + "/TALVORN.JNL: is damaged or does not match the board's files");
+  const Recovery recovery =
+      RecoverJournal(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
+  const std::string journal = journal_directory_ + "/" + kJournalName;
+  if (recovery.result == RecoveryUntrusted) {
+    return Refuse(platform::kExitDataError,
+                  "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it",
+                  journal +
+                      ": not a regular file owned by root, this account or USERS's owner, "
+                      "or writable by others; nothing was changed");
+  }
+  if (recovery.result == RecoveryForeign) {
+    const std::string names = RoleList(recovery.roles);
+    return Refuse(platform::kExitDataError,
+                  "ERROR: " + names + " changed after an interrupted run; check the board",
+                  journal + ": " + names +
+                      " hold changes the interrupted run did not make; nothing was rolled "
+                      "back; check the board, then remove the journal");
   }
   return true;
 }
@@ -422,54 +441,21 @@ bool ImportRun::UnsureOfUseAllowed() {
 }
 
 void ImportRun::Commit(const PcboardImage& image) {
-  std::vector<FileReplacement> changes;
-  const ChangeSet set = image.Changes();
-  platform::ByteFile old_info(files_);
-  std::uint64_t info_at = 0;
-  for (const FileChange& file : set.files) {
-    if (file.role != RoleInfo) continue;
-    const std::string& target = *targets_.info;
-    old_info.Open(target, platform::OpenRead);
-    // The new content piece by piece: the old bytes up to the first block written, then the
-    // blocks.
-    changes.push_back({target, InfoCopyName(target), {}, [&, file](std::span<std::uint8_t> chunk) {
-                         std::size_t n = 0;
-                         while (n < chunk.size() && info_at < file.new_size) {
-                           const ByteWrite* in = nullptr;
-                           for (const ByteWrite& write : file.writes) {
-                             if (info_at >= write.offset && info_at < write.offset + write.size())
-                               in = &write;
-                           }
-                           if (in == nullptr) {
-                             const std::uint64_t next =
-                                 file.writes.empty() ? file.new_size : file.writes.front().offset;
-                             const std::size_t take = static_cast<std::size_t>(
-                                 std::min<std::uint64_t>(chunk.size() - n, next - info_at));
-                             old_info.Seek(info_at);
-                             old_info.Read(chunk.subspan(n, take));
-                             n += take;
-                             info_at += take;
-                             continue;
-                           }
-                           const std::uint64_t within = info_at - in->offset;
-                           chunk[n++] = within < in->bytes.size() ? in->bytes[within] : 0;
-                           ++info_at;
-                         }
-                         return n;
-                       }});
-  }
-  if (image.users_changed()) {
-    const std::string& target = *targets_.users;
-    changes.push_back({target, UsersCopyName(target), image.users()});
-  }
-  std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
-  for (int i = 0; i < kIndexFileCount; ++i) {
-    if (!image.index_changed(i)) continue;
-    const std::string& target = *targets_.index[static_cast<std::size_t>(i)];
-    index[static_cast<std::size_t>(i)] = image.IndexBytes(i);
-    changes.push_back({target, IndexCopyName(target), index[static_cast<std::size_t>(i)]});
-  }
-  CommitChanges(files_, journal_directory_, changes);
+  CommitInPlace(files_, journal_directory_, image.Changes(), Roles(), RecordLike(UsersInfo()));
+}
+
+RolePaths ImportRun::Roles() const {
+  RolePaths roles;
+  roles[RoleUsers] = targets_.users;
+  roles[RoleInfo] = targets_.info;
+  for (std::size_t i = 0; i < targets_.index.size(); ++i) roles[RoleIndexA + i] = targets_.index[i];
+  return roles;
+}
+
+platform::FileInfo ImportRun::UsersInfo() {
+  platform::FileInfo info;
+  if (files_.Stat(*targets_.users, &info) != 0) info.mode = 0600;
+  return info;
 }
 
 void ImportRun::Run() {
@@ -478,6 +464,9 @@ void ImportRun::Run() {
       common::UnscrambleBanner(common::BuiltInBannerBlock(), state.day_first, state.random);
 
   console_.SetCheckBreak(false);
+  // Ctrl-C does not end a run half way; SIGTERM and SIGHUP still do, and the journal takes such a
+  // run back at the next start.
+  std::signal(SIGINT, SIG_IGN);
   console_.ClearScreen();
   DrawTitle(console_, banner.version, common::UnscrambleText(banner.build_date),
             common::UnscrambleText(banner.third_line));
@@ -540,12 +529,6 @@ void ImportRun::Run() {
     return;
   }
 
-  if (const std::optional<std::string> linked = HardLinkedFile(files_, paths)) {
-    Refuse(platform::kExitNoPermission,
-           "ERROR: " + *linked + " has a second hard link; nothing was changed",
-           *linked + ": has more than one hard link; replacing it would part them");
-    return;
-  }
   BoardHead head;
   const LoadProblem problem = user_files.Load(&head);
   // Held open no longer: the run works on the image, and a probe must not see these as holders.
@@ -615,9 +598,10 @@ void ImportRun::Run() {
   if (!OpenReport(transfer_path, log_path)) return;
   if (BoardInUse(paths)) return;
   console_.GotoXY(x, y);
-  // What was applied stays applied, also when the transfer file ends inside a record.
-  if (!dry_run_) Commit(image);
+  // A transfer file cut inside a record is still being written, or was cut by a full disk:
+  // half of it is not the day's changes, so nothing is written.
   if (cut) source.ReportCutRecord();
+  if (!dry_run_) Commit(image);
 
   DrawSummary(console_, counters);
   std::string plan_text;

@@ -259,10 +259,19 @@ const RefusalCase kRefusals[] = {
      [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/PCBNDX.J", std::string_view("\x02")); }, 8,
      "ERROR: PCBNDX.J ends in a partial entry; nothing was changed", 0x0C, 65,
      "talvorn: /bbs/PCB/MAIN/PCBNDX.J: ends in a partial 27-byte entry"},
-    {"damaged journal",
-     [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/TALVORN.JNL", std::string_view("junk")); }, 8,
-     "ERROR: TALVORN.JNL is damaged; check the user files, then remove it", 0x0C, 65,
-     "talvorn: /bbs/PCB/MAIN/TALVORN.JNL: is damaged or does not match the board's files"},
+    {"journal that others may write",
+     [](Harness& h) {
+       h.files.PutFile("/bbs/PCB/MAIN/TALVORN.JNL", std::string_view("planted"));
+       int handle = -1;
+       h.files.Open("/bbs/PCB/MAIN/TALVORN.JNL", platform::OpenReadWrite, &handle);
+       platform::FileInfo mode;
+       mode.mode = 0666;
+       h.files.CopyMetadata(handle, mode);
+       h.files.Close(handle);
+     },
+     8, "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/TALVORN.JNL: not a regular file owned by root, this account or "
+     "USERS's owner, or writable by others; nothing was changed"},
 };
 
 #undef IN_PROGRAM_DIR
@@ -311,20 +320,23 @@ TEST(ImportDriver, ConfigurationComesFromTalvornDirWhenItIsSet) {
       outcome.diagnostic);
 }
 
-TEST(ImportDriver, CutRecordCommitsWhatWasAppliedThenReports) {
+TEST(ImportDriver, CutRecordChangesNothingAndReports) {
   Harness h;
   h.Install(SmallBoard());
   auto kva = h.Bytes("/bbs/USERS.KVA");
   kva.resize(kva.size() - 5);  // inside the third user record
   h.files.PutFile("/bbs/USERS.KVA", kva);
+  FileMap before = h.Snapshot();
   const platform::RunOutcome outcome = h.Run();
   EXPECT_EQ(100, outcome.exit_code);
   std::string screen = platform::ScreenAsText(h.console.memory());
   std::erase(screen, '\n');
   EXPECT_NE(std::string::npos, screen.find("Runtime error 100 at read /bbs/USERS.KVA")) << screen;
-  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());  // the new user of record 2 stays
-  EXPECT_EQ('N', testing::RecordAt(h.Bytes(h.paths.users), 1)[common::users_offset::DeleteFlag]);
-  EXPECT_FALSE(h.files.Exists("/bbs/TALVORN.LOG"));
+  EXPECT_NE(std::string::npos, screen.find(" at byte ")) << screen;
+  // Not even the new user of record 2: half a transfer file is not the day's changes.
+  FileMap after = h.Snapshot();
+  after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
+  EXPECT_EQ(before, after);
   EXPECT_EQ("", h.Row(17));
 }
 
@@ -404,33 +416,35 @@ TEST(ImportDriver, ProgressBarStopsAtFiftyCells) {
   }
 }
 
-TEST(ImportDriver, InterruptedCommitIsFinishedBeforeTheRun) {
+TEST(ImportDriver, InterruptedCommitIsTakenBackBeforeTheRun) {
   Harness h;
   Installation board = SmallBoard();
   board.transfer.clear();
   h.Install(board);
-  // A commit that died after its journal: USERS renamed already, the index copy still waiting.
+  // A commit that died after its in-place writes: the journal still there.
   const std::string main = "/bbs/PCB/MAIN/";
-  std::vector<std::uint8_t> users = h.Bytes(main + "USERS");
-  users[common::users_offset::SecurityLevel] = 99;
-  std::vector<std::uint8_t> index = h.Bytes(main + "PCBNDX.A");
-  h.files.PutFile(main + "USERS", users);
-  h.files.PutFile(main + "PCBNDX.A~~", index);
-  index.clear();
-  h.files.PutFile(main + "PCBNDX.A", index);
-  h.files.PutFile(main + "USERS.~", std::string_view("stale"));
-  const std::vector<std::uint8_t> copy = h.Bytes(main + "PCBNDX.A~~");
-  h.files.PutFile(
-      main + "TALVORN.JNL",
-      JournalText({{main + "USERS.~", main + "USERS", 400, 1},
-                   {main + "PCBNDX.A~~", main + "PCBNDX.A", copy.size(), ContentHash(copy)}}));
+  const std::vector<std::uint8_t> users = h.Bytes(main + "USERS");
+  std::vector<std::uint8_t> changed(users.begin(), users.begin() + 400);
+  changed[common::users_offset::SecurityLevel] = 99;
+  ChangeSet set;
+  set.files.push_back({RoleUsers, users.size(), users.size(), {{0, changed, 0}}});
+  RolePaths roles;
+  roles[RoleUsers] = main + "USERS";
+  platform::FileInfo like;
+  like.mode = 0600;
+  WriteJournal(h.files, main + "TALVORN.JNL", set, roles, like);
+  ApplyInPlace(h.files, set, roles);
+  ASSERT_NE(users, h.Bytes(main + "USERS"));
   EXPECT_EQ(0, h.Run().exit_code);
-  EXPECT_EQ(copy, h.Bytes(main + "PCBNDX.A"));
   EXPECT_EQ(users, h.Bytes(main + "USERS"));
-  EXPECT_FALSE(h.files.Exists(main + "USERS.~"));
-  EXPECT_FALSE(h.files.Exists(main + "PCBNDX.A~~"));
   EXPECT_FALSE(h.files.Exists(main + "TALVORN.JNL"));
   EXPECT_EQ("0 Users were updated.", h.Row(18));
+
+  // A journal that is not whole was written before any change: it is removed, the run goes on.
+  h.files.PutFile(main + "TALVORN.JNL", std::string_view("TALVJNL"));
+  EXPECT_EQ(0, h.Run().exit_code);
+  EXPECT_FALSE(h.files.Exists(main + "TALVORN.JNL"));
+  EXPECT_EQ(users, h.Bytes(main + "USERS"));
 }
 
 TEST(ImportDriver, FullUsersFileEndsTheRunWithNothingChanged) {

@@ -62,26 +62,6 @@ std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const User
   return real;
 }
 
-std::string UsersCopyName(const std::string& users_target) {
-  return platform::DirectoryOf(users_target) + "/USERS.~";
-}
-
-std::string InfoCopyName(const std::string& info_target) {
-  return platform::DirectoryOf(info_target) + "/USERS~~~.INF";
-}
-
-std::string IndexCopyName(const std::string& index_target) { return index_target + "~~"; }
-
-std::vector<std::string> StaleCopyNames(const UserFilePaths& targets) {
-  std::vector<std::string> names;
-  if (targets.users) names.push_back(UsersCopyName(*targets.users));
-  if (targets.info) names.push_back(InfoCopyName(*targets.info));
-  for (const auto& index : targets.index) {
-    if (index) names.push_back(IndexCopyName(*index));
-  }
-  return names;
-}
-
 OpenedUserFiles::OpenedUserFiles(platform::FileSystem& files)
     : files_(files), users_(files), info_(files) {}
 
@@ -99,16 +79,6 @@ bool OpenedUserFiles::Open(const UserFilePaths& paths) {
     index_[static_cast<std::size_t>(i)] = std::move(file);
   }
   return all;
-}
-
-std::optional<std::string> HardLinkedFile(platform::FileSystem& files, const UserFilePaths& paths) {
-  std::vector<std::string> all = {*paths.info, *paths.users};
-  for (const auto& index : paths.index) all.push_back(*index);
-  for (const std::string& path : all) {
-    platform::FileInfo info;
-    if (files.Stat(path, &info) == 0 && info.links > 1) return path;
-  }
-  return std::nullopt;
 }
 
 LoadProblem OpenedUserFiles::Load(BoardHead* head) {

@@ -1,6 +1,6 @@
 // Where PCBoard's user files of one board are on this host, and their loading: the paths from
-// PCBOARD.DAT resolved, the real files behind symbolic links, the names of the commit's copies
-// beside them, the opening check and the bytes read whole.
+// PCBOARD.DAT resolved, the real files behind symbolic links, the opening check and what a run
+// reads of them.
 #pragma once
 
 #include <array>
@@ -35,14 +35,6 @@ std::string RealTarget(platform::FileSystem& files, const std::string& path);
 std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const UserFilePaths& paths,
                                          std::string* unresolved);
 
-// The copies the commit writes beside each real target.
-std::string UsersCopyName(const std::string& users_target);  // ".../USERS.~"
-std::string InfoCopyName(const std::string& info_target);    // ".../USERS~~~.INF"
-std::string IndexCopyName(const std::string& index_target);  // ".../PCBNDX.A~~"
-
-// Every copy name of this board, for the removal of stale ones, from the real targets.
-std::vector<std::string> StaleCopyNames(const UserFilePaths& targets);
-
 // The opening check of the run and the reading: USERS and the user information file open for
 // reading and writing, then every one of the 26 index files (all are tried).
 class OpenedUserFiles {
@@ -62,9 +54,5 @@ class OpenedUserFiles {
   platform::ByteFile info_;
   std::array<std::unique_ptr<platform::ByteFile>, kIndexFileCount> index_;
 };
-
-// The first of the files that has a second hard link (replacing it would split the two names),
-// or nullopt.
-std::optional<std::string> HardLinkedFile(platform::FileSystem& files, const UserFilePaths& paths);
 
 }  // namespace talvorn

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::map<std::string, std::uint64_t> Digests(const FileMap& files) {
   std::map<std::string, std::uint64_t> digests;
-  for (const auto& [name, bytes] : files) digests[name] = talvorn::ContentHash(bytes);
+  for (const auto& [name, bytes] : files) digests[name] = talvorn::ChecksumOf(bytes);
   return digests;
 }
 
@@ -48,29 +48,36 @@ talvkit::Installation LargeBoard() {
   return board;
 }
 
-TEST(HostLayout, FullDiskGivesTheReportAndKeepsEveryOriginal) {
-  ScratchDir scratch;
-  const SmallDisk disk(scratch / "disk", "1m");
-  if (disk.path().empty()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  ImportBoard board(LargeBoard(), true, disk.path() + "/b");
-  const FileMap before = board.UserFiles();
-  ASSERT_GT(before.at("USERS.INF").size(), 200000u);
-  // Fill the disk so that what is left is less than the user information file's copy.
-  struct statvfs space {};
-  ASSERT_EQ(0, ::statvfs(disk.path().c_str(), &space));
-  const std::uint64_t free_bytes = std::uint64_t{space.f_bavail} * space.f_frsize;
-  const std::uint64_t leave = 64 * 1024;
-  ASSERT_GT(free_bytes, leave);
-  testsupport::WriteFileBytes(disk.path() + "/filler",
-                              std::vector<unsigned char>(free_bytes - leave, 0xF1));
+TEST(HostLayout, FullDiskGivesTheReportAndTheNextStartKeepsEveryOriginal) {
+  // Room left for nothing, for part of the journal, for the journal but not the new blocks.
+  for (const std::uint64_t leave : {std::uint64_t{0}, std::uint64_t{4096}, std::uint64_t{12288}}) {
+    SCOPED_TRACE(leave);
+    ScratchDir scratch;
+    const SmallDisk disk(scratch / "disk", "1m");
+    if (disk.path().empty()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    ImportBoard board(LargeBoard(), true, disk.path() + "/b");
+    const FileMap before = board.UserFiles();
+    ASSERT_GT(before.at("USERS.INF").size(), 200000u);
+    struct statvfs space {};
+    ASSERT_EQ(0, ::statvfs(disk.path().c_str(), &space));
+    const std::uint64_t free_bytes = std::uint64_t{space.f_bavail} * space.f_frsize;
+    ASSERT_GT(free_bytes, leave);
+    testsupport::WriteFileBytes(disk.path() + "/filler",
+                                std::vector<unsigned char>(free_bytes - leave, 0xF1));
 
-  const ChildRun run = board.Run();
-  std::string screen = run.screen;
-  std::erase(screen, '\n');
-  EXPECT_EQ(101, run.exit_code);
-  EXPECT_NE(std::string::npos, screen.find("Runtime error 101 at write ")) << run.screen;
-  EXPECT_EQ(Digests(before), Digests(board.UserFiles()));
-  EXPECT_TRUE(board.Leftovers().empty()) << board.Leftovers().front();
+    const ChildRun run = board.Run();
+    std::string screen = run.screen;
+    std::erase(screen, '\n');
+    EXPECT_EQ(101, run.exit_code);
+    EXPECT_NE(std::string::npos, screen.find("Runtime error 101 at write ")) << run.screen;
+    // The disk still full: the next start puts back the old bytes and cuts what was appended
+    // (then finds no transfer file).
+    fs::remove(board.paths().transfer);
+    const ChildRun restart = board.Run();
+    EXPECT_EQ(std::string::npos, restart.screen.find("Runtime error")) << restart.screen;
+    EXPECT_EQ(Digests(before), Digests(board.UserFiles()));
+    EXPECT_TRUE(board.Leftovers().empty()) << board.Leftovers().front();
+  }
 }
 
 TEST(HostLayout, CurrentDirectoryOnAnotherFileSystemGetsOnlyTheRunLog) {
@@ -109,8 +116,11 @@ TEST(HostLayout, CurrentDirectoryOnAnotherFileSystemGetsOnlyTheRunLog) {
   fs::remove_all(board_root);
 }
 
-TEST(HostLayout, ReplacedFilesKeepModeOwnerAndTheLinkToUsers) {
+TEST(HostLayout, ChangedFilesKeepInodeModeOwnerAndLinks) {
   ImportBoard board(EnumerationBoard());
+  // A second name for the information file, and USERS reached through a symbolic link.
+  const std::string second_name = board.root() + "/INFO.LNK";
+  ASSERT_EQ(0, ::link(board.paths().info.c_str(), second_name.c_str()));
   const bool root = ::geteuid() == 0;
   struct Target {
     std::string path;
@@ -123,11 +133,15 @@ TEST(HostLayout, ReplacedFilesKeepModeOwnerAndTheLinkToUsers) {
       {board.paths().index_directory + "PCBNDX.N", 0644},
       {board.paths().index_directory + "PCBNDX.Z", 0600},
   };
+  std::map<std::string, ino_t> inodes;
   for (const Target& t : targets) {
     ASSERT_EQ(0, ::chmod(t.path.c_str(), t.mode));
     if (root) {
       ASSERT_EQ(0, ::chown(t.path.c_str(), 4321, 8765));
     }
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(t.path.c_str(), &st));
+    inodes[t.path] = st.st_ino;
   }
   const FileMap before = board.UserFiles();
   const ChildRun run = board.Run();
@@ -139,6 +153,7 @@ TEST(HostLayout, ReplacedFilesKeepModeOwnerAndTheLinkToUsers) {
     struct stat st {};
     ASSERT_EQ(0, ::stat(t.path.c_str(), &st));
     EXPECT_EQ(t.mode, st.st_mode & 07777);
+    EXPECT_EQ(inodes.at(t.path), st.st_ino);
     if (root) {
       EXPECT_EQ(4321u, st.st_uid);
       EXPECT_EQ(8765u, st.st_gid);
@@ -147,9 +162,19 @@ TEST(HostLayout, ReplacedFilesKeepModeOwnerAndTheLinkToUsers) {
   for (const char* name : {"USERS", "USERS.INF", "PCBNDX.A", "PCBNDX.N", "PCBNDX.Z"}) {
     EXPECT_NE(before.at(name), after.at(name)) << name << " was to be replaced";
   }
+  EXPECT_EQ(after.at("USERS.INF"), testsupport::ReadFileBytes(second_name));
+  // The undo record holds passwords: never wider than USERS, and USERS's owner's.
+  struct stat undo {};
+  ASSERT_EQ(0,
+            ::stat((fs::path(board.users_target()).parent_path() / "TALVORN.UND").c_str(), &undo));
+  EXPECT_EQ(0u, undo.st_mode & ~0640u & 07777);
+  if (root) {
+    EXPECT_EQ(4321u, undo.st_uid);
+  }
   EXPECT_TRUE(fs::is_symlink(board.paths().users));
   EXPECT_EQ(board.users_target(), fs::read_symlink(board.paths().users).string());
   EXPECT_TRUE(board.Problems().empty());
+  fs::remove(second_name);
   EXPECT_TRUE(board.Leftovers().empty());
   if (!root) GTEST_SKIP() << "owners checked only as root";
 }

@@ -489,7 +489,7 @@ TEST(Hostile, AFifoWithNoWriterInPlaceOfAnyFileNeverHoldsAProgram) {
       {"TALVORN.CFG", "Runtime error 5 at open ", 5},
       {"PCB/PCBOARD.DAT", "Runtime error 5 at open ", 5},
       {"TALVORN.ADD", "ERROR: TALVORN.ADD is not a regular file; nothing was changed", 78},
-      {"PCB/MAIN/TALVORN.JNL", "Runtime error 5 at open ", 5},
+      {"PCB/MAIN/TALVORN.JNL", "ERROR: TALVORN.JNL is not TALVORN's own; check the board", 65},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -295,7 +295,10 @@ std::vector<std::string> ImportBoard::Leftovers() const {
   std::vector<std::string> left;
   for (const std::string& name : NamesUnder(paths_.root)) {
     if (std::binary_search(initial_names_.begin(), initial_names_.end(), name)) continue;
-    if (name.ends_with("TALVORN.LCK") || name == "TALVORN.LOG") continue;
+    // The lock, the log and the last run's undo record are what a completed run leaves.
+    if (name.ends_with("TALVORN.LCK") || name == "TALVORN.LOG" || name.ends_with("TALVORN.UND")) {
+      continue;
+    }
     left.push_back(name);
   }
   return left;

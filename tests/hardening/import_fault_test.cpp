@@ -85,8 +85,8 @@ TEST(ImportFaults, EveryFailingOperationEndsClearlyAndLeavesAConsistentBoard) {
                            }) != left.end();
       if (!left.empty()) ++left_after_run;
       EXPECT_TRUE(left.empty() || journal || mode.persistent) << left.front();
-      EXPECT_TRUE(state == "old" || state == "new" || (journal && Contains(state, "mixed")))
-          << state;
+      // A journal left behind settles the files at the next start, whatever the run wrote.
+      EXPECT_TRUE(state == "old" || state == "new" || journal) << state;
 
       // Nothing left for the next start: what the run left is what a board gets.
       if (left.empty()) {

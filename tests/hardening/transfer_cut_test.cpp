@@ -1,6 +1,5 @@
-// The transfer file cut at every byte: a cut at the end of a record is a completed run, any
-// other cut the run-time error report; either way PCBoard's files are those of a run over the
-// whole records before the cut.
+// The transfer file cut at every byte: a cut at the end of a record is a completed run over the
+// records before it; any other cut is the run-time error report and changes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +9,7 @@
 namespace hardening {
 namespace {
 
-TEST(TransferCut, EveryCutKeepsTheRecordsBeforeItAndNothingElse) {
+TEST(TransferCut, EveryCutInsideARecordChangesNothing) {
   const talvkit::Installation full = EnumerationBoard();
   const talvkit::Bytes transfer = talvkit::MakeTransfer(full);
 
@@ -35,15 +34,14 @@ TEST(TransferCut, EveryCutKeepsTheRecordsBeforeItAndNothingElse) {
   for (std::size_t cut = 0; cut <= transfer.size(); ++cut) {
     SCOPED_TRACE("cut at byte " + std::to_string(cut));
     ImportBoard board(full);
+    const FileMap untouched = board.UserFiles();
     testsupport::WriteFileBytes(
         board.paths().transfer,
         std::vector<unsigned char>(transfer.begin(),
                                    transfer.begin() + static_cast<std::ptrdiff_t>(cut)));
     const ChildRun run = board.Run();
-    auto last_whole = after_records.upper_bound(cut);
-    const bool header_cut = last_whole == after_records.begin();
-    const FileMap& expected = header_cut ? after_records.begin()->second : (--last_whole)->second;
-    const bool at_record_end = !header_cut && last_whole->first == cut;
+    const bool at_record_end = after_records.contains(cut);
+    const FileMap& expected = at_record_end ? after_records.at(cut) : untouched;
     std::string screen = run.screen;
     std::erase(screen, '\n');
     if (at_record_end) {

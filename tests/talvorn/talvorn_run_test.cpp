@@ -135,21 +135,14 @@ TEST(TalvornRun, SymbolicLinksModeAndOwnerAreKept) {
   EXPECT_FALSE(fs::exists(store + "/TALVORN.JNL"));
 }
 
-TEST(TalvornRun, HardLinkedUserFileIsRefused) {
+TEST(TalvornRun, HardLinkedUserFileIsChangedInPlaceUnderBothNames) {
   Board board(SmallBoard());
-  fs::create_hard_link(board.paths.info, board.dir / "USERS.INF.BAK");
-  const FileMap before = board.Files();
+  const std::string second = board.dir / "USERS.INF.BAK";
+  fs::create_hard_link(board.paths.info, second);
   const testsupport::RunResult result = board.Run();
-  EXPECT_EQ(77, result.exit_code);
-  EXPECT_EQ("talvorn: " + board.paths.info +
-                ": has more than one hard link; replacing it would part them\n",
-            result.err);
-  std::string out = result.out;
-  std::erase(out, '\n');  // the line is longer than a row
-  EXPECT_NE(std::string::npos,
-            out.find("ERROR: " + board.paths.info + " has a second hard link; nothing was changed"))
-      << result.out;
-  EXPECT_EQ(before, WithoutLock(board.Files()));
+  EXPECT_EQ(0, result.exit_code) << result.out;
+  EXPECT_EQ(testsupport::ReadFileBytes(board.paths.info), testsupport::ReadFileBytes(second));
+  EXPECT_EQ(2u, fs::hard_link_count(board.paths.info));
 }
 
 TEST(TalvornRun, SecondRunIsRefusedWhileTheFirstHoldsTheLock) {
@@ -320,15 +313,13 @@ TEST(TalvornRun, MissingLogDirectoryIsRefusedBeforeAnyChange) {
   EXPECT_EQ(before, board.Files());
 }
 
-TEST(TalvornRun, TransferFileCutInsideARecordKeepsWhatWasApplied) {
+TEST(TalvornRun, TransferFileCutInsideARecordChangesNothing) {
   Installation setup = SmallBoard();
   Board board(setup);
   auto kva = testsupport::ReadFileBytes(board.paths.transfer);
   kva.resize(kva.size() - 3);
   testsupport::WriteFileBytes(board.paths.transfer, kva);
-  setup.transfer.pop_back();  // the cut record is never applied
-  RunCounters counters;
-  const FileMap expected = ExpectedUserFiles(setup, &counters);
+  const FileMap expected = board.UserFiles();
   const testsupport::RunResult result = board.Run();
   EXPECT_EQ(100, result.exit_code);
   std::string out = result.out;

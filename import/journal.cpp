@@ -1,0 +1,562 @@
+// The journal's format, its writing and reading, the checks of a board against it, the rollback,
+// the undo and the in-place writes.
+//
+// Layout, all numbers little-endian:
+//   "TALVJNL\x1A", version (u32), file count (u32)
+//   per file: role (u32), old size, new size, appended checksum (u64 each), piece count (u32),
+//             per piece: offset (u64), length (u32), meant checksum (u64), the old bytes;
+//             then the checksum of the entry (u64)
+//   "TALVEND\x1A", bytes before it (u64), checksum of those bytes (u64)
+#include "import/journal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "common/little_endian.h"
+#include "platform/file_ops.h"
+#include "platform/runtime_error.h"
+
+namespace talvorn {
+namespace {
+
+namespace ops = platform::file_ops;
+
+constexpr std::uint8_t kMagic[8] = {'T', 'A', 'L', 'V', 'J', 'N', 'L', 0x1A};
+constexpr std::uint8_t kEndMagic[8] = {'T', 'A', 'L', 'V', 'E', 'N', 'D', 0x1A};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::uint64_t kPieceSize = 4096;
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// An open file, closed quietly if a failure ends the run before Close.
+class OpenFile {
+ public:
+  OpenFile(platform::FileSystem& files, const std::string& path, platform::OpenMode mode)
+      : files_(files), path_(path), handle_(ops::OpenOrThrow(files, path, mode)) {}
+  ~OpenFile() {
+    if (handle_ >= 0) files_.Close(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int handle() const { return handle_; }
+  const std::string& path() const { return path_; }
+  std::uint64_t Size() { return ops::SizeOf(files_, handle_, path_); }
+  void Read(std::uint64_t at, std::span<std::uint8_t> bytes) {
+    ops::ReadExactly(files_, handle_, path_, at, bytes);
+  }
+  std::size_t ReadSome(std::uint64_t at, std::span<std::uint8_t> bytes) {
+    return ops::ReadSome(files_, handle_, path_, at, bytes);
+  }
+  void Write(std::uint64_t at, std::span<const std::uint8_t> bytes) {
+    ops::WriteAll(files_, handle_, path_, at, bytes);
+  }
+  void Truncate(std::uint64_t size) {
+    const int err = files_.Truncate(handle_, size);
+    if (err != 0) {
+      platform::ThrowRuntimeError(platform::DosErrorFromErrno(err, true),
+                                  "truncate " + path_ + " to byte " + std::to_string(size),
+                                  platform::FileErrorText(err));
+    }
+  }
+  void Sync() { ops::SyncOrThrow(files_, handle_, path_); }
+  void Close() {
+    const int handle = handle_;
+    handle_ = -1;
+    ops::CloseOrThrow(files_, handle, path_);
+  }
+
+ private:
+  platform::FileSystem& files_;
+  std::string path_;
+  int handle_;
+};
+
+void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Sequential writes through a buffer, with the checksums of the whole and of the current entry.
+class JournalWriter {
+ public:
+  explicit JournalWriter(OpenFile& file) : file_(file) {}
+  void Put(std::span<const std::uint8_t> bytes) {
+    whole_.Add(bytes);
+    entry_.Add(bytes);
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (buffer_.size() >= kChunk) Flush();
+  }
+  void PutNumber(std::uint64_t value, int bytes) {
+    std::vector<std::uint8_t> field;
+    PutLe(field, value, bytes);
+    Put(field);
+  }
+  void StartEntry() { entry_ = Checksum(); }
+  std::uint64_t entry_checksum() const { return entry_.value(); }
+  std::uint64_t whole_checksum() const { return whole_.value(); }
+  std::uint64_t position() const { return written_ + buffer_.size(); }
+  void Flush() {
+    file_.Write(written_, buffer_);
+    written_ += buffer_.size();
+    buffer_.clear();
+  }
+
+ private:
+  OpenFile& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t written_ = 0;
+  Checksum whole_;
+  Checksum entry_;
+};
+
+// Sequential reads through a buffer, with the same checksums; false past the end.
+class JournalReader {
+ public:
+  explicit JournalReader(OpenFile& file) : file_(file), size_(file.Size()) {}
+  bool Take(std::span<std::uint8_t> bytes) {
+    if (size_ - position_ < bytes.size()) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      if (buffer_at_ == buffer_.size()) {
+        buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size_ - read_)));
+        file_.Read(read_, buffer_);
+        read_ += buffer_.size();
+        buffer_at_ = 0;
+      }
+      const std::size_t n = std::min(bytes.size() - done, buffer_.size() - buffer_at_);
+      std::memcpy(bytes.data() + done, buffer_.data() + buffer_at_, n);
+      buffer_at_ += n;
+      done += n;
+    }
+    whole_.Add(bytes);
+    entry_.Add(bytes);
+    position_ += bytes.size();
+    return true;
+  }
+  bool TakeNumber(std::uint64_t* value, int bytes) {
+    std::uint8_t field[8] = {};
+    if (!Take(std::span(field, static_cast<std::size_t>(bytes)))) return false;
+    *value = 0;
+    for (int i = 0; i < bytes; ++i) *value |= std::uint64_t{field[i]} << (8 * i);
+    return true;
+  }
+  void StartEntry() { entry_ = Checksum(); }
+  std::uint64_t entry_checksum() const { return entry_.value(); }
+  std::uint64_t whole_checksum() const { return whole_.value(); }
+  std::uint64_t position() const { return position_; }
+  std::uint64_t remaining() const { return size_ - position_; }
+
+ private:
+  OpenFile& file_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+  std::uint64_t read_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t buffer_at_ = 0;
+  Checksum whole_;
+  Checksum entry_;
+};
+
+// Removes a journal that was not written to the end.
+class PartialGuard {
+ public:
+  PartialGuard(platform::FileSystem& files, const std::string& path) : files_(files), path_(path) {}
+  ~PartialGuard() {
+    if (!done_) files_.Remove(path_);
+  }
+  void Done() { done_ = true; }
+
+ private:
+  platform::FileSystem& files_;
+  std::string path_;
+  bool done_ = false;
+};
+
+// Feeds the bytes a write puts at [from, from + length) of the file.
+void AddMeant(Checksum& sum, const ByteWrite& write, std::uint64_t from, std::uint64_t length) {
+  std::uint64_t within = from - write.offset;
+  if (within < write.bytes.size()) {
+    const std::uint64_t n = std::min<std::uint64_t>(length, write.bytes.size() - within);
+    sum.Add(write.bytes.subspan(static_cast<std::size_t>(within), static_cast<std::size_t>(n)));
+    length -= n;
+  }
+  sum.AddZeros(length);
+}
+
+// Calls piece(offset, length) for [from, to) cut at every 4 KiB boundary of the file.
+template <typename Piece>
+void ForPieces(std::uint64_t from, std::uint64_t to, Piece piece) {
+  while (from < to) {
+    const std::uint64_t end = std::min(to, (from / kPieceSize + 1) * kPieceSize);
+    piece(from, end - from);
+    from = end;
+  }
+}
+
+std::uint64_t TailChecksum(const FileChange& change) {
+  Checksum sum;
+  std::uint64_t at = change.old_size;
+  for (const ByteWrite& write : change.writes) {
+    const std::uint64_t end = write.offset + write.size();
+    if (end <= at) continue;
+    const std::uint64_t from = std::max(at, write.offset);
+    sum.AddZeros(from - at);
+    AddMeant(sum, write, from, end - from);
+    at = end;
+  }
+  if (change.new_size > at) sum.AddZeros(change.new_size - at);
+  return sum.value();
+}
+
+std::uint64_t ChecksumAt(OpenFile& file, std::uint64_t at, std::uint64_t length) {
+  Checksum sum;
+  std::vector<std::uint8_t> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
+  while (length > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    file.Read(at, std::span(buffer).first(n));
+    sum.Add(std::span(buffer).first(n));
+    at += n;
+    length -= n;
+  }
+  return sum.value();
+}
+
+bool Holds(const std::vector<std::uint32_t>& roles, std::uint32_t role) {
+  return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+}  // namespace
+
+void Checksum::Word(std::uint64_t word) {
+  hash_ = (hash_ ^ word) * 0x100000001B3ull;
+  hash_ ^= hash_ >> 29;
+}
+
+void Checksum::Add(std::span<const std::uint8_t> bytes) {
+  length_ += bytes.size();
+  std::size_t at = 0;
+  while (carried_ > 0 && at < bytes.size()) {
+    carry_[carried_++] = bytes[at++];
+    if (carried_ == 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, carry_.data(), 8);
+      Word(word);
+      carried_ = 0;
+    }
+  }
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    Word(word);
+  }
+  for (; at < bytes.size(); ++at) carry_[carried_++] = bytes[at];
+}
+
+void Checksum::AddZeros(std::uint64_t count) {
+  static constexpr std::uint8_t kZeros[8] = {};
+  while (count > 0 && carried_ > 0) {
+    Add(std::span(kZeros, 1));
+    --count;
+  }
+  length_ += count & ~std::uint64_t{7};
+  for (std::uint64_t words = count / 8; words > 0; --words) Word(0);
+  if (count % 8 != 0) Add(std::span(kZeros, static_cast<std::size_t>(count % 8)));
+}
+
+std::uint64_t Checksum::value() const {
+  Checksum end = *this;
+  std::uint64_t word = 0;
+  std::memcpy(&word, carry_.data(), end.carried_);
+  end.Word(word ^ (std::uint64_t{end.carried_} << 56));
+  end.Word(length_);
+  return end.hash_;
+}
+
+std::uint64_t ChecksumOf(std::span<const std::uint8_t> bytes) {
+  Checksum sum;
+  sum.Add(bytes);
+  return sum.value();
+}
+
+std::string RoleList(const std::vector<std::uint32_t>& roles) {
+  std::string text;
+  for (const std::uint32_t role : roles) {
+    if (!text.empty()) text += ", ";
+    text += RoleName(role);
+  }
+  return text;
+}
+
+void WriteJournal(platform::FileSystem& files, const std::string& path, const ChangeSet& changes,
+                  const RolePaths& paths, const platform::FileInfo& like) {
+  PartialGuard guard(files, path);
+  OpenFile journal(files, path, platform::OpenCreateExclusive);
+  const int metadata = files.CopyMetadata(journal.handle(), like);
+  if (metadata != 0) {
+    platform::ThrowRuntimeError(platform::DosErrorFromErrno(metadata, true), "set mode of " + path,
+                                platform::FileErrorText(metadata));
+  }
+  JournalWriter out(journal);
+  out.Put(kMagic);
+  out.PutNumber(kVersion, 4);
+  out.PutNumber(changes.files.size(), 4);
+  std::vector<std::uint8_t> old(kPieceSize);
+  for (const FileChange& change : changes.files) {
+    OpenFile file(files, *paths[change.role], platform::OpenRead);
+    // Pieces first, so that their count is known: offset, length, meant checksum.
+    struct Piece {
+      std::uint64_t offset;
+      std::uint64_t length;
+      std::uint64_t meant;
+    };
+    std::vector<Piece> pieces;
+    for (const ByteWrite& write : change.writes) {
+      const std::uint64_t end = std::min(write.offset + write.size(), change.old_size);
+      ForPieces(write.offset, end, [&](std::uint64_t offset, std::uint64_t length) {
+        Checksum meant;
+        AddMeant(meant, write, offset, length);
+        pieces.push_back({offset, length, meant.value()});
+      });
+    }
+    ForPieces(change.new_size, change.old_size, [&](std::uint64_t offset, std::uint64_t length) {
+      pieces.push_back({offset, length, 0});
+    });
+    out.StartEntry();
+    out.PutNumber(change.role, 4);
+    out.PutNumber(change.old_size, 8);
+    out.PutNumber(change.new_size, 8);
+    out.PutNumber(TailChecksum(change), 8);
+    out.PutNumber(pieces.size(), 4);
+    for (const Piece& piece : pieces) {
+      out.PutNumber(piece.offset, 8);
+      out.PutNumber(piece.length, 4);
+      out.PutNumber(piece.meant, 8);
+      const std::span<std::uint8_t> bytes =
+          std::span(old).first(static_cast<std::size_t>(piece.length));
+      file.Read(piece.offset, bytes);
+      out.Put(bytes);
+    }
+    out.PutNumber(out.entry_checksum(), 8);
+    file.Close();
+  }
+  const std::uint64_t length = out.position();
+  const std::uint64_t whole = out.whole_checksum();
+  out.Put(kEndMagic);
+  out.PutNumber(length, 8);
+  out.PutNumber(whole, 8);
+  out.Flush();
+  journal.Sync();
+  journal.Close();
+  const int err = files.SyncDirectory(platform::DirectoryOf(path));
+  if (err != 0) {
+    platform::ThrowRuntimeError(platform::DosErrorFromErrno(err, true),
+                                "flush directory " + platform::DirectoryOf(path),
+                                platform::FileErrorText(err));
+  }
+  guard.Done();
+}
+
+bool ReadJournal(platform::FileSystem& files, const std::string& path, Journal* journal) {
+  OpenFile file(files, path, platform::OpenRead);
+  JournalReader in(file);
+  std::uint8_t magic[8];
+  std::uint64_t version = 0;
+  std::uint64_t count = 0;
+  if (!in.Take(magic) || !std::equal(magic, magic + 8, kMagic) || !in.TakeNumber(&version, 4) ||
+      version != kVersion || !in.TakeNumber(&count, 4) || count > kRoleCount) {
+    return false;
+  }
+  journal->clear();
+  std::set<std::uint32_t> roles;
+  std::vector<std::uint8_t> old(kPieceSize);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    in.StartEntry();
+    JournalFile entry;
+    std::uint64_t role = 0;
+    std::uint64_t pieces = 0;
+    if (!in.TakeNumber(&role, 4) || role >= kRoleCount || !roles.insert(role).second ||
+        !in.TakeNumber(&entry.old_size, 8) || !in.TakeNumber(&entry.new_size, 8) ||
+        !in.TakeNumber(&entry.tail, 8) || !in.TakeNumber(&pieces, 4) ||
+        pieces > in.remaining() / 20) {
+      return false;
+    }
+    entry.role = static_cast<std::uint32_t>(role);
+    for (std::uint64_t p = 0; p < pieces; ++p) {
+      JournalPiece piece;
+      std::uint64_t length = 0;
+      if (!in.TakeNumber(&piece.offset, 8) || !in.TakeNumber(&length, 4) || length == 0 ||
+          length > kPieceSize || !in.TakeNumber(&piece.meant, 8)) {
+        return false;
+      }
+      piece.length = static_cast<std::uint32_t>(length);
+      piece.at = in.position();
+      const std::span<std::uint8_t> bytes = std::span(old).first(piece.length);
+      if (!in.Take(bytes)) return false;
+      piece.old = ChecksumOf(bytes);
+      entry.pieces.push_back(piece);
+    }
+    const std::uint64_t expected = in.entry_checksum();
+    std::uint64_t stored = 0;
+    if (!in.TakeNumber(&stored, 8) || stored != expected) return false;
+    journal->push_back(std::move(entry));
+  }
+  const std::uint64_t length = in.position();
+  const std::uint64_t whole = in.whole_checksum();
+  std::uint64_t stored_length = 0;
+  std::uint64_t stored_whole = 0;
+  return in.Take(magic) && std::equal(magic, magic + 8, kEndMagic) &&
+         in.TakeNumber(&stored_length, 8) && stored_length == length &&
+         in.TakeNumber(&stored_whole, 8) && stored_whole == whole && in.remaining() == 0;
+}
+
+RecordTrust CheckRecordTrust(platform::FileSystem& files, const std::string& path,
+                             std::uint32_t running_uid, std::uint32_t users_uid) {
+  platform::FileInfo name;
+  const int err = files.LinkStat(path, &name);
+  if (err == ENOENT) return RecordMissing;
+  if (err != 0 || name.is_link || !name.is_regular) return RecordUntrusted;
+  int handle = -1;
+  if (files.Open(path, platform::OpenRead, &handle) != 0) return RecordUntrusted;
+  platform::FileInfo opened;
+  const int info = files.Info(handle, &opened);
+  files.Close(handle);
+  // The open file itself decides: a name swapped after the look above is judged by what opened.
+  if (info != 0 || !opened.is_regular) return RecordUntrusted;
+  const bool owner = opened.uid == 0 || opened.uid == running_uid || opened.uid == users_uid;
+  if (!owner || (opened.mode & 022) != 0) return RecordUntrusted;
+  return RecordTrusted;
+}
+
+std::vector<std::uint32_t> ForeignRoles(platform::FileSystem& files, const Journal& journal,
+                                        const RolePaths& paths) {
+  std::vector<std::uint32_t> foreign;
+  std::vector<std::uint8_t> bytes(kPieceSize);
+  for (const JournalFile& entry : journal) {
+    platform::FileInfo info;
+    if (!paths[entry.role] || files.Stat(*paths[entry.role], &info) != 0) {
+      foreign.push_back(entry.role);
+      continue;
+    }
+    OpenFile file(files, *paths[entry.role], platform::OpenRead);
+    const std::uint64_t size = file.Size();
+    bool sound = size <= std::max(entry.old_size, entry.new_size);
+    for (const JournalPiece& piece : entry.pieces) {
+      if (!sound) break;
+      const bool cut = piece.offset >= entry.new_size;
+      if (cut && size <= piece.offset) continue;  // already cut off
+      if (size < piece.offset + piece.length) {
+        sound = false;
+        break;
+      }
+      const std::span<std::uint8_t> now = std::span(bytes).first(piece.length);
+      file.Read(piece.offset, now);
+      const std::uint64_t sum = ChecksumOf(now);
+      sound = sum == piece.old || (!cut && sum == piece.meant);
+    }
+    file.Close();
+    if (!sound) foreign.push_back(entry.role);
+  }
+  return foreign;
+}
+
+std::vector<std::uint32_t> ChangedRoles(platform::FileSystem& files, const Journal& journal,
+                                        const RolePaths& paths) {
+  std::vector<std::uint32_t> changed;
+  for (const JournalFile& entry : journal) {
+    platform::FileInfo info;
+    if (!paths[entry.role] || files.Stat(*paths[entry.role], &info) != 0) {
+      changed.push_back(entry.role);
+      continue;
+    }
+    OpenFile file(files, *paths[entry.role], platform::OpenRead);
+    bool same = file.Size() == entry.new_size;
+    for (const JournalPiece& piece : entry.pieces) {
+      if (!same) break;
+      if (piece.offset >= entry.new_size) continue;
+      same = ChecksumAt(file, piece.offset, piece.length) == piece.meant;
+    }
+    if (same && entry.new_size > entry.old_size) {
+      same = ChecksumAt(file, entry.old_size, entry.new_size - entry.old_size) == entry.tail;
+    }
+    file.Close();
+    if (!same && !Holds(changed, entry.role)) changed.push_back(entry.role);
+  }
+  return changed;
+}
+
+void RollBack(platform::FileSystem& files, const std::string& path, const Journal& journal,
+              const RolePaths& paths) {
+  OpenFile source(files, path, platform::OpenRead);
+  std::vector<std::uint8_t> bytes(kPieceSize);
+  for (const JournalFile& entry : journal) {
+    OpenFile file(files, *paths[entry.role], platform::OpenReadWrite);
+    for (const JournalPiece& piece : entry.pieces) {
+      const std::span<std::uint8_t> old = std::span(bytes).first(piece.length);
+      source.Read(piece.at, old);
+      file.Write(piece.offset, old);
+    }
+    if (file.Size() != entry.old_size) file.Truncate(entry.old_size);
+    file.Sync();
+    file.Close();
+  }
+  source.Close();
+}
+
+ChangeSet UndoChangeSet(platform::FileSystem& files, const std::string& path,
+                        const Journal& journal) {
+  OpenFile source(files, path, platform::OpenRead);
+  ChangeSet set;
+  for (const JournalFile& entry : journal) {
+    FileChange change{entry.role, entry.new_size, entry.old_size, {}};
+    for (const JournalPiece& piece : entry.pieces) {
+      std::vector<std::uint8_t>& old = set.storage.emplace_back(piece.length);
+      source.Read(piece.at, old);
+      change.writes.push_back({piece.offset, old, 0});
+    }
+    set.files.push_back(std::move(change));
+  }
+  source.Close();
+  return set;
+}
+
+void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const RolePaths& paths) {
+  std::vector<std::uint8_t> buffer;
+  buffer.reserve(kChunk);
+  for (const FileChange& change : changes.files) {
+    OpenFile file(files, *paths[change.role], platform::OpenReadWrite);
+    // Neighbouring writes (appended records, blocks) go out together.
+    std::uint64_t buffer_at = 0;
+    auto flush = [&] {
+      if (!buffer.empty()) file.Write(buffer_at, buffer);
+      buffer_at += buffer.size();
+      buffer.clear();
+    };
+    for (const ByteWrite& write : change.writes) {
+      if (write.offset != buffer_at + buffer.size()) {
+        flush();
+        buffer_at = write.offset;
+      }
+      if (write.bytes.size() >= kChunk) {
+        flush();
+        file.Write(write.offset, write.bytes);
+        buffer_at = write.offset + write.bytes.size();
+      } else {
+        buffer.insert(buffer.end(), write.bytes.begin(), write.bytes.end());
+      }
+      for (std::uint64_t zeros = write.zeros; zeros > 0;) {
+        if (buffer.size() >= kChunk) flush();
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(zeros, kChunk - buffer.size()));
+        buffer.insert(buffer.end(), n, 0);
+        zeros -= n;
+      }
+      if (buffer.size() >= kChunk) flush();
+    }
+    flush();
+    if (file.Size() != change.new_size) file.Truncate(change.new_size);
+    file.Sync();
+    file.Close();
+  }
+}
+
+}  // namespace talvorn
