@@ -45,7 +45,7 @@ const std::string kKeyLog = "Keys: 0 72 0 80 0 75 0 77 0 59 0 60 0 71 0 79 0 83"
 TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux("platform-test");
+  Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("echo earlier-content-$((6*7))");
   ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();
@@ -84,7 +84,7 @@ TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
 TEST(TerminalBackEnd, BatchRunLeavesItsScreenAndARuntimeErrorGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux("platform-test");
+  Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("PROBE_BATCH=1 PROBE_FAIL=1 " + kProbe + "; echo probe-ended-$?");
   ASSERT_TRUE(tmux.WaitFor("Probe ░▒▓█")) << tmux.Pane();
@@ -105,7 +105,7 @@ TEST(TerminalBackEnd, BatchRunLeavesItsScreenAndARuntimeErrorGivesTheTerminalBac
 TEST(TerminalBackEnd, TerminationBySignalGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux("platform-test");
+  Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("echo earlier-content-$((6*7))");
   ASSERT_TRUE(tmux.WaitFor("earlier-content-42")) << tmux.Pane();

@@ -1,8 +1,6 @@
 // The tmux session of the terminal tests.
 #include "tests/support/tmux_session.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +27,14 @@ std::string CommandOutput(const std::string& command) {
   return out;
 }
 
-TmuxSession::TmuxSession(const std::string& name)
-    : socket_(name + "-" + std::to_string(getpid())) {}
+TmuxSession::TmuxSession(const TempDir& scratch) : socket_(scratch / "tmux.socket") {}
 
 TmuxSession::~TmuxSession() { Run("kill-server"); }
 
+std::string TmuxSession::Tmux() const { return "tmux -S " + ShellQuote(socket_); }
+
 int TmuxSession::Run(const std::string& args) {
-  return std::system(("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+  return std::system((Tmux() + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
 }
 
 bool TmuxSession::Start(const std::string& dir) {
@@ -53,8 +52,7 @@ void TmuxSession::Type(const std::string& line) {
 }
 
 std::string TmuxSession::Pane(bool colours) {
-  return CommandOutput("tmux -L " + socket_ + " capture-pane -p " + (colours ? "-e " : "") +
-                       "-t t");
+  return CommandOutput(Tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
 }
 
 bool TmuxSession::WaitFor(const std::string& text, bool shown) {
@@ -67,7 +65,7 @@ bool TmuxSession::WaitFor(const std::string& text, bool shown) {
 }
 
 std::string TmuxSession::Format(const std::string& format) {
-  std::string out = CommandOutput("tmux -L " + socket_ + " display -p -t t " + ShellQuote(format));
+  std::string out = CommandOutput(Tmux() + " display -p -t t " + ShellQuote(format));
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -81,7 +79,7 @@ std::string TmuxSession::TtyModes() {
 }
 
 pid_t TmuxSession::ShellChild() {
-  const std::string shell = CommandOutput("tmux -L " + socket_ + " display -p -t t '#{pane_pid}'");
+  const std::string shell = CommandOutput(Tmux() + " display -p -t t '#{pane_pid}'");
   const int pid = std::atoi(shell.c_str());
   std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
                          "/children");

@@ -1,10 +1,13 @@
-// A real terminal for tests: a tmux server of its own with one 80 x 25 pane running a shell; keys
-// sent as a user types them, the pane read back by polling until the expected text shows.
+// A real terminal for tests: a tmux server of its own, whose socket lies in the test's scratch
+// directory, with one 80 x 25 pane running a shell; keys sent as a user types them, the pane read
+// back by polling until the expected text shows.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+
+#include "tests/support/run_program.h"
 
 namespace testsupport {
 
@@ -16,7 +19,8 @@ std::string CommandOutput(const std::string& command);
 
 class TmuxSession {
  public:
-  explicit TmuxSession(const std::string& name);  // the server's socket is name + our pid
+  // The server's socket is a file in scratch, which must outlive the session.
+  explicit TmuxSession(const TempDir& scratch);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -40,6 +44,8 @@ class TmuxSession {
   std::string TtyModes();
 
  private:
+  std::string Tmux() const;  // "tmux -S socket" for sh
+
   std::string socket_;
 };
 

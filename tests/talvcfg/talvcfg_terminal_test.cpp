@@ -37,7 +37,7 @@ bool StartWithEarlierContent(Tmux& tmux, const testsupport::TempDir& dir) {
 TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
   if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux("talvcfg-test");
+  Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Literal("echo earlier-content-$((6*7))");
   tmux.Keys("Enter");
@@ -86,7 +86,7 @@ TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
 TEST(TalvcfgTerminal, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
   if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux("talvcfg-test");
+  Tmux tmux(dir);
   ASSERT_TRUE(StartWithEarlierContent(tmux, dir)) << tmux.Pane();
   tmux.Type(TALVCFG_PATH);
   ASSERT_TRUE(tmux.WaitFor("F2 - Attributes")) << tmux.Pane();
@@ -127,7 +127,7 @@ TEST(TalvcfgTerminal, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
 TEST(TalvcfgTerminal, ModifiedKeysAreIgnoredAndNumbersShowWhatIsStored) {
   if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
-  Tmux tmux("talvcfg-test");
+  Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type(std::string(TALVCFG_PATH) + "; echo talvcfg-ended-$?");
   ASSERT_TRUE(tmux.WaitFor("F2 - Attributes")) << tmux.Pane();
@@ -163,7 +163,7 @@ TEST(TalvcfgTerminal, ARuntimeErrorLeavesItsReportOnTheNormalScreen) {
   if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   testsupport::TempDir dir;
   testsupport::WriteFileBytes(dir / "TALVORN.CFG", std::vector<unsigned char>(50, 0x41));
-  Tmux tmux("talvcfg-test");
+  Tmux tmux(dir);
   ASSERT_TRUE(StartWithEarlierContent(tmux, dir)) << tmux.Pane();
   tmux.Type(std::string(TALVCFG_PATH) + "; echo talvcfg-ended-$?");
   ASSERT_TRUE(tmux.WaitFor("talvcfg-ended-100")) << tmux.Pane();
