@@ -163,7 +163,7 @@ class ImportRun {
   RolePaths Roles() const;
   // The undo record and journal are made for USERS's owner, with no wider mode than USERS's.
   platform::FileInfo UsersInfo();
-  void Undo(const UserFilePaths& paths);
+  void Undo(const UserFilePaths& paths, const std::optional<std::string>& log_path);
   void CheckBoardOnly(const UserFilePaths& paths);
   bool OpenReport(const std::optional<std::string>& transfer_path,
                   const std::optional<std::string>& log_path);
@@ -458,6 +458,51 @@ platform::FileInfo ImportRun::UsersInfo() {
   return info;
 }
 
+// Takes the last run back when the board is exactly as that run left it.
+void ImportRun::Undo(const UserFilePaths& paths, const std::optional<std::string>& log_path) {
+  if (!targets_.users) {
+    Refuse(platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory");
+    return;
+  }
+  const std::string record = journal_directory_ + "/" + kUndoName;
+  const UndoCheck check =
+      CheckUndo(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
+  switch (check.result) {
+    case UndoMissing:
+      Refuse(platform::kExitNoInput, "ERROR: There is no TALVORN run to undo; nothing was changed",
+             record + ": No such file or directory");
+      return;
+    case UndoUntrusted:
+      Refuse(platform::kExitDataError,
+             "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
+             record +
+                 ": not a regular file owned by root, this account or USERS's owner, or "
+                 "writable by others");
+      return;
+    case UndoDamaged:
+      Refuse(platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
+             record + ": cut short or not an undo record");
+      return;
+    case UndoChanged: {
+      const std::string names = RoleList(check.roles);
+      Refuse(platform::kExitDataError,
+             "ERROR: " + names + " changed since the last run; nothing was undone",
+             record + ": " + names + " no longer hold what the last run wrote");
+      return;
+    }
+    case UndoReady:
+      break;
+  }
+  if (BoardInUse(paths)) return;
+  CommitUndo(files_, journal_directory_, check.record, Roles(), RecordLike(UsersInfo()));
+  console_.WriteLine("The last TALVORN run was undone.");
+  if (!AppendUndoLog(files_, system_, log_path)) {
+    Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",
+           log_path.value_or(config_.LogPath()) +
+               ": can not be opened or created; the run was undone, the undo is not logged");
+  }
+}
+
 void ImportRun::Run() {
   common::SharedState state = common::SharedStartup(system_);
   const common::Banner banner =
@@ -477,8 +522,8 @@ void ImportRun::Run() {
   config_place_ = common::FindConfigPlace(system_, platform::DirectoryOf(system_.ExecutablePath()),
                                           "the directory of this program");
   if (!ReadConfiguration()) return;
-  // The check needs no site addend, so it never reads them.
-  if (options_.mode != ModeCheck && !TakeSiteAddend()) return;
+  // The check and the undo need no site addend, so they never read them.
+  if (options_.mode != ModeCheck && options_.mode != ModeUndo && !TakeSiteAddend()) return;
 
   PcboardDatMiss dat_place;
   const std::optional<PcboardDat> dat = ReadPcboardDat(system_, files_, &dat_place);
@@ -509,6 +554,10 @@ void ImportRun::Run() {
       Resolve(log_setting.empty() ? "TALVORN.LOG" : log_setting + "\\TALVORN.LOG");
   if (!CheckLogPlace(log_path)) return;
   if (!PrepareBoard(paths)) return;
+  if (options_.mode == ModeUndo) {
+    Undo(paths, log_path);
+    return;
+  }
 
   platform::ByteFile transfer_file(files_);
   OpenedUserFiles user_files(files_);
@@ -607,8 +656,21 @@ void ImportRun::Run() {
   std::string plan_text;
   if (plan_)
     plan_text = plan_->Text(MakePlanHead(image, users_before, transfer_path, log_path), counters);
+  // The count drives only the bar, but a file that holds fewer records than it announced may
+  // have lost some on the way: the sysop hears of it on the screen, in the log and on stderr.
+  std::vector<std::string> notes;
+  if (header.announced > 0 && counters.read < header.announced) {
+    const std::string note = "WARNING: USERS.KVA announced " + std::to_string(header.announced) +
+                             " users but held " + std::to_string(counters.read);
+    console_.TextColor(common::kYellow);
+    console_.WriteLine(note);
+    console_.TextColor(common::kLightGrey);
+    notes.push_back("      " + note);
+    outcome_.diagnostic = *transfer_path + ": announced " + std::to_string(header.announced) +
+                          " user records, held " + std::to_string(counters.read);
+  }
   // A dry run leaves the log out; its place was checked before the run went on.
-  if (!dry_run_ && !AppendRunLog(files_, system_, log_path, counters)) {
+  if (!dry_run_ && !AppendRunLog(files_, system_, log_path, counters, notes)) {
     Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",
            log_path.value_or(log_setting) +
                ": can not be opened or created; the board was updated, this run is not logged");
@@ -795,9 +857,6 @@ void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
 
 platform::RunOutcome RunImport(platform::Services& services, const ImportOptions& options,
                                FileUseProbe* probe) {
-  if (options.mode == ModeUndo) {
-    return platform::RunOutcome{platform::kExitUsage, "this option is not built yet", {}};
-  }
   ImportRun run(services, options, probe);
   run.Run();
   return run.outcome();

@@ -96,9 +96,12 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   platform::Console console(display);
   platform::Services services{console, faulty, system};
   talvorn::HostFileUseProbe probe;
-  const platform::RunOutcome outcome = platform::RunGuarded(
-      services, "talvorn",
-      [&probe](platform::Services& s) { return talvorn::RunImportWithUseCheck(s, probe); });
+  talvorn::ImportOptions options;
+  if (fault.undo) options.mode = talvorn::ModeUndo;
+  const platform::RunOutcome outcome =
+      platform::RunGuarded(services, "talvorn", [&probe, &options](platform::Services& s) {
+        return talvorn::RunImportWithUseCheck(s, probe, options);
+      });
   console.Finish();
   ChildRun run;
   run.exit_code = outcome.exit_code;

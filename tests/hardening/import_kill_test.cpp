@@ -5,6 +5,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "common/dates.h"
@@ -86,6 +87,74 @@ TEST(ImportKill, EveryKillPointLeavesOldOrNewFilesAndARerunFilesEachUserOnce) {
       rerun_faults);
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+}  // namespace
+}  // namespace hardening
+
+namespace hardening {
+namespace {
+
+// talvorn --undo killed, or failing with an I/O error or a full disk (once or from then on), at
+// every operation that changes the disk; the next start leaves the board as the run made it or
+// as it was before, nothing left over, and an undo then made again gives the old board exactly.
+TEST(ImportKill, EveryKillOrFaultInAnUndoLeavesOldOrNewAndTheUndoCanBeMadeAgain) {
+  ImportBoard reference(EnumerationBoard());
+  const FileMap old_files = reference.UserFiles();
+  ASSERT_EQ(0, reference.Run().exit_code);
+  const FileMap new_files = reference.UserFiles();
+  const ChildRun clean = reference.Run({.only_writes = true, .undo = true}, false);
+  ASSERT_EQ(0, clean.exit_code) << clean.screen;
+  ASSERT_EQ(old_files, reference.UserFiles());
+  ASSERT_TRUE(reference.Leftovers().empty()) << reference.Leftovers().front();
+
+  struct Mode {
+    const char* what;
+    Fault fault;
+  };
+  const Mode modes[] = {
+      {"killed", {.kill = true, .only_writes = true, .undo = true}},
+      {"I/O error once", {.error = EIO, .only_writes = true, .undo = true}},
+      {"full disk from then on",
+       {.error = ENOSPC, .persistent = true, .only_writes = true, .undo = true}},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    int wrong = 0;
+    int old_seen = 0;
+    int new_seen = 0;
+    for (std::uint64_t at = 1; at <= clean.operations; ++at) {
+      SCOPED_TRACE("at file operation " + std::to_string(at));
+      ImportBoard board(EnumerationBoard());
+      ASSERT_EQ(0, board.Run().exit_code);
+      Fault fault = mode.fault;
+      fault.at = at;
+      const ChildRun undo = board.Run(fault, false);
+      if (mode.fault.kill) {
+        EXPECT_TRUE(undo.killed);
+      }
+      // The next start settles the journal, then finds no transfer file.
+      const int restart = board.Run({}, false).exit_code;
+      EXPECT_TRUE(restart == 0 || restart == 66) << restart;
+      const std::string state = WhichState(board.UserFiles(), old_files, new_files);
+      const std::vector<std::string> left = board.Leftovers();
+      const bool sound =
+          (state == "old" || state == "new") && board.Problems().empty() && left.empty();
+      EXPECT_TRUE(sound) << state;
+      if (state == "new") {
+        ++new_seen;
+        EXPECT_EQ(0, board.Run({.undo = true}, false).exit_code);
+      } else {
+        ++old_seen;
+      }
+      if (!sound || board.UserFiles() != old_files) ++wrong;
+      EXPECT_EQ(old_files, board.UserFiles());
+    }
+    std::printf(
+        "undo %s: %llu points, %d left the board as the run made it, %d as before, %d wrong\n",
+        mode.what, static_cast<unsigned long long>(clean.operations), new_seen, old_seen, wrong);
+    EXPECT_GT(new_seen, 0);
+  }
 }
 
 }  // namespace

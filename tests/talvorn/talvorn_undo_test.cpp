@@ -1,0 +1,95 @@
+// talvorn --undo on the real program: the board back byte for byte with a dated log line, then
+// nothing left to undo; a board changed since the run is refused and left alone; a transfer file
+// that held fewer records than it announced is applied with a warning in three places.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/talvorn/talvorn_run.h"
+
+namespace talvorn::testing {
+namespace {
+namespace fs = std::filesystem;
+
+talvkit::Installation UndoBoard() {
+  talvkit::Installation board;
+  board.users = {{.name = "ADAM ABLE", .security = 20}, {.name = "JOHN SMITH", .security = 20}};
+  board.transfer = {
+      {.name = "Adam Able",
+       .number = 1000001,
+       .security = 40,
+       .expiry = talvkit::PackedDateInDays(30),
+       .status = 1},
+      {.name = "Nora New",
+       .number = 1000002,
+       .security = 30,
+       .expiry = talvkit::PackedDateInDays(30),
+       .status = 1},
+  };
+  return board;
+}
+
+std::string Text(const std::vector<unsigned char>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(TalvornUndo, UndoPutsTheBoardBackByteForByteOnceOnly) {
+  Board board(UndoBoard());
+  const FileMap before = board.UserFiles();
+  ASSERT_EQ(0, board.Run().exit_code);
+  const FileMap after_run = board.UserFiles();
+  ASSERT_NE(before, after_run);
+  const std::string store = board.dir / "PCB/MAIN";
+  EXPECT_TRUE(fs::exists(store + "/TALVORN.UND"));
+
+  const testsupport::RunResult undo = board.Run({}, {"--undo"});
+  EXPECT_EQ(0, undo.exit_code) << undo.out << undo.err;
+  EXPECT_NE(std::string::npos, undo.out.find("The last TALVORN run was undone.")) << undo.out;
+  EXPECT_EQ(before, board.UserFiles());
+  EXPECT_FALSE(fs::exists(store + "/TALVORN.UND"));
+  EXPECT_FALSE(fs::exists(store + "/TALVORN.JNL"));
+  const std::string log = Text(testsupport::ReadFileBytes(board.dir / "TALVORN.LOG"));
+  EXPECT_NE(std::string::npos, log.find("\xC0\xC4\xC4> TALVORN undid its last run on ")) << log;
+
+  const testsupport::RunResult again = board.Run({}, {"--undo"});
+  EXPECT_EQ(66, again.exit_code);
+  EXPECT_NE(std::string::npos, again.out.find("ERROR: There is no TALVORN run to undo"))
+      << again.out;
+  EXPECT_EQ(before, board.UserFiles());
+}
+
+TEST(TalvornUndo, ABoardChangedSinceTheRunIsNotUndone) {
+  Board board(UndoBoard());
+  ASSERT_EQ(0, board.Run().exit_code);
+  // PCBoard rewrote ADAM ABLE's record after the run: a new password.
+  std::vector<unsigned char> users = testsupport::ReadFileBytes(board.paths.users);
+  users[49] = 'Q';
+  testsupport::WriteFileBytes(board.paths.users, users);
+  const FileMap changed = board.UserFiles();
+  const testsupport::RunResult undo = board.Run({}, {"--undo"});
+  EXPECT_EQ(65, undo.exit_code);
+  EXPECT_NE(std::string::npos,
+            undo.out.find("ERROR: USERS changed since the last run; nothing was undone"))
+      << undo.out;
+  EXPECT_NE(std::string::npos, undo.err.find("TALVORN.UND: USERS no longer hold")) << undo.err;
+  EXPECT_EQ(changed, board.UserFiles());
+  EXPECT_TRUE(fs::exists(board.dir / "PCB/MAIN/TALVORN.UND"));
+}
+
+TEST(TalvornUndo, FewerRecordsThanAnnouncedAreAppliedWithAWarning) {
+  talvkit::Installation setup = UndoBoard();
+  setup.announced = 5;
+  Board board(setup);
+  const testsupport::RunResult result = board.Run();
+  EXPECT_EQ(0, result.exit_code);
+  const char* warning = "WARNING: USERS.KVA announced 5 users but held 2";
+  EXPECT_NE(std::string::npos, result.out.find(warning)) << result.out;
+  EXPECT_NE(std::string::npos, result.err.find("announced 5 user records, held 2")) << result.err;
+  const std::string log = Text(testsupport::ReadFileBytes(board.dir / "TALVORN.LOG"));
+  EXPECT_NE(std::string::npos, log.find(std::string("      ") + warning + "\r\n\r\n")) << log;
+  RunCounters counters;
+  EXPECT_EQ(ExpectedUserFiles(setup, &counters), board.UserFiles());
+}
+
+}  // namespace
+}  // namespace talvorn::testing
