@@ -283,7 +283,14 @@ bool ImportRun::CheckLogPlace(const std::optional<std::string>& log_path) {
     return Refuse(platform::kExitCantCreate, line,
                   directory + ": " + std::strerror(error) + setting);
   }
-  if (files_.Stat(*log_path, &info) != 0) return true;  // made at the end
+  if (files_.Stat(*log_path, &info) != 0) {
+    // A link that leads nowhere is never followed to make the log somewhere else.
+    if (files_.LinkStat(*log_path, &info) == 0 && info.is_link) {
+      return Refuse(platform::kExitCantCreate, line,
+                    *log_path + ": a symbolic link that leads nowhere");
+    }
+    return true;  // made at the end
+  }
   platform::ByteFile log(files_);
   if (!log.Open(*log_path, platform::OpenReadWrite)) {
     return Refuse(platform::kExitCantCreate, line,

@@ -15,7 +15,7 @@ namespace platform {
 enum OpenMode {
   OpenRead,             // existing file, read only
   OpenReadWrite,        // existing file, read and write
-  OpenCreate,           // create or empty, read and write
+  OpenCreate,           // create or empty, read and write; never made through a dangling link
   OpenCreateExclusive,  // create a file that must not exist yet, read and write
   // An existing file kept as it is, or a new one (mode 0600), read and write; never through a
   // symbolic link at the name, never anything but a regular file, never waiting on the open.

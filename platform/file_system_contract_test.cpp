@@ -81,6 +81,26 @@ TYPED_TEST(FileSystemContract, TheLockFileIsMadeWhenMissingAndKeptWhenThere) {
   EXPECT_EQ(0, this->fs().Close(h));
 }
 
+TEST(HostFileSystem, ADanglingLinkIsNeverFollowedToMakeAFile) {
+  testsupport::TempDir dir;
+  HostFileSystem files;
+  const std::string link = dir / "TALVORN.LOG";
+  const std::string target = dir / "elsewhere";
+  ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+  for (const OpenMode mode : {OpenCreate, OpenLockFile}) {
+    SCOPED_TRACE(mode);
+    int h = -1;
+    EXPECT_NE(0, files.Open(link, mode, &h));
+    EXPECT_FALSE(testsupport::FileExists(target));
+  }
+  // Through a link to a regular file, emptying is still the file's own.
+  testsupport::WriteFileText(target, "old");
+  int h = -1;
+  ASSERT_EQ(0, files.Open(link, OpenCreate, &h));
+  files.Close(h);
+  EXPECT_TRUE(testsupport::ReadFileBytes(target).empty());
+}
+
 TYPED_TEST(FileSystemContract, OpenModesAndTheirErrors) {
   int h = -1;
   EXPECT_EQ(ENOENT, this->fs().Open(this->P("NONE"), OpenRead, &h));

@@ -60,8 +60,18 @@ int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) 
       return OpenRegular(path, O_RDONLY, handle);
     case OpenReadWrite:
       return OpenRegular(path, O_RDWR, handle);
-    case OpenCreate:
-      return OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+    case OpenCreate: {
+      // Emptied when it is there (through a link to a regular file too), else made; but never
+      // made through a symbolic link that leads nowhere, which could put a file anywhere: the
+      // exclusive create refuses any link at the name (EEXIST).
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        const int err = OpenRegular(path, O_RDWR | O_TRUNC, handle);
+        if (err != ENOENT) return err;
+        const int made = OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, handle);
+        if (made != EEXIST) return made;
+      }
+      return kErrorNotRegular;
+    }
     case OpenCreateExclusive:
       return OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, handle);
     case OpenLockFile: {

@@ -228,6 +228,22 @@ TEST(Hostile, ALockNameThatIsALinkOrAFifoIsRefusedAndNothingIsMadeOrChanged) {
   }
 }
 
+TEST(Hostile, ALogNameThatIsALinkToNothingIsRefusedBeforeAnyChange) {
+  Board board;
+  const std::string log = board.root() + "/TALVORN.LOG";
+  const std::string target = board.scratch("planted-log");
+  fs::create_symlink(target, log);
+  const Tree before = TreeOf(board.root());
+  const RunResult result = board.Run();
+  EndedQuickly(board, result);
+  EXPECT_EQ(73, result.exit_code);
+  EXPECT_TRUE(Has(result.out, "ERROR: LOG path does not exist")) << result.out;
+  EXPECT_TRUE(Has(result.err, "TALVORN.LOG: a symbolic link that leads nowhere")) << result.err;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(before, TreeOf(board.root()));
+  EXPECT_TRUE(fs::is_symlink(log));
+}
+
 // 2. Non-regular files: never read as empty, never replaced.
 TEST(Hostile, AFifoOrDeviceTakenForAUserFileEndsTheRunAndStaysWhatItIs) {
   struct Case {
