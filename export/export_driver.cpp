@@ -167,6 +167,8 @@ platform::RunOutcome RunExport(platform::Services& services) {
   UserNumbers numbers;
   std::int64_t converted = 0;
   platform::ByteFile kova(services.files);
+  // Before the entries, which may hold views of both files until they go.
+  platform::ByteFile users(services.files);
   ExportEntries entries;
   const std::uint64_t kova_records = LoadKovaDatabase(services, kova, list, numbers, gauge);
 
@@ -174,7 +176,6 @@ platform::RunOutcome RunExport(platform::Services& services) {
   ReplaceNewDatabase(services.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });
 
   platform::RunOutcome outcome;
-  platform::ByteFile users(services.files);
   if (!users.Open(kPcbUsersName, platform::OpenRead)) {
     common::WriteColourCoded(console,
                              "\x03"
