@@ -64,14 +64,19 @@ std::uint64_t LoadKovaDatabase(platform::Services& services, platform::ByteFile&
   if (!file.Open(kKovaDatabaseName, platform::OpenRead)) return 0;
   RecordReader reader(file, common::kKovaRecordSize);
   const std::uint64_t records = reader.records();
-  list.Reserve(records);
+  // When the KOVA records alone exceed the budget, the check after the load must fail: they
+  // are then read (for the bar, and a partial record's report) but not held, so that a database
+  // too large for memory ends with the budget's message, not with the heap exhausted.
+  const bool hold = BudgetFits(records, 0, gauge.free_at_start());
+  if (hold) list.Reserve(records);
   FileBarProgress bar(services.console, kKovaBarRow, records);
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Before(position);
     const auto bytes = reader.Next();
-    list.Add(KovaRecordName(bytes));
     gauge.AfterAllocation(position + 1 == records);
+    if (!hold) continue;
+    list.Add(KovaRecordName(bytes));
     numbers.Hold(static_cast<std::int32_t>(
         common::UnscrambleNumber<4>(bytes.subspan<common::kova_offset::UserNumber, 4>())));
   }

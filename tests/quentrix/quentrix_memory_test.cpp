@@ -110,8 +110,8 @@ std::int64_t EmptyRunAddressSpace() {
 }
 
 // USERS.KDB of 800,000 records in name order (40.8 MB, 36 MB of budget, 9.6 MB to hold) and an
-// empty USERS: under 22 MiB more than an empty run the budget refuses it, under 44 MiB more it
-// runs to its end (its input mapped, or read where the mapping does not fit).
+// empty USERS: under 4 and 22 MiB more than an empty run the budget refuses it, under 44 MiB
+// more it runs to its end (its input mapped, or read where the mapping does not fit).
 TEST(QuentrixMemory, AddressSpaceLimitBelowTheBudgetEndsWithTheBudgetsMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
@@ -133,6 +133,11 @@ TEST(QuentrixMemory, AddressSpaceLimitBelowTheBudgetEndsWithTheBudgetsMessage) {
   }
   WriteFileBytes(dir / "USERS.KDB", kova);
   WriteFileBytes(dir / "USERS", {});
+
+  // Too little even to hold the KOVA records: they are not held, and the budget says so.
+  const RunResult tiny = RunUnderLimit(dir, base + 4 * kMiB);
+  EXPECT_EQ(platform::kExitUnavailable, tiny.exit_code) << tiny.out << tiny.err;
+  EXPECT_NE(std::string::npos, tiny.out.find("Sorry, not enough memory memory")) << tiny.out;
 
   const RunResult short_run = RunUnderLimit(dir, base + 22 * kMiB);
   EXPECT_EQ(platform::kExitUnavailable, short_run.exit_code) << short_run.out;
