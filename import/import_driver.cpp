@@ -780,23 +780,6 @@ PlanHead ImportRun::MakePlanHead(const PcboardImage& image, std::uint32_t users_
 // board as it stands, even while PCBoard runs.
 void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
   console_.WriteLine("Checking the board: read only, no lock taken; it may be in use.");
-  // Whole files, read into memory left uninitialised: on the largest board zeroing it first
-  // would cost as much as the reading.
-  struct FileBytes {
-    std::unique_ptr<std::uint8_t[]> data;
-    std::size_t size = 0;
-    std::span<const std::uint8_t> span() const { return {data.get(), size}; }
-  };
-  auto read_whole = [this](const std::optional<std::string>& path, FileBytes* bytes) {
-    platform::ByteFile file(files_);
-    if (!path || !file.Open(*path, platform::OpenRead)) return false;
-    bytes->size = static_cast<std::size_t>(file.Size());
-    bytes->data = std::make_unique_for_overwrite<std::uint8_t[]>(bytes->size);
-    file.Read({bytes->data.get(), bytes->size});
-    file.Close();
-    return true;
-  };
-  FileBytes users;
   // More than the index can number is no board: it is refused from its size, before it is read.
   platform::FileInfo users_info;
   if (paths.users && files_.Stat(*paths.users, &users_info) == 0 &&
@@ -805,34 +788,30 @@ void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
            *paths.users + ": " + std::to_string(users_info.size) + " bytes");
     return;
   }
-  if (!read_whole(paths.users, &users)) {
+  // The run's own loader, opening to read only; a missing index file is a fault of the board.
+  OpenedUserFiles user_files(files_);
+  user_files.Open(paths, platform::OpenRead);
+  if (!user_files.users_open() || !user_files.info_open()) {
+    const std::optional<std::string>& missing = user_files.users_open() ? paths.info : paths.users;
     Refuse(platform::kExitNoInput, kOpenFailure,
-           paths.users.value_or("USERS") + ": can not be opened");
+           missing.value_or(user_files.users_open() ? "user information file" : "USERS") +
+               ": can not be opened");
     return;
   }
-  platform::ByteFile info(files_);
-  if (!paths.info || !info.Open(*paths.info, platform::OpenRead)) {
-    Refuse(platform::kExitNoInput, kOpenFailure,
-           paths.info.value_or("user information file") + ": can not be opened");
-    return;
-  }
-  const std::uint64_t info_size = info.Size();
-  std::vector<std::uint8_t> header(
-      static_cast<std::size_t>(std::min<std::uint64_t>(info_size, common::kInfoHeaderSize)));
-  info.Read(header);
-  info.Close();
+  BoardHead head;
+  user_files.Read(&head);
+  user_files.Close();
 
   BoardCheckInput input;
-  std::array<FileBytes, kIndexFileCount> index;
   std::uint64_t entries = 0;
-  for (std::size_t i = 0; i < index.size(); ++i) {
-    input.index_missing[i] = !read_whole(paths.index[i], &index[i]);
-    input.index[i] = index[i].span();
-    entries += index[i].size / common::kIndexEntrySize;
+  for (std::size_t i = 0; i < head.index.size(); ++i) {
+    input.index_missing[i] = !user_files.index_open(static_cast<int>(i));
+    input.index[i] = head.index[i];
+    entries += head.index[i].size() / common::kIndexEntrySize;
   }
-  input.users = users.span();
-  input.info_header = header;
-  input.info_size = info_size;
+  input.users = head.users;
+  input.info_header = head.info_header;
+  input.info_size = head.info_size;
   platform::FileInfo journal;
   input.journal_pending =
       files_.Stat(platform::DirectoryOf(RealTarget(files_, *paths.users)) + "/" + kJournalName,
@@ -843,8 +822,8 @@ void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
       platform::DirectoryOf(RealTarget(files_, paths.index[0].value_or("PCBNDX.A")));
   const std::vector<std::string> checked = {
       RealTarget(files_, *paths.users) + " (" +
-          std::to_string(users.size / common::kUsersRecordSize) + " records)",
-      RealTarget(files_, *paths.info) + " (" + std::to_string(info_size) + " bytes)",
+          std::to_string(head.users.size() / common::kUsersRecordSize) + " records)",
+      RealTarget(files_, *paths.info) + " (" + std::to_string(head.info_size) + " bytes)",
       index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
   };
   outcome_.standard_output = BoardCheckReport(checked, findings);

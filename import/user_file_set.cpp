@@ -65,14 +65,14 @@ std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const User
 OpenedUserFiles::OpenedUserFiles(platform::FileSystem& files)
     : files_(files), users_(files), info_(files) {}
 
-bool OpenedUserFiles::Open(const UserFilePaths& paths) {
-  if (!paths.users || !users_.Open(*paths.users)) return false;
-  if (!paths.info || !info_.Open(*paths.info)) return false;
+bool OpenedUserFiles::Open(const UserFilePaths& paths, platform::OpenMode mode) {
+  if (!paths.users || !users_.Open(*paths.users, mode)) return false;
+  if (!paths.info || !info_.Open(*paths.info, mode)) return false;
   bool all = true;
   for (int i = 0; i < kIndexFileCount; ++i) {
     const auto& path = paths.index[static_cast<std::size_t>(i)];
     auto file = std::make_unique<platform::ByteFile>(files_);
-    if (!path || !file->Open(*path)) {
+    if (!path || !file->Open(*path, mode)) {
       all = false;
       continue;
     }
@@ -83,14 +83,20 @@ bool OpenedUserFiles::Open(const UserFilePaths& paths) {
 
 LoadProblem OpenedUserFiles::Load(BoardHead* head) {
   if (users_.Size() / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
+  Read(head);
+  return PcboardImage::Check(*head);
+}
+
+void OpenedUserFiles::Read(BoardHead* head) {
   head->users = ReadWhole(users_);
   head->info_size = info_.Size();
   head->info_header.resize(
       static_cast<std::size_t>(std::min<std::uint64_t>(head->info_size, common::kInfoHeaderSize)));
   info_.Seek(0);
   info_.Read(head->info_header);
-  for (std::size_t i = 0; i < head->index.size(); ++i) head->index[i] = ReadWhole(*index_[i]);
-  return PcboardImage::Check(*head);
+  for (std::size_t i = 0; i < head->index.size(); ++i) {
+    if (index_[i]) head->index[i] = ReadWhole(*index_[i]);
+  }
 }
 
 void OpenedUserFiles::Close() {

@@ -40,11 +40,18 @@ std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const User
 class OpenedUserFiles {
  public:
   explicit OpenedUserFiles(platform::FileSystem& files);
-  bool Open(const UserFilePaths& paths);
+  // USERS, then the information file, then all 26 index files are tried; false when any failed.
+  // A run opens them for reading and writing, the board check (which changes nothing) to read.
+  bool Open(const UserFilePaths& paths, platform::OpenMode mode = platform::OpenReadWrite);
+  bool users_open() const { return users_.is_open(); }
+  bool info_open() const { return info_.is_open(); }
+  bool index_open(int i) const { return index_[static_cast<std::size_t>(i)] != nullptr; }
   // Reads what a run needs (USERS and the index files whole, the information file's header and
   // size) and checks it; a USERS too big for the index is refused from its size, unread. A
   // failing read gives the run-time error report.
   LoadProblem Load(BoardHead* head);
+  // The same reading, unchecked, of the files that are open (the board check).
+  void Read(BoardHead* head);
   // Closes every file; a failing close gives the run-time error report.
   void Close();
 

@@ -1,11 +1,14 @@
 // Times the real `talvorn --check` on the largest board the formats allow (65,535 users,
-// 16,000-byte information blocks, a 1 GB information file held sparse) against a read floor
-// timed in the same run: a plain program that reads the files the check reads (USERS and the
-// 26 index files whole, the information file's header) once each.
+// 16,000-byte information blocks, a 1 GB information file held sparse) against two read floors
+// timed in the same run, each a fresh process that reads the files the check reads (USERS and
+// the 26 index files whole, the information file's header) once each: one through a 1 MB
+// buffer, one into memory of its own for each file (as a program that looks at all of a file
+// together must hold it).
 //   (a) the board sound
 //   (b) the same board with every index file reversed (each entry out of order)
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,25 +58,32 @@ double RunCheck(const talvkit::InstalledPaths& paths, const std::string& program
   return took;
 }
 
-std::uint64_t ReadFile(const std::string& path, std::size_t limit) {
+// Up to limit bytes of the file, through a 1 MB buffer or into memory of its own.
+std::uint64_t ReadFile(const std::string& path, std::size_t limit, bool whole) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return 0;
-  std::vector<char> buffer(1 << 20);
-  std::uint64_t total = 0;
-  while (total < limit) {
-    const ssize_t n =
-        ::read(fd, buffer.data(), std::min<std::size_t>(buffer.size(), limit - total));
+  struct stat st {};
+  ::fstat(fd, &st);
+  const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), limit);
+  const std::size_t room = whole ? size : std::min<std::size_t>(size, 1 << 20);
+  std::unique_ptr<char[]> buffer(new char[room + 1]);
+  buffer[0] = 0;
+  std::size_t total = 0;
+  while (total < size) {
+    char* into = buffer.get() + (whole ? total : 0);
+    const ssize_t n = ::read(fd, into, std::min<std::size_t>(room, size - total));
     if (n <= 0) break;
-    total += static_cast<std::uint64_t>(n);
+    total += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  return total;
+  return total + static_cast<unsigned char>(buffer[0]);
 }
 
 // Reads what the check reads, once, in a fresh process of its own (as the check is): this
 // program again, started with --read-floor and the files.
-double ReadFloor(const talvkit::InstalledPaths& paths) {
-  std::vector<std::string> args = {"/proc/self/exe", "--read-floor", paths.users, paths.info};
+double ReadFloor(const talvkit::InstalledPaths& paths, bool whole) {
+  std::vector<std::string> args = {"/proc/self/exe", whole ? "--read-whole" : "--read-chunked",
+                                   paths.users, paths.info};
   for (char c = 'A'; c <= 'Z'; ++c) args.push_back(paths.index_directory + "PCBNDX." + c);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -95,27 +106,32 @@ double ReadFloor(const talvkit::InstalledPaths& paths) {
 
 // USERS and the index files whole, the information file's first 16 bytes.
 int ReadFloorMain(int argc, char** argv) {
+  const bool whole = std::string(argv[1]) == "--read-whole";
   std::uint64_t total = 0;
-  for (int i = 2; i < argc; ++i) total += ReadFile(argv[i], i == 3 ? 16 : SIZE_MAX);
+  for (int i = 2; i < argc; ++i) total += ReadFile(argv[i], i == 3 ? 16 : SIZE_MAX, whole);
   return total > 0 ? 0 : 1;
 }
 
 void Measure(const char* what, const talvkit::InstalledPaths& paths, const std::string& program) {
   double check = 1e9;
-  double floor = 1e9;
+  double chunked = 1e9;
+  double whole = 1e9;
   int status = 0;
   for (int i = 0; i < 5; ++i) {
-    floor = std::min(floor, ReadFloor(paths));
+    chunked = std::min(chunked, ReadFloor(paths, false));
+    whole = std::min(whole, ReadFloor(paths, true));
     check = std::min(check, RunCheck(paths, program, &status));
   }
-  std::printf("%-44s check %.3f s (exit %d)  read floor %.3f s  ratio %.2f\n", what, check,
-              WIFEXITED(status) ? WEXITSTATUS(status) : -1, floor, check / floor);
+  std::printf("%s: check %.3f s (exit %d)\n", what, check,
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf("    read through 1 MB  %.3f s  ratio %.2f\n", chunked, check / chunked);
+  std::printf("    read whole         %.3f s  ratio %.2f\n", whole, check / whole);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--read-floor") return ReadFloorMain(argc, argv);
+  if (argc > 1 && std::string(argv[1]).starts_with("--read-")) return ReadFloorMain(argc, argv);
   const char* tmp = std::getenv("TMPDIR");
   std::string base = argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp");
   std::string pattern = base + "/check_bench.XXXXXX";
