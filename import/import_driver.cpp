@@ -702,6 +702,9 @@ bool ImportRun::OpenReport(const std::optional<std::string>& transfer_path,
   std::vector<std::string> run_files = {config_place_.directory + "/TALVORN.CFG",
                                         config_place_.directory + "/TALVORN.ADD", *targets_.users,
                                         *targets_.info};
+  run_files.push_back(journal_directory_ + "/" + kJournalName);
+  run_files.push_back(journal_directory_ + "/" + kUndoName);
+  run_files.push_back(journal_directory_ + "/" + kLockName);
   if (transfer_path) run_files.push_back(*transfer_path);
   if (log_path) run_files.push_back(*log_path);
   if (const std::optional<std::string> dat =
