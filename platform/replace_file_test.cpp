@@ -14,7 +14,7 @@
 #include "platform/runtime_error.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_file_system.h"
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 
 namespace platform {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 #include "tools/kit.h"
 
 namespace hardening {

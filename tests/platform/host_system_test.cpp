@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 
 namespace platform {
 namespace {

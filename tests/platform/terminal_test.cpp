@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/tmux_session.h"
+#include "platform/testing/run_program.h"
+#include "platform/testing/tmux_session.h"
 
 namespace {
 

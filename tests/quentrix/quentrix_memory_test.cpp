@@ -16,9 +16,9 @@
 #include "platform/testing/fake_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
+#include "platform/testing/run_program.h"
 #include "platform/testing/screen_text.h"
 #include "tests/quentrix/quentrix_fixtures.h"
-#include "tests/support/run_program.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "common/codec.h"
 #include "common/dates.h"
 #include "platform/cp437.h"
+#include "platform/testing/run_program.h"
 #include "quentrix_title_settings.h"
 #include "tests/quentrix/quentrix_fixtures.h"
-#include "tests/support/run_program.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/dos_files.h"
 #include "platform/host_file_system.h"
 #include "platform/testing/memory_file_system.h"
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 
 namespace quentrix {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "common/codec.h"
 #include "config/config_record.h"
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "tests/support/run_program.h"
-#include "tests/support/tmux_session.h"
+#include "platform/testing/run_program.h"
+#include "platform/testing/tmux_session.h"
 
 namespace {
 

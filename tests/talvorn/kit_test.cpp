@@ -6,7 +6,7 @@
 
 #include "import/pcboard_files.h"
 #include "import/test_board.h"
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 #include "tools/kit_demo.h"
 #include "tools/kit_description.h"
 #include "tools/kit_dump.h"

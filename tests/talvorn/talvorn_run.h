@@ -9,7 +9,7 @@
 
 #include "import/merge_rules.h"
 #include "import/pcboard_files.h"
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 #include "tools/kit.h"
 
 namespace talvorn::testing {

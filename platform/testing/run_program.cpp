@@ -1,7 +1,7 @@
 // Scratch directories and runs of the real executables: fork, a clean environment, pipes for the
 // three standard streams served with poll (so a large output never blocks the child), and a
 // time limit after which the child is killed.
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,5 +1,5 @@
 // The tmux session of the terminal tests.
-#include "tests/support/tmux_session.h"
+#include "platform/testing/tmux_session.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/support/run_program.h"
+#include "platform/testing/run_program.h"
 
 namespace testsupport {
 
