@@ -60,7 +60,8 @@ class FileBarProgress {
 // an empty database. Gives the file's record count (0 when it did not open). The file stays
 // open: the merge reads its records again where they lie.
 std::uint64_t LoadKovaDatabase(platform::Services& services, platform::ByteFile& file,
-                               UserList& list, UserNumbers& numbers, MemoryGauge& gauge) {
+                               UserList& list, ExportEntries& entries, UserNumbers& numbers,
+                               MemoryGauge& gauge) {
   if (!file.Open(kKovaDatabaseName, platform::OpenRead)) return 0;
   RecordReader reader(file, common::kKovaRecordSize);
   const std::uint64_t records = reader.records();
@@ -69,6 +70,9 @@ std::uint64_t LoadKovaDatabase(platform::Services& services, platform::ByteFile&
   // too large for memory ends with the budget's message, not with the heap exhausted.
   const bool hold = BudgetFits(records, 0, gauge.free_at_start());
   if (hold) list.Reserve(records);
+  if (hold && services.system.AddressSpaceRoom() == std::numeric_limits<std::int64_t>::max()) {
+    reader.UseMapping(entries.MapKovaEarly(file, records));
+  }
   FileBarProgress bar(services.console, kKovaBarRow, records);
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
@@ -175,7 +179,8 @@ platform::RunOutcome RunExport(platform::Services& services) {
   // Before the entries, which may hold views of both files until they go.
   platform::ByteFile users(services.files);
   ExportEntries entries;
-  const std::uint64_t kova_records = LoadKovaDatabase(services, kova, list, numbers, gauge);
+  const std::uint64_t kova_records =
+      LoadKovaDatabase(services, kova, list, entries, numbers, gauge);
 
   console.GotoXY(1, kMessageRow);
   ReplaceNewDatabase(services.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });

@@ -22,6 +22,13 @@ void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t
   std::memset(out.data() + NameChars + length, 0, common::kKovaNameRoom - length);
 }
 
+const std::uint8_t* ExportEntries::MapKovaEarly(platform::ByteFile& kova,
+                                                std::uint64_t kova_records) {
+  if (kova_records == 0) return nullptr;
+  kova_ = std::make_unique<RecordView>(kova, common::kKovaRecordSize, kova_records, true);
+  return kova_->mapping();
+}
+
 const std::uint8_t* ExportEntries::Begin(platform::ByteFile* kova, std::uint64_t kova_records,
                                          platform::ByteFile& users, std::uint64_t users_records,
                                          std::int64_t address_space, std::int64_t to_hold) {
@@ -36,7 +43,7 @@ const std::uint8_t* ExportEntries::Begin(platform::ByteFile* kova, std::uint64_t
     room -= static_cast<std::int64_t>(bytes);
     return true;
   };
-  if (kova != nullptr && kova_records > 0) {
+  if (kova != nullptr && kova_records > 0 && kova_ == nullptr) {
     kova_ = std::make_unique<RecordView>(*kova, common::kKovaRecordSize, kova_records,
                                          may_map(kova_records, common::kKovaRecordSize));
   }

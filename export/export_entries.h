@@ -25,6 +25,9 @@ void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t
 
 class ExportEntries : public KeySource {
  public:
+  // USERS.KDB mapped before its records are loaded, where no address-space limit is set (the
+  // mapping then costs the heap nothing); gives the mapping, or nullptr.
+  const std::uint8_t* MapKovaEarly(platform::ByteFile& kova, std::uint64_t kova_records);
   // The two inputs, before the PCBoard users are loaded: USERS.KDB's records are arrivals
   // 0..kova_records-1 (kova is null when it did not open), USERS's from kova_records on. Each
   // file is mapped when `address_space` (bytes that may still be mapped) holds it beside
