@@ -9,18 +9,24 @@ namespace {
 constexpr std::int32_t kFirst = 1'000'000;
 constexpr std::int32_t kCount = 1'000'000;
 
+// Where a number's folded value sits in the bitmap, worked out in 64 bits: a KOVA record's
+// number may fold to any 32-bit value, most of them outside the bitmap.
+std::int64_t BitOf(std::int32_t number) {
+  return std::int64_t{common::FoldUserNumber(number)} - kFirst;
+}
+
 }  // namespace
 
 UserNumbers::UserNumbers() : bits_((kCount + 63) / 64, 0) {}
 
 bool UserNumbers::Held(std::int32_t number) const {
-  const std::int32_t at = common::FoldUserNumber(number) - kFirst;
+  const std::int64_t at = BitOf(number);
   if (at < 0 || at >= kCount) return false;
   return (bits_[static_cast<std::size_t>(at) / 64] >> (at % 64) & 1) != 0;
 }
 
 void UserNumbers::Hold(std::int32_t number) {
-  const std::int32_t at = common::FoldUserNumber(number) - kFirst;
+  const std::int64_t at = BitOf(number);
   if (at < 0 || at >= kCount || Held(number)) return;
   bits_[static_cast<std::size_t>(at) / 64] |= std::uint64_t{1} << (at % 64);
   ++held_;
