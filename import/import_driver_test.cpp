@@ -259,6 +259,12 @@ const RefusalCase kRefusals[] = {
      [](Harness& h) { h.files.PutFile("/bbs/PCB/MAIN/PCBNDX.J", std::string_view("\x02")); }, 8,
      "ERROR: PCBNDX.J ends in a partial entry; nothing was changed", 0x0C, 65,
      "talvorn: /bbs/PCB/MAIN/PCBNDX.J: ends in a partial 27-byte entry"},
+    {"USERS of 65,536 records",
+     [](Harness& h) {
+       h.files.PutFile("/bbs/PCB/MAIN/USERS", std::vector<std::uint8_t>(65536u * 400, ' '));
+     },
+     8, "ERROR: USERS holds more than 65535 users; nothing was changed", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/USERS: more than 65535 records"},
     {"journal that others may write",
      [](Harness& h) {
        h.files.PutFile("/bbs/PCB/MAIN/TALVORN.JNL", std::string_view("planted"));

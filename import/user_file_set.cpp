@@ -88,7 +88,12 @@ LoadProblem OpenedUserFiles::Load(BoardHead* head) {
 }
 
 void OpenedUserFiles::Read(BoardHead* head) {
-  head->users = ReadWhole(users_);
+  // Room for every record an index entry can name, taken now: an addition never copies USERS
+  // to grow it, and pages that are never filed cost no memory.
+  head->users.reserve(std::size_t{kMaxUsersRecords} * common::kUsersRecordSize);
+  head->users.resize(static_cast<std::size_t>(users_.Size()));
+  users_.Seek(0);
+  users_.Read(head->users);
   head->info_size = info_.Size();
   head->info_header.resize(
       static_cast<std::size_t>(std::min<std::uint64_t>(head->info_size, common::kInfoHeaderSize)));

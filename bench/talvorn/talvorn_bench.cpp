@@ -1,16 +1,23 @@
-// Times the real talvorn on bulk imports and compares each with an I/O floor measured in the
-// same run: a plain program that reads the same input files and writes and flushes files of
-// the sizes talvorn writes, once each.
+// Times the real talvorn and compares each case with a floor measured in the same run.
+// Daily cases, against an in-place floor (a plain program that writes the old bytes of the
+// changed ranges to a journal, flushes it, writes the ranges in place and flushes each file):
+//   (d) boards of 10,000 and 65,335 users with 4,000- and 16,000-byte information blocks, and
+//       transfer files of 20, 200 and 2,000 records, nine in ten refreshes, one in ten new
+// Bulk cases, against a copy floor (read the inputs, write and flush the resulting files once):
 //   (a) 30,000 new users into an empty board
 //   (b) 30,000 records against a board of 30,000 users with 1,000-byte information blocks,
 //       half of them refreshes of known users, half new users
 //   (c) (b) at 3,000 against (b) at 30,000: how the cost grows
+//   (e) 65,535 new users into an empty board with 4,000-byte blocks
+// Each line gives time, ratio, bytes written (talvorn's write calls and the floor's) and
+// talvorn's peak memory. TALVORN_BENCH_PROGRAM names another talvorn to time (an older build).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +38,11 @@ std::string NameOf(std::mt19937& random, int i) {
   return std::string(1, first) + "ARL " + kLast[random() % 6] + " " + std::to_string(i);
 }
 
-talvkit::Installation Scenario(int board_users, int refreshes, int new_users) {
+talvkit::Installation Scenario(int board_users, int refreshes, int new_users,
+                               std::uint32_t block_size = 1000) {
   std::mt19937 random(static_cast<unsigned>(board_users * 7 + new_users));
   talvkit::Installation installation;
-  installation.info_block_size = 1000;
+  installation.info_block_size = block_size;
   installation.info_entries = 4;
   for (int i = 0; i < board_users; ++i) {
     installation.users.push_back({.name = NameOf(random, i), .security = 20});
@@ -59,7 +67,13 @@ talvkit::Installation Scenario(int board_users, int refreshes, int new_users) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double RunTalvorn(const talvkit::InstalledPaths& paths, const std::string& program) {
+struct RunStats {
+  double seconds = 0;
+  std::uint64_t written = 0;  // bytes passed to write calls (wchar)
+  double peak_mib = 0;        // maximum resident set
+};
+
+RunStats RunTalvorn(const talvkit::InstalledPaths& paths, const std::string& program) {
   std::vector<std::string> env_text = {"PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : paths.env) env_text.push_back(name + "=" + value);
   std::vector<char*> env;
@@ -69,23 +83,44 @@ double RunTalvorn(const talvkit::InstalledPaths& paths, const std::string& progr
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, paths.root.c_str());
+  // Through a small process of its own, which measures it (figures on descriptor 3).
+  int figures[2];
+  if (::pipe(figures) != 0) {
+    std::perror("talvorn_bench: pipe");
+    std::exit(1);
+  }
+  // The read end first: it may be descriptor 3 itself.
+  posix_spawn_file_actions_addclose(&actions, figures[0]);
+  posix_spawn_file_actions_adddup2(&actions, figures[1], 3);
+  std::string measure = RUN_MEASURED_PATH;
   std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  char* argv[] = {measure.data(), path.data(), nullptr};
   const auto start = Clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0) {
+  if (posix_spawn(&pid, measure.c_str(), &actions, nullptr, argv, env.data()) != 0) {
     std::perror("talvorn_bench: spawn talvorn");
     std::exit(1);
   }
+  ::close(figures[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  const double took = Seconds(Clock::now() - start);
+  RunStats stats;
+  stats.seconds = Seconds(Clock::now() - start);
+  char text[64] = {};
+  const ssize_t got = ::read(figures[0], text, sizeof text - 1);
+  ::close(figures[0]);
+  long maxrss = 0;
+  unsigned long long wchar = 0;
+  if (got > 0 && std::sscanf(text, "%ld %llu", &maxrss, &wchar) == 2) {
+    stats.peak_mib = static_cast<double>(maxrss) / 1024.0;
+    stats.written = wchar;
+  }
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "talvorn_bench: talvorn failed (status %d)\n", status);
     std::exit(1);
   }
-  return took;
+  return stats;
 }
 
 std::vector<std::string> UserFiles(const talvkit::InstalledPaths& paths) {
@@ -139,25 +174,43 @@ double IoFloor(const talvkit::InstalledPaths& paths, const std::vector<std::size
 struct Timing {
   double talvorn = 1e9;
   double floor = 1e9;
+  std::uint64_t written = 0;
+  std::uint64_t floor_written = 0;
+  double peak_mib = 0;
 };
 
-// The best of three fresh runs of each.
+std::string Program() {
+  const char* other = std::getenv("TALVORN_BENCH_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : TALVORN_PATH;
+}
+
+void Take(Timing& best, const RunStats& run) {
+  best.talvorn = std::min(best.talvorn, run.seconds);
+  best.written = run.written;
+  best.peak_mib = std::max(best.peak_mib, run.peak_mib);
+}
+
+// The best of three fresh runs of each, against the copy floor.
 Timing Measure(const talvkit::Installation& installation, const std::string& root) {
   Timing best;
   for (int repeat = 0; repeat < 3; ++repeat) {
     fs::remove_all(root);
     const talvkit::InstalledPaths paths = talvkit::WriteInstallation(installation, root);
     const std::string program = root + "/talvorn";
-    fs::copy_file(TALVORN_PATH, program);
+    fs::copy_file(Program(), program);
     std::vector<std::vector<std::uint8_t>> before;
     for (const std::string& file : UserFiles(paths)) before.push_back(talvkit::ReadBytes(file));
     ::sync();
-    best.talvorn = std::min(best.talvorn, RunTalvorn(paths, program));
+    Take(best, RunTalvorn(paths, program));
     std::vector<std::size_t> sizes;
     const std::vector<std::string> files = UserFiles(paths);
+    best.floor_written = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const std::vector<std::uint8_t> after = talvkit::ReadBytes(files[i]);
-      if (after != before[i]) sizes.push_back(after.size());
+      if (after != before[i]) {
+        sizes.push_back(after.size());
+        best.floor_written += after.size();
+      }
     }
     ::sync();
     best.floor = std::min(best.floor, IoFloor(paths, sizes));
@@ -166,8 +219,223 @@ Timing Measure(const talvkit::Installation& installation, const std::string& roo
 }
 
 void Print(const char* what, const Timing& t) {
-  std::printf("%-58s %7.3f s   floor %7.3f s   ratio %5.2f\n", what, t.talvorn, t.floor,
-              t.talvorn / t.floor);
+  std::printf(
+      "%-58s %7.3f s   floor %7.3f s   ratio %5.2f   written %8.1f MB (floor %8.1f MB)"
+      "   peak %7.1f MiB\n",
+      what, t.talvorn, t.floor, t.talvorn / t.floor, static_cast<double>(t.written) / 1e6,
+      static_cast<double>(t.floor_written) / 1e6, t.peak_mib);
+}
+
+// A changed range of one file: where, its old bytes (none past the old end) and its new ones.
+struct Range {
+  std::string file;
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> old_bytes;
+  std::vector<std::uint8_t> new_bytes;
+};
+
+void WriteAt(int fd, std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
+  std::size_t put = 0;
+  while (put < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + put, bytes.size() - put, static_cast<off_t>(at + put));
+    if (n <= 0) break;
+    put += static_cast<std::size_t>(n);
+  }
+}
+
+void SyncDirectory(const std::string& directory) {
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  ::fsync(dir);
+  ::close(dir);
+}
+
+// The in-place floor: old bytes of every range to a journal, flushed with its directory, every
+// range written in place, each file flushed, the journal removed. Returns its time; *written
+// gets the bytes it wrote.
+double InPlaceFloor(const std::string& directory, const std::vector<Range>& ranges,
+                    std::uint64_t* written) {
+  const auto start = Clock::now();
+  const std::string journal = directory + "/FLOOR.JNL";
+  const int jfd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  std::uint64_t at = 0;
+  *written = 0;
+  for (const Range& range : ranges) {
+    WriteAt(jfd, at, range.old_bytes);
+    at += range.old_bytes.size();
+  }
+  ::fsync(jfd);
+  ::close(jfd);
+  SyncDirectory(directory);
+  *written += at;
+  std::vector<std::string> touched;
+  for (const Range& range : ranges) {
+    const int fd = ::open(range.file.c_str(), O_WRONLY);
+    WriteAt(fd, range.offset, range.new_bytes);
+    ::close(fd);
+    *written += range.new_bytes.size();
+    if (std::find(touched.begin(), touched.end(), range.file) == touched.end()) {
+      touched.push_back(range.file);
+    }
+  }
+  for (const std::string& file : touched) {
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ::fsync(fd);
+    ::close(fd);
+  }
+  ::unlink(journal.c_str());
+  SyncDirectory(directory);
+  return Seconds(Clock::now() - start);
+}
+
+// The ranges a run changed: USERS record by record, each index file from its first changed
+// byte, the information file's appended tail (its old bytes are never rewritten).
+std::vector<Range> ChangedRanges(const talvkit::InstalledPaths& paths,
+                                 const std::vector<std::vector<std::uint8_t>>& before,
+                                 std::uint64_t info_before) {
+  std::vector<Range> ranges;
+  const std::vector<std::string> files = UserFiles(paths);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i == 1) {
+      const std::uint64_t size = fs::file_size(files[i]);
+      if (size == info_before) continue;
+      Range tail{files[i], info_before, {}, std::vector<std::uint8_t>(size - info_before)};
+      const int fd = ::open(files[i].c_str(), O_RDONLY);
+      if (::pread(fd, tail.new_bytes.data(), tail.new_bytes.size(),
+                  static_cast<off_t>(info_before)) < 0) {
+        std::perror("talvorn_bench: read the information file");
+      }
+      ::close(fd);
+      ranges.push_back(std::move(tail));
+      continue;
+    }
+    const std::vector<std::uint8_t> after = talvkit::ReadBytes(files[i]);
+    const std::vector<std::uint8_t>& old = before[i];
+    const std::size_t unit = i == 0 ? 400 : after.size() + 1;
+    for (std::size_t at = 0; at < after.size();) {
+      const std::size_t end = std::min(after.size(), at + unit);
+      const bool same = end <= old.size() && std::equal(after.begin() + static_cast<long>(at),
+                                                        after.begin() + static_cast<long>(end),
+                                                        old.begin() + static_cast<long>(at));
+      if (same) {
+        at = end;
+        continue;
+      }
+      std::size_t from = at;
+      if (i != 0) {  // an index file: from its first changed byte
+        while (from < old.size() && old[from] == after[from]) ++from;
+      }
+      Range range{files[i], from, {}, {}};
+      range.new_bytes.assign(after.begin() + static_cast<long>(from),
+                             after.begin() + static_cast<long>(end));
+      if (from < old.size()) {
+        range.old_bytes.assign(old.begin() + static_cast<long>(from),
+                               old.begin() + static_cast<long>(std::min(end, old.size())));
+      }
+      if (!ranges.empty() && ranges.back().file == range.file &&
+          ranges.back().offset + ranges.back().new_bytes.size() == range.offset) {
+        Range& last = ranges.back();
+        last.new_bytes.insert(last.new_bytes.end(), range.new_bytes.begin(), range.new_bytes.end());
+        last.old_bytes.insert(last.old_bytes.end(), range.old_bytes.begin(), range.old_bytes.end());
+      } else {
+        ranges.push_back(std::move(range));
+      }
+      at = end;
+    }
+  }
+  return ranges;
+}
+
+// One daily case: the board is made once; each of three runs starts from it again (USERS and
+// the index files written back, the information file cut to its old size).
+Timing MeasureDaily(const talvkit::InstalledPaths& paths, const std::string& program,
+                    const talvkit::Installation& with_transfer) {
+  const talvkit::Bytes transfer = talvkit::MakeTransfer(with_transfer);
+  {
+    std::FILE* out = std::fopen(paths.transfer.c_str(), "wb");
+    std::fwrite(transfer.data(), 1, transfer.size(), out);
+    std::fclose(out);
+  }
+  const std::vector<std::string> files = UserFiles(paths);
+  std::vector<std::vector<std::uint8_t>> before;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    before.push_back(i == 1 ? std::vector<std::uint8_t>{} : talvkit::ReadBytes(files[i]));
+  }
+  const std::uint64_t info_before = fs::file_size(paths.info);
+  auto restore = [&] {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (i == 1) {
+        fs::resize_file(files[i], info_before);
+        continue;
+      }
+      std::FILE* out = std::fopen(files[i].c_str(), "wb");
+      std::fwrite(before[i].data(), 1, before[i].size(), out);
+      std::fclose(out);
+    }
+    fs::remove(fs::path(paths.users).parent_path() / "TALVORN.UND");
+    ::sync();
+  };
+  Timing best;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    ::sync();
+    Take(best, RunTalvorn(paths, program));
+    const std::vector<Range> ranges = ChangedRanges(paths, before, info_before);
+    ::sync();
+    std::uint64_t floor_written = 0;
+    best.floor = std::min(best.floor, InPlaceFloor(fs::path(paths.users).parent_path().string(),
+                                                   ranges, &floor_written));
+    best.floor_written = floor_written;
+    restore();
+  }
+  return best;
+}
+
+// The daily transfer: n records, nine in ten refreshes of users spread over the board, one in
+// ten new users.
+talvkit::Installation DailyTransfer(const talvkit::Installation& board, int records) {
+  talvkit::Installation installation = board;
+  std::mt19937 random(static_cast<unsigned>(records));
+  const std::int32_t expiry = talvkit::PackedDateInDays(365);
+  const int fresh = records / 10;
+  for (int i = 0; i < records - fresh; ++i) {
+    const std::size_t user = random() % board.users.size();
+    installation.transfer.push_back({.name = board.users[user].name,
+                                     .number = 1000000 + i,
+                                     .security = static_cast<std::uint16_t>(i % 2 ? 20 : 30),
+                                     .expiry = expiry,
+                                     .status = static_cast<std::uint8_t>(1 + i % 4)});
+  }
+  for (int i = 0; i < fresh; ++i) {
+    installation.transfer.push_back({.name = "DAILY NEW " + std::to_string(i),
+                                     .number = 1500000 + i,
+                                     .security = 10,
+                                     .expiry = expiry,
+                                     .status = 1});
+  }
+  return installation;
+}
+
+void Daily(const std::string& root) {
+  struct BoardCase {
+    int users;
+    std::uint32_t block;
+  };
+  const BoardCase boards[] = {{10000, 4000}, {10000, 16000}, {65335, 4000}, {65335, 16000}};
+  std::printf("(d) daily runs against the in-place floor (best of 3)\n");
+  for (const BoardCase& b : boards) {
+    fs::remove_all(root);
+    const talvkit::Installation board = Scenario(b.users, 0, 0, b.block);
+    const talvkit::InstalledPaths paths = talvkit::WriteInstallation(board, root);
+    const std::string program = root + "/talvorn";
+    fs::copy_file(Program(), program);
+    for (const int records : {20, 200, 2000}) {
+      const Timing t = MeasureDaily(paths, program, DailyTransfer(board, records));
+      char what[96];
+      std::snprintf(what, sizeof what, "    %5d users, %5u-byte blocks, %4d records", b.users,
+                    b.block, records);
+      Print(what, t);
+    }
+  }
 }
 
 }  // namespace
@@ -181,7 +449,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string root = pattern + "/board";
-  std::printf("talvorn benchmark in %s (best of 3 runs each)\n", pattern.c_str());
+  std::printf("talvorn benchmark of %s in %s (best of 3 runs each)\n", Program().c_str(),
+              pattern.c_str());
+  Daily(root);
   const Timing a = Measure(Scenario(0, 0, 30000), root);
   Print("(a) 30,000 new users into an empty board", a);
   const Timing b = Measure(Scenario(30000, 15000, 15000), root);
@@ -190,6 +460,8 @@ int main(int argc, char** argv) {
   Print("    the same at 3,000 records vs 3,000 users", small);
   std::printf("(c) scaling from 3,000 to 30,000: %.1f x (floor %.1f x)\n",
               b.talvorn / small.talvorn, b.floor / small.floor);
+  const Timing e = Measure(Scenario(0, 0, 65535, 4000), root);
+  Print("(e) 65,535 new users into an empty board, 4,000-byte blocks", e);
   fs::remove_all(pattern);
   return 0;
 }
