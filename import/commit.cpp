@@ -19,6 +19,26 @@ void RemoveDurably(platform::FileSystem& files, const std::string& directory,
   Require(files.SyncDirectory(directory), "flush directory " + directory);
 }
 
+// While the in-place writes run: a failure that ends the run puts the old bytes straight back,
+// so the board is whole again before the run has ended; the journal stays when that fails too.
+class WritesGuard {
+ public:
+  WritesGuard(platform::FileSystem& files, const std::string& journal, const RolePaths& paths)
+      : files_(files), journal_(journal), paths_(paths) {}
+  ~WritesGuard() {
+    if (!done_) TryRollBack(files_, journal_, old_, paths_);
+  }
+  OldBytes* old() { return &old_; }
+  void Done() { done_ = true; }
+
+ private:
+  platform::FileSystem& files_;
+  const std::string& journal_;
+  const RolePaths& paths_;
+  OldBytes old_;
+  bool done_ = false;
+};
+
 }  // namespace
 
 platform::FileInfo RecordLike(const platform::FileInfo& users) {
@@ -31,10 +51,12 @@ void CommitInPlace(platform::FileSystem& files, const std::string& directory,
                    const ChangeSet& changes, const RolePaths& paths,
                    const platform::FileInfo& record_like) {
   const std::string journal = directory + "/" + kJournalName;
-  WriteJournal(files, journal, changes, paths, record_like);
+  WritesGuard guard(files, journal, paths);
+  WriteJournal(files, journal, changes, paths, record_like, guard.old());
   ApplyInPlace(files, changes, paths);
   const std::string undo = directory + "/" + kUndoName;
   Require(files.Rename(journal, undo), "rename " + journal + " to " + undo);
+  guard.Done();
   Require(files.SyncDirectory(directory), "flush directory " + directory);
 }
 
@@ -92,11 +114,14 @@ void CommitUndo(platform::FileSystem& files, const std::string& directory, const
   const std::string undo = directory + "/" + kUndoName;
   const std::string journal = directory + "/" + kJournalName;
   const ChangeSet changes = UndoChangeSet(files, undo, record);
-  WriteJournal(files, journal, changes, paths, record_like);
+  WritesGuard guard(files, journal, paths);
+  WriteJournal(files, journal, changes, paths, record_like, guard.old());
   ApplyInPlace(files, changes, paths);
+  Require(files.Remove(journal), "remove " + journal);
+  guard.Done();
   // The journal's removal is the commit point; an undo record left by a crash right after it no
   // longer matches the board and is refused.
-  RemoveDurably(files, directory, journal);
+  Require(files.SyncDirectory(directory), "flush directory " + directory);
   RemoveDurably(files, directory, undo);
 }
 

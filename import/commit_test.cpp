@@ -146,6 +146,32 @@ TEST(Commit, StopAtAnyOperationOfACommitOrAnUndoIsTakenBackAtTheNextStart) {
   }
 }
 
+TEST(Commit, AWriteThatFailsOncePutsTheOldBytesBackBeforeTheRunEnds) {
+  int failed_runs = 0;
+  for (std::uint64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    platform::MemoryFileSystem inner = OldBoard();
+    const Board old_board = Read(inner);
+    platform::FaultyFileSystem files(inner);
+    files.only_writes = true;
+    files.fail_at = fail_at;
+    files.error = 5;  // EIO
+    bool failed = false;
+    try {
+      CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
+    } catch (const platform::RuntimeError&) {
+      failed = true;
+    }
+    if (!failed) break;
+    ++failed_runs;
+    // Before the rename to the undo record: no next start needed.
+    if (inner.Exists("/pcb/TALVORN.UND")) continue;
+    EXPECT_EQ(old_board, Read(inner));
+    EXPECT_FALSE(inner.Exists("/pcb/TALVORN.JNL"));
+  }
+  EXPECT_GT(failed_runs, 5);
+}
+
 TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
   for (std::uint64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);

@@ -287,8 +287,13 @@ std::string RoleList(const std::vector<std::uint32_t>& roles) {
   return text;
 }
 
+// Old bytes beyond this are left to the journal alone.
+constexpr std::uint64_t kMaxKeptBytes = std::uint64_t{16} << 20;
+
 void WriteJournal(platform::FileSystem& files, const std::string& path, const ChangeSet& changes,
-                  const RolePaths& paths, const platform::FileInfo& like) {
+                  const RolePaths& paths, const platform::FileInfo& like, OldBytes* keep) {
+  std::uint64_t kept_bytes = 0;
+  if (keep != nullptr) *keep = OldBytes{true, {}, {}};
   PartialGuard guard(files, path);
   OpenFile journal(files, path, platform::OpenCreateExclusive);
   const int metadata = files.CopyMetadata(journal.handle(), like);
@@ -335,9 +340,19 @@ void WriteJournal(platform::FileSystem& files, const std::string& path, const Ch
           std::span(old).first(static_cast<std::size_t>(piece.length));
       file.Read(piece.offset, bytes);
       out.Put(bytes);
+      if (keep != nullptr && keep->kept) {
+        kept_bytes += bytes.size();
+        if (kept_bytes > kMaxKeptBytes) {
+          keep->kept = false;
+          keep->pieces.clear();
+        } else {
+          keep->pieces.push_back({change.role, piece.offset, {bytes.begin(), bytes.end()}});
+        }
+      }
     }
     out.PutNumber(out.entry_checksum(), 8);
     file.Close();
+    if (keep != nullptr) keep->old_sizes.emplace_back(change.role, change.old_size);
   }
   const std::uint64_t length = out.position();
   const std::uint64_t whole = out.whole_checksum();
@@ -517,6 +532,26 @@ ChangeSet UndoChangeSet(platform::FileSystem& files, const std::string& path,
   }
   source.Close();
   return set;
+}
+
+bool TryRollBack(platform::FileSystem& files, const std::string& path, const OldBytes& old,
+                 const RolePaths& paths) noexcept {
+  if (!old.kept) return false;
+  bool sound = true;
+  for (const auto& [role, size] : old.old_sizes) {
+    int handle = -1;
+    if (!paths[role] || files.Open(*paths[role], platform::OpenReadWrite, &handle) != 0) {
+      sound = false;
+      continue;
+    }
+    for (const OldBytes::Piece& piece : old.pieces) {
+      if (piece.role == role && files.Write(handle, piece.offset, piece.bytes) != 0) sound = false;
+    }
+    if (files.Truncate(handle, size) != 0 || files.Sync(handle) != 0) sound = false;
+    if (files.Close(handle) != 0) sound = false;
+  }
+  if (!sound) return false;
+  return files.Remove(path) == 0 && files.SyncDirectory(platform::DirectoryOf(path)) == 0;
 }
 
 void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const RolePaths& paths) {

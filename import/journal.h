@@ -54,11 +54,30 @@ struct JournalFile {
 
 using Journal = std::vector<JournalFile>;
 
+// What the journal holds, kept in memory too when it is small, so that a run whose writes fail
+// can put the old bytes back at once instead of leaving that to the next start.
+struct OldBytes {
+  struct Piece {
+    std::uint32_t role = RoleUsers;
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  bool kept = false;  // false: too large to keep, the next start rolls back
+  std::vector<Piece> pieces;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> old_sizes;  // role, old size
+};
+
 // Creates path (it must not exist) with the permission bits, owner and group of `like`, writes
 // the journal of `changes` (old bytes read from the files themselves), flushes it and its
 // directory. A failure is the run-time error report; the partial journal is removed first.
 void WriteJournal(platform::FileSystem& files, const std::string& path, const ChangeSet& changes,
-                  const RolePaths& paths, const platform::FileInfo& like);
+                  const RolePaths& paths, const platform::FileInfo& like, OldBytes* keep = nullptr);
+
+// Puts the old bytes back and cuts the files to their old sizes, each flushed, then removes the
+// journal; never throws (it runs while a failure ends the run). False when any step failed: the
+// journal then stays for the next start.
+bool TryRollBack(platform::FileSystem& files, const std::string& path, const OldBytes& old,
+                 const RolePaths& paths) noexcept;
 
 // false when the file does not end in a whole journal whose checksums all hold: a journal cut
 // short by a crash, or not a journal at all.
