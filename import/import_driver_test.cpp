@@ -446,6 +446,21 @@ TEST(ImportDriver, InterruptedCommitIsTakenBackBeforeTheRun) {
   EXPECT_FALSE(h.files.Exists(main + "TALVORN.JNL"));
   EXPECT_EQ("0 Users were updated.", h.Row(18));
 
+  // PCBoard changed the record after the crash: nothing is rolled back over it.
+  WriteJournal(h.files, main + "TALVORN.JNL", set, roles, like);
+  ApplyInPlace(h.files, set, roles);
+  std::vector<std::uint8_t> newer = h.Bytes(main + "USERS");
+  newer[common::users_offset::Password] = 'Z';
+  h.files.PutFile(main + "USERS", newer);
+  const platform::RunOutcome refused = h.Run();
+  EXPECT_EQ(65, refused.exit_code);
+  EXPECT_EQ("ERROR: USERS changed after an interrupted run; check the board", h.Row(8));
+  EXPECT_NE(std::string::npos, refused.diagnostic.find("TALVORN.JNL: USERS hold changes"))
+      << refused.diagnostic;
+  EXPECT_EQ(newer, h.Bytes(main + "USERS"));
+  h.files.Remove(main + "TALVORN.JNL");
+  h.files.PutFile(main + "USERS", users);
+
   // A journal that is not whole was written before any change: it is removed, the run goes on.
   h.files.PutFile(main + "TALVORN.JNL", std::string_view("TALVJNL"));
   EXPECT_EQ(0, h.Run().exit_code);
