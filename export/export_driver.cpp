@@ -148,6 +148,8 @@ void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportE
   std::size_t written = 0;
   ReplaceNewDatabase(files, [&list, &entries, &written](std::span<std::uint8_t> chunk) {
     const std::size_t records = entries.WriteRecords(list, written, chunk);
+    // Before the chunk goes out: a cut input is never renamed into place as USERS.NEW.
+    entries.CheckMappings();
     written += records;
     return records * common::kKovaRecordSize;
   });
@@ -181,6 +183,7 @@ platform::RunOutcome RunExport(platform::Services& services) {
   ExportEntries entries;
   const std::uint64_t kova_records =
       LoadKovaDatabase(services, kova, list, entries, numbers, gauge);
+  entries.CheckMappings();
 
   console.GotoXY(1, kMessageRow);
   ReplaceNewDatabase(services.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });
@@ -208,6 +211,7 @@ platform::RunOutcome RunExport(platform::Services& services) {
                                       users_records, services.system.AddressSpaceRoom(),
                                       HeapStillToHold(kova_records, users_records)));
       LoadPcbUsers(services, reader, list, entries, numbers, gauge, shared.random);
+      entries.CheckMappings();
       list.Settle(entries);
       converted =
           static_cast<std::int64_t>(list.KeptFrom(static_cast<std::uint32_t>(kova_records)));

@@ -114,4 +114,9 @@ std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,
   return end - from;
 }
 
+void ExportEntries::CheckMappings() {
+  if (kova_) kova_->Check();
+  if (users_) users_->Check();
+}
+
 }  // namespace quentrix

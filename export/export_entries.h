@@ -43,6 +43,9 @@ class ExportEntries : public KeySource {
   // The kept entries from number `from` on, in the list's order, as KOVA user records into out:
   // as many whole ones as fit. Gives how many it wrote.
   std::size_t WriteRecords(const UserList& list, std::size_t from, std::span<std::uint8_t> out);
+  // Error 100 when an input was cut short while its mapping was read: its bytes are not to be
+  // trusted, and nothing read from them may reach USERS.NEW.
+  void CheckMappings();
 
  private:
   std::uint64_t kova_records_ = 0;

@@ -36,6 +36,8 @@ class RecordView {
     for (const std::size_t offset : offsets)
       __builtin_prefetch(view_ + index * record_size_ + offset);
   }
+  // Error 100 when another program cut the mapped file short while it was read.
+  void Check() { file_.ThrowIfMappingCut(view_); }
   bool mapped() const { return view_ != nullptr; }
   const std::uint8_t* mapping() const { return view_; }  // nullptr when not mapped
 

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "platform/file_ops.h"
+#include "platform/runtime_error.h"
 
 namespace platform {
 
@@ -92,6 +93,12 @@ const std::uint8_t* ByteFile::MapRead(std::uint64_t size) {
 }
 
 void ByteFile::Unmap(const std::uint8_t* view, std::uint64_t size) { files_.Unmap(view, size); }
+
+void ByteFile::ThrowIfMappingCut(const std::uint8_t* view) {
+  if (!files_.MappingCut(view)) return;
+  ThrowRuntimeError(dos_error::kDiskRead, "read " + path_ + " (mapped)",
+                    "the file was cut short while it was read");
+}
 
 RecordFile::RecordFile(FileSystem& files, std::size_t record_size)
     : file_(files), record_size_(record_size) {

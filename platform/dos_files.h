@@ -43,6 +43,9 @@ class ByteFile {
   // none (then read instead); Unmap it before the file closes.
   const std::uint8_t* MapRead(std::uint64_t size);
   void Unmap(const std::uint8_t* view, std::uint64_t size);
+  // Error 100 when another program cut the file short while the view was read: what was read
+  // past the new end was zeros, not the file.
+  void ThrowIfMappingCut(const std::uint8_t* view);
 
  private:
   FileSystem& files_;

@@ -113,6 +113,8 @@ int FileSystem::DoMapRead(int, std::uint64_t, const std::uint8_t**) { return ENO
 
 void FileSystem::DoUnmap(const std::uint8_t*, std::uint64_t) {}
 
+bool FileSystem::DoMappingCut(const std::uint8_t*) { return false; }
+
 std::string FileErrorText(int err) {
   return err == kErrorNotRegular ? "not a regular file" : std::strerror(err);
 }

@@ -83,6 +83,9 @@ class FileSystem {
   // Not counted: it neither reads nor changes the disk by itself. Release with Unmap.
   int MapRead(int handle, std::uint64_t size, const std::uint8_t** view);
   void Unmap(const std::uint8_t* view, std::uint64_t size);
+  // Whether the file behind a view was cut shorter than the view while it was read. Such bytes
+  // read as zeros instead of killing the process, so the reader must ask before it trusts them.
+  bool MappingCut(const std::uint8_t* view) { return view != nullptr && DoMappingCut(view); }
 
   std::uint64_t operation_count() const { return operation_count_; }
 
@@ -108,6 +111,7 @@ class FileSystem {
   virtual int DoMakeDirectory(const std::string& path) = 0;
   virtual int DoMapRead(int handle, std::uint64_t size, const std::uint8_t** view);
   virtual void DoUnmap(const std::uint8_t* view, std::uint64_t size);
+  virtual bool DoMappingCut(const std::uint8_t* view);
 
  private:
   std::uint64_t operation_count_ = 0;

@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/mapping_guard.h"
+
 namespace platform {
 
 namespace {
@@ -230,12 +232,19 @@ int HostFileSystem::DoMapRead(int handle, std::uint64_t size, const std::uint8_t
   if (size == 0 || size > static_cast<std::uint64_t>(SIZE_MAX)) return ENOTSUP;
   void* memory = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, handle, 0);
   if (memory == MAP_FAILED) return errno;
+  if (!GuardMapping(static_cast<const std::uint8_t*>(memory), static_cast<std::size_t>(size))) {
+    ::munmap(memory, static_cast<std::size_t>(size));
+    return ENOTSUP;
+  }
   *view = static_cast<const std::uint8_t*>(memory);
   return 0;
 }
 
 void HostFileSystem::DoUnmap(const std::uint8_t* view, std::uint64_t size) {
+  ReleaseMapping(view);
   ::munmap(const_cast<std::uint8_t*>(view), static_cast<std::size_t>(size));
 }
+
+bool HostFileSystem::DoMappingCut(const std::uint8_t* view) { return MappingWasCut(view); }
 
 }  // namespace platform

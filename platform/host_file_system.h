@@ -32,6 +32,7 @@ class HostFileSystem : public FileSystem {
   // ENOTSUP or the mapping's errno, and the caller reads instead.
   int DoMapRead(int handle, std::uint64_t size, const std::uint8_t** view) override;
   void DoUnmap(const std::uint8_t* view, std::uint64_t size) override;
+  bool DoMappingCut(const std::uint8_t* view) override;
 };
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include "export/record_view.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/dos_files.h"
 #include "platform/host_file_system.h"
+#include "platform/runtime_error.h"
 #include "platform/testing/memory_file_system.h"
 #include "platform/testing/run_program.h"
 
@@ -56,6 +58,33 @@ TEST(RecordView, AFileSystemWithoutMappingsIsRead) {
   RecordView view(file, kSize, kRecords, true);
   EXPECT_FALSE(view.mapped());
   ExpectRecordsInAnyOrder(view, bytes);
+}
+
+// Another program (a TALVORN rollback of USERS, say) may cut an input short while it is mapped:
+// the run must live to give the run-time error report, not die of SIGBUS.
+TEST(RecordView, AFileCutShortWhileMappedReadsZerosAndFailsItsCheck) {
+  testsupport::TempDir dir;
+  const std::vector<unsigned char> bytes = Counting();
+  testsupport::WriteFileBytes(dir / "USERS.KDB", bytes);
+  platform::HostFileSystem files;
+  platform::ByteFile file(files);
+  ASSERT_TRUE(file.Open(dir / "USERS.KDB", platform::OpenRead));
+  RecordView view(file, kSize, kRecords, true);
+  ASSERT_TRUE(view.mapped());
+  EXPECT_NO_THROW(view.Check());
+  ASSERT_EQ(0, ::truncate((dir / "USERS.KDB").c_str(), 100));
+
+  const auto first = view.At(0);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), bytes.begin()));
+  const auto last = view.At(kRecords - 1);
+  EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](std::uint8_t b) { return b == 0; }));
+  try {
+    view.Check();
+    ADD_FAILURE() << "a cut mapping passed its check";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_EQ(100, error.code);
+    EXPECT_NE(std::string::npos, error.place.find("USERS.KDB"));
+  }
 }
 
 }  // namespace
