@@ -1,6 +1,6 @@
-// Scratch directories and runs of the real executables: fork, a clean environment, pipes for the
-// three standard streams served with poll (so a large output never blocks the child), and a
-// time limit after which the child is killed.
+// Child processes: one fork for every kind; for a program, a clean environment, and pipes for the
+// three standard streams served with poll (so a large output never blocks the child) with a time
+// limit after which the child is killed.
 #include "platform/testing/run_program.h"
 
 #include <fcntl.h>
@@ -12,57 +12,42 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace testsupport {
 namespace {
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-}  // namespace
-
-TempDir::TempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/suite-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Make read-only test directories removable first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-RunResult RunExecutable(const std::string& path, const RunOptions& options) {
+// "NAME=value" for each variable the child gets.
+std::vector<std::string> Environment(const RunOptions& options) {
   std::map<std::string, std::string> env;
-  for (const char* name : {"PATH", "HOME", "TMPDIR"}) {
-    if (const char* value = std::getenv(name)) env[name] = value;
+  if (options.whole_environment) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::size_t equals = entry.find('=');
+      if (equals != std::string::npos) env[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+  } else {
+    for (const char* name : {"PATH", "HOME", "TMPDIR"}) {
+      if (const char* value = std::getenv(name)) env[name] = value;
+    }
+    if (!env.count("PATH")) env["PATH"] = "/usr/bin:/bin";
+    if (!env.count("TMPDIR")) env["TMPDIR"] = "/tmp";
+    env["LANG"] = "C";
   }
-  if (!env.count("PATH")) env["PATH"] = "/usr/bin:/bin";
-  if (!env.count("TMPDIR")) env["TMPDIR"] = "/tmp";
-  env["LANG"] = "C";
   for (const auto& [name, value] : options.env) env[name] = value;
-
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe");
-  }
   std::vector<std::string> strings;
   strings.reserve(env.size());
   for (const auto& [name, value] : env) strings.push_back(name + "=" + value);
+  return strings;
+}
+
+// The program started with the descriptors in streams as its standard input, output and error.
+pid_t Spawn(const std::string& path, const RunOptions& options, const int (&streams)[3]) {
+  std::vector<std::string> strings = Environment(options);
   std::vector<char*> envp;
   for (std::string& s : strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -71,25 +56,61 @@ RunResult RunExecutable(const std::string& path, const RunOptions& options) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
+  return StartChild([&] {
+    for (int fd = 0; fd < 3; ++fd) ::dup2(streams[fd], fd);
     if (options.run_as) {
       const std::vector<gid_t> groups(options.run_as->groups.begin(), options.run_as->groups.end());
       if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(options.run_as->gid) != 0 ||
           ::setuid(options.run_as->uid) != 0) {
-        ::_exit(125);
+        return 125;
       }
     }
-    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) return 126;
     ::signal(SIGPIPE, SIG_DFL);
     ::execve(path.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+    return 127;
+  });
+}
+
+}  // namespace
+
+pid_t StartChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+
+ChildExit WaitChild(pid_t pid) {
+  int status = 0;
+  ChildExit end;
+  if (::waitpid(pid, &status, 0) != pid) return end;
+  if (WIFEXITED(status)) end.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+pid_t StartExecutable(const std::string& path, const RunOptions& options) {
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) throw std::runtime_error("open /dev/null");
+  const pid_t pid = Spawn(path, options, {null, null, null});
+  ::close(null);
+  return pid;
+}
+
+RunResult RunShell(const std::string& command) {
+  RunOptions options;
+  options.args = {"-c", command};
+  options.whole_environment = true;
+  return RunExecutable("/bin/sh", options);
+}
+
+RunResult RunExecutable(const std::string& path, const RunOptions& options) {
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
   }
+  const pid_t pid = Spawn(path, options, {in[0], out[1], err[1]});
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -147,29 +168,9 @@ RunResult RunExecutable(const std::string& path, const RunOptions& options) {
   for (int fd : {to_child, from_out, from_err}) {
     if (fd >= 0) ::close(fd);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  const ChildExit end = WaitChild(pid);
+  result.exit_code = end.signal != 0 ? 128 + end.signal : end.code;
   return result;
 }
-
-std::vector<unsigned char> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("write " + path);
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-  WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
-
-bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 }  // namespace testsupport

@@ -2,14 +2,15 @@
 #include "platform/testing/tmux_session.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "platform/testing/run_program.h"
+
 namespace testsupport {
 
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool HaveTmux() { return RunShell("command -v tmux >/dev/null 2>&1").exit_code == 0; }
 
 std::string ShellQuote(const std::string& s) {
   std::string quoted = "'";
@@ -17,15 +18,7 @@ std::string ShellQuote(const std::string& s) {
   return quoted + "'";
 }
 
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+std::string CommandOutput(const std::string& command) { return RunShell(command).out; }
 
 TmuxSession::TmuxSession(const TempDir& scratch) : socket_(scratch / "tmux.socket") {}
 
@@ -34,7 +27,7 @@ TmuxSession::~TmuxSession() { Run("kill-server"); }
 std::string TmuxSession::Tmux() const { return "tmux -S " + ShellQuote(socket_); }
 
 int TmuxSession::Run(const std::string& args) {
-  return std::system((Tmux() + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+  return RunShell(Tmux() + " -f /dev/null " + args + " >/dev/null 2>&1").exit_code;
 }
 
 bool TmuxSession::Start(const std::string& dir) {

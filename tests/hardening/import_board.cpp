@@ -110,35 +110,17 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   return run;
 }
 
-// The same run in a child process, its outcome written where the parent reads it. Never
-// returns.
-[[noreturn]] void RunChild(const talvkit::InstalledPaths& paths, const Fault& fault,
-                           const std::string& working_directory, const std::string& out_path) {
-  if (::chdir(working_directory.c_str()) != 0) ::_exit(120);
+// The same run as the body of a child process, its outcome written where the parent reads it.
+int RunChild(const talvkit::InstalledPaths& paths, const Fault& fault,
+             const std::string& working_directory, const std::string& out_path) {
+  if (::chdir(working_directory.c_str()) != 0) return 120;
   const ChildRun run = RunHere(paths, fault);
-  {
-    std::ofstream out(out_path, std::ios::binary);
-    out << run.operations << "\n" << run.screen;
-  }
-  // No exit handlers: the parent's test state is not the child's to tear down.
-  ::_exit(run.exit_code);
+  std::ofstream out(out_path, std::ios::binary);
+  out << run.operations << "\n" << run.screen;
+  return run.exit_code;
 }
 
 }  // namespace
-
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  if (::access("/dev/shm", W_OK | X_OK) == 0) parent = "/dev/shm";
-  std::string pattern = parent + "/hardening-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 talvkit::Installation EnumerationBoard() {
   talvkit::Installation board;
@@ -199,19 +181,18 @@ ChildRun ImportBoard::Run(const Fault& fault, bool with_transfer) const {
 }
 
 pid_t ImportBoard::Start(const Fault& fault) const {
-  const pid_t pid = ::fork();
-  if (pid == 0)
-    RunChild(paths_, fault, working_directory_, dir_ / ("run." + std::to_string(::getpid())));
-  return pid;
+  return testsupport::StartChild([this, &fault] {
+    return RunChild(paths_, fault, working_directory_,
+                    dir_ / ("run." + std::to_string(::getpid())));
+  });
 }
 
 ChildRun ImportBoard::Wait(pid_t pid) const {
   const std::string out_path = dir_ / ("run." + std::to_string(pid));
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const testsupport::ChildExit end = testsupport::WaitChild(pid);
   ChildRun run;
-  run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.killed = end.signal == SIGKILL;
+  run.exit_code = end.signal != 0 ? 128 + end.signal : end.code;
   std::ifstream in(out_path, std::ios::binary);
   if (in) {
     in >> run.operations;

@@ -41,19 +41,9 @@ struct ChildRun {
 // delete mark, and records that change nothing; its USERS is reached through a symbolic link.
 talvkit::Installation EnumerationBoard();
 
-// A fresh directory, removed with everything in it: in /dev/shm where there is one, since the
-// enumerations flush hundreds of files, else under $TMPDIR.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+// The scratch directory of the enumerations: in memory, since they flush hundreds of files.
+struct ScratchDir : testsupport::TempDir {
+  ScratchDir() : TempDir(kInMemory) {}
 };
 
 class ImportBoard {

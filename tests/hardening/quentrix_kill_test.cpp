@@ -27,9 +27,8 @@ using quentrix_fixtures::Bytes;
 // One run in a child working in directory, killed at operation kill_at (0: never). Gives the
 // number of file operations of a run that was not killed, or -1 when it was.
 long RunQuentrix(const std::string& directory, std::uint64_t kill_at) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(120);
+  const testsupport::ChildExit end = testsupport::WaitChild(testsupport::StartChild([&] {
+    if (::chdir(directory.c_str()) != 0) return 120;
     platform::HostFileSystem host;
     platform::FaultyFileSystem faulty(host);
     faulty.on_operation = [kill_at](std::uint64_t n) {
@@ -42,14 +41,11 @@ long RunQuentrix(const std::string& directory, std::uint64_t kill_at) {
     platform::Services services{console, faulty, system};
     const platform::RunOutcome outcome =
         platform::RunGuarded(services, "quentrix", quentrix::RunExport);
-    ::_exit(outcome.exit_code == 0
-                ? static_cast<int>(std::min<std::uint64_t>(faulty.counted(), 250))
-                : 251);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    return outcome.exit_code == 0 ? static_cast<int>(std::min<std::uint64_t>(faulty.counted(), 250))
+                                  : 251;
+  }));
+  if (end.signal != 0) return -1;
+  return end.code >= 0 ? end.code : -2;
 }
 
 void PutInputs(const std::string& directory) {

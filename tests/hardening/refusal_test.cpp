@@ -29,14 +29,13 @@ class Holder {
   explicit Holder(const std::string& path) {
     int ready[2];
     if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    pid_ = testsupport::StartChild([&path, &ready] {
       const int fd = ::open(path.c_str(), O_RDONLY);
       const char byte = fd >= 0 ? 'y' : 'n';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      if (::write(ready[1], &byte, 1) != 1) return 1;
       ::pause();
-      ::_exit(0);
-    }
+      return 0;
+    });
     char byte = 0;
     ::close(ready[1]);
     opened_ = ::read(ready[0], &byte, 1) == 1 && byte == 'y';
@@ -45,7 +44,7 @@ class Holder {
   ~Holder() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    testsupport::WaitChild(pid_);
   }
   bool opened() const { return opened_; }
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -88,20 +86,16 @@ TEST(HostSystem, FreeMemoryHonoursACgroupV2LimitAlsoInAHybridTree) {
 TEST(HostSystem, FreeMemoryHonoursTheAddressSpaceLimitLessWhatIsMapped) {
   TempDir dir;
   const MemorySources sources = StandIn(dir, "0::/\n");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const testsupport::ChildExit end = testsupport::WaitChild(testsupport::StartChild([&sources] {
     rlimit limit{};
     ::getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = 100 * kMiB;  // the stand-in says 10 MiB are mapped
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
     HostSystem system(sources);
-    ::_exit(system.FreeMemory() == 90 * kMiB ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+    return system.FreeMemory() == 90 * kMiB ? 0 : 1;
+  }));
+  ASSERT_EQ(0, end.signal);
+  EXPECT_EQ(0, end.code);
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 // Killing talvorn at random moments never loses or mixes PCBoard's files: after the next start
 // (which finishes an interrupted commit) the board holds either every old file or every new one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,8 +9,6 @@
 #include <thread>
 
 #include "tests/talvorn/talvorn_run.h"
-
-extern char** environ;
 
 namespace talvorn::testing {
 namespace {
@@ -38,22 +32,10 @@ talvkit::Installation BigBoard() {
 
 // Starts the program in the board's directory; the child's output goes nowhere.
 pid_t Start(const Board& board) {
-  std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "HOME=/tmp"};
-  for (const auto& [name, value] : board.paths.env) env_text.push_back(name + "=" + value);
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, board.dir.path().c_str());
-  std::string program = board.program;
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = -1;
-  posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  testsupport::RunOptions options;
+  options.cwd = board.dir.path();
+  options.env = board.paths.env;
+  return testsupport::StartExecutable(board.program, options);
 }
 
 TEST(TalvornFaults, KilledRunsLeaveOldOrNewFilesWhole) {
@@ -78,8 +60,7 @@ TEST(TalvornFaults, KilledRunsLeaveOldOrNewFilesWhole) {
     const auto delay = took * (0.5 + static_cast<double>(random() % 1000) / 1600.0);
     std::this_thread::sleep_for(delay);
     ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    testsupport::WaitChild(pid);
     // The next start finishes what the journal promises; without a transfer file it stops there.
     fs::remove(board.paths.transfer);
     const testsupport::RunResult next = board.Run();
