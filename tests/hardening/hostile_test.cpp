@@ -571,14 +571,13 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
     out.seekp(1 << 30);
     out << 'x' << text.substr(line_two);
   }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  const pid_t pid = testsupport::StartChild([&] {
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     ::setrlimit(RLIMIT_CORE, &unlimited);
     const gid_t group = accounts.member_group;
     if (::chdir(board.root().c_str()) != 0 || ::setgroups(1, &group) != 0 || ::setgid(group) != 0 ||
         ::setuid(accounts.member) != 0) {
-      ::_exit(120);
+      return 120;
     }
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
@@ -588,8 +587,8 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
     char* const argv[] = {const_cast<char*>("talvorn"), nullptr};
     char* const envp[] = {const_cast<char*>(pcb.c_str()), nullptr};
     ::execve((board.root() + "/talvorn").c_str(), argv, envp);
-    ::_exit(127);
-  }
+    return 127;
+  });
   // Wait until it reads PCBOARD.DAT, which it opens only after the addends.
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   bool reading = false;
