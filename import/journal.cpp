@@ -295,7 +295,7 @@ void WriteJournal(platform::FileSystem& files, const std::string& path, const Ch
   std::uint64_t kept_bytes = 0;
   if (keep != nullptr) *keep = OldBytes{true, {}, {}};
   PartialGuard guard(files, path);
-  OpenFile journal(files, path, platform::OpenCreateExclusive);
+  OpenFile journal(files, path, platform::OpenCreatePrivate);
   const int metadata = files.CopyMetadata(journal.handle(), like);
   if (metadata != 0) {
     platform::ThrowRuntimeError(platform::DosErrorFromErrno(metadata, true), "set mode of " + path,

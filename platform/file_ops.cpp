@@ -14,8 +14,8 @@ std::string AtByte(const char* operation, const std::string& path, std::uint64_t
 
 int OpenOrThrow(FileSystem& files, const std::string& path, OpenMode mode) {
   int handle = -1;
-  const bool writing =
-      mode == OpenCreate || mode == OpenCreateExclusive || mode == OpenAppendNoFollow;
+  const bool writing = mode == OpenCreate || mode == OpenCreateExclusive ||
+                       mode == OpenCreatePrivate || mode == OpenAppendNoFollow;
   if (const int err = files.Open(path, mode, &handle)) {
     ThrowRuntimeError(DosErrorFromErrno(err, writing), (writing ? "create " : "open ") + path,
                       FileErrorText(err));

@@ -17,6 +17,9 @@ enum OpenMode {
   OpenReadWrite,        // existing file, read and write
   OpenCreate,           // create or empty, read and write; never made through a dangling link
   OpenCreateExclusive,  // create a file that must not exist yet, read and write
+  // As OpenCreateExclusive, readable by its owner only until its metadata is set: for files that
+  // hold other files' bytes (the journal holds passwords), never open to others for a moment.
+  OpenCreatePrivate,
   // An existing file kept as it is, or a new one (mode 0600), read and write; never through a
   // symbolic link at the name, never anything but a regular file, never waiting on the open.
   OpenAppendNoFollow,

@@ -130,6 +130,16 @@ TYPED_TEST(FileSystemContract, AppendOpenKeepsAFileAndMakesAPrivateOne) {
   EXPECT_EQ(0u, info.mode & 077);
 }
 
+TYPED_TEST(FileSystemContract, APrivateCreateIsTheOwnersOnlyAndNeverReplacesAName) {
+  int h = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("JNL"), OpenCreatePrivate, &h));
+  EXPECT_EQ(0, this->fs().Close(h));
+  FileInfo info;
+  ASSERT_EQ(0, this->fs().Stat(this->P("JNL"), &info));
+  EXPECT_EQ(0u, info.mode & 077);
+  EXPECT_EQ(EEXIST, this->fs().Open(this->P("JNL"), OpenCreatePrivate, &h));
+}
+
 TYPED_TEST(FileSystemContract, ReadsStopAtTheEndAndWritesExtend) {
   ASSERT_EQ(0, this->Put("A", "abcdef"));
   int h = -1;

@@ -76,6 +76,8 @@ int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) 
     }
     case OpenCreateExclusive:
       return OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, handle);
+    case OpenCreatePrivate:
+      return OpenRegular(path, O_RDWR | O_CREAT | O_EXCL, handle, 0600);
     case OpenLockFile: {
       // O_NOFOLLOW: a link planted at the name is refused (ELOOP), never followed to make or
       // open a file elsewhere.

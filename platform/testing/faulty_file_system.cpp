@@ -13,8 +13,9 @@ int FaultyFileSystem::Fault(bool changes_disk) {
 }
 
 int FaultyFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) {
-  if (const int err = Fault(mode == OpenCreate || mode == OpenCreateExclusive ||
-                            mode == OpenAppendNoFollow || mode == OpenLockFile))
+  if (const int err =
+          Fault(mode == OpenCreate || mode == OpenCreateExclusive || mode == OpenCreatePrivate ||
+                mode == OpenAppendNoFollow || mode == OpenLockFile))
     return err;
   return inner_.Open(path, mode, handle);
 }

@@ -75,7 +75,7 @@ int MemoryFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle
   if (!ParentIsDirectory(p)) return files_.count(DirectoryOf(p)) ? ENOTDIR : ENOENT;
   auto it = files_.find(p);
   if (it != files_.end() && !it->second->info.is_regular) {
-    return mode == OpenCreateExclusive ? EEXIST : kErrorNotRegular;
+    return mode == OpenCreateExclusive || mode == OpenCreatePrivate ? EEXIST : kErrorNotRegular;
   }
   switch (mode) {
     case OpenRead:
@@ -90,12 +90,13 @@ int MemoryFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle
       }
       break;
     case OpenCreateExclusive:
+    case OpenCreatePrivate:
       if (it != files_.end()) return EEXIST;
       [[fallthrough]];
     case OpenCreate:
       if (it == files_.end()) {
         auto node = std::make_shared<Node>();
-        node->info.mode = 0644;
+        node->info.mode = mode == OpenCreatePrivate ? 0600 : 0644;
         it = files_.emplace(p, node).first;
       }
       it->second->bytes.clear();
