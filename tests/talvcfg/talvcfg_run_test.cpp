@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/codec.h"
@@ -75,6 +77,8 @@ std::string IdentOf(const Bytes& file) {
 TEST(TalvcfgRun, NewFileHoldsTheDefaultsAndAFreshIdentificationString) {
   std::set<std::string> idents;
   for (int run = 0; run < 5; ++run) {
+    // The key is seeded from the clock's hundredths: runs quicker than that would share it.
+    if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
     testsupport::TempDir dir;
     const testsupport::RunResult result = RunTalvcfg(dir, "");  // Esc, then Esc answers No
     ASSERT_EQ(0, result.exit_code) << result.err;
