@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/codec.h"
-#include "config/test_console.h"
+#include "config/testing/test_console.h"
 
 namespace talvcfg {
 namespace {

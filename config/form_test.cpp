@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "config/test_console.h"
+#include "config/testing/test_console.h"
 
 namespace talvcfg {
 namespace {

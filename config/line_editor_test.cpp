@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/test_console.h"
+#include "config/testing/test_console.h"
 
 namespace talvcfg {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "common/accounts.h"
 #include "common/codec.h"
+#include "export/testing/quentrix_fixtures.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
 #include "platform/run_guarded.h"
@@ -18,7 +19,6 @@
 #include "platform/testing/memory_file_system.h"
 #include "platform/testing/screen_text.h"
 #include "quentrix_title_settings.h"
-#include "tests/quentrix/quentrix_fixtures.h"
 
 namespace quentrix {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "common/little_endian.h"
-#include "import/test_board.h"
+#include "import/testing/test_board.h"
 
 namespace talvorn {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/pcboard_layout.h"
 #include "import/commit.h"
 #include "import/import_screen.h"
-#include "import/test_board.h"
+#include "import/testing/test_board.h"
 #include "platform/console.h"
 #include "platform/run_guarded.h"
 #include "platform/testing/fake_system.h"

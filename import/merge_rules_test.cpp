@@ -7,7 +7,7 @@
 #include "common/dates.h"
 #include "common/little_endian.h"
 #include "common/textfields.h"
-#include "import/test_board.h"
+#include "import/testing/test_board.h"
 #include "platform/testing/fake_system.h"
 
 namespace talvorn {

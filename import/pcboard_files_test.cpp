@@ -6,7 +6,7 @@
 
 #include "common/little_endian.h"
 #include "common/textfields.h"
-#include "import/test_board.h"
+#include "import/testing/test_board.h"
 
 namespace talvorn {
 namespace {

@@ -11,7 +11,7 @@
 #include "common/textfields.h"
 #include "import/merge_rules.h"
 #include "import/pcboard_files.h"
-#include "import/test_board.h"
+#include "import/testing/test_board.h"
 #include "platform/testing/fake_system.h"
 
 namespace talvorn {

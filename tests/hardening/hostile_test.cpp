@@ -22,8 +22,8 @@
 #include <fstream>
 #include <thread>
 
+#include "export/testing/quentrix_fixtures.h"
 #include "tests/hardening/import_board.h"
-#include "tests/quentrix/quentrix_fixtures.h"
 
 namespace hardening {
 namespace {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "export/export_driver.h"
+#include "export/testing/quentrix_fixtures.h"
 #include "platform/console.h"
 #include "platform/host_file_system.h"
 #include "platform/run_guarded.h"
@@ -17,7 +18,6 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
 #include "tests/hardening/import_board.h"
-#include "tests/quentrix/quentrix_fixtures.h"
 
 namespace hardening {
 namespace {

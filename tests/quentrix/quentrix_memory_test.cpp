@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/export_driver.h"
+#include "export/testing/quentrix_fixtures.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
 #include "platform/host_system.h"
@@ -18,7 +19,6 @@
 #include "platform/testing/memory_file_system.h"
 #include "platform/testing/run_program.h"
 #include "platform/testing/screen_text.h"
-#include "tests/quentrix/quentrix_fixtures.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "common/codec.h"
 #include "common/dates.h"
+#include "export/testing/quentrix_fixtures.h"
 #include "platform/cp437.h"
 #include "platform/testing/run_program.h"
 #include "quentrix_title_settings.h"
-#include "tests/quentrix/quentrix_fixtures.h"
 
 namespace {
 

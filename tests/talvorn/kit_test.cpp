@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "import/pcboard_files.h"
-#include "import/test_board.h"
+#include "import/testing/test_board.h"
 #include "platform/testing/run_program.h"
 #include "tools/kit_demo.h"
 #include "tools/kit_description.h"

@@ -8,7 +8,7 @@
 #include "common/codec.h"
 #include "common/site_addends.h"
 #include "import/per_user_reference.h"
-#include "import/test_board.h"
+#include "import/testing/test_board.h"
 #include "platform/testing/fake_system.h"
 #include "platform/testing/screen_text.h"
 
