@@ -17,13 +17,14 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
+#include "platform/testing/scratch_dir.h"
 #include "platform/testing/screen_text.h"
 
 namespace talvorn {
 namespace {
 
 using talvkit::Installation;
-using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
+using testsupport::FileMap;
 
 constexpr char kOpenFailure[] =
     "ERROR: While trying opening one of PCBoard files, or TALVORN database file";

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quentrix_fixtures {
+namespace quentrix::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -132,4 +132,7 @@ inline std::string DayFirst(const std::string& mm_dd_yyyy) {
   return mm_dd_yyyy.substr(3, 3) + mm_dd_yyyy.substr(0, 3) + mm_dd_yyyy.substr(6);
 }
 
-}  // namespace quentrix_fixtures
+}  // namespace quentrix::testing
+
+// The name these fixtures had before they moved here.
+namespace quentrix_fixtures = quentrix::testing;

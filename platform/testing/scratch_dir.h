@@ -1,6 +1,8 @@
 // The tests' one kind of scratch directory, and whole-file helpers for what goes in it.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Files by name, or by path under a directory, with their bytes: what a run left, or should.
+using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);

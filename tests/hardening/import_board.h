@@ -17,7 +17,7 @@
 
 namespace hardening {
 
-using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
+using testsupport::FileMap;
 
 struct Fault {
   std::uint64_t at = 0;  // the file operation (from 1); 0: none

@@ -14,7 +14,7 @@
 
 namespace talvorn::testing {
 
-using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
+using testsupport::FileMap;
 
 struct Board {
   testsupport::TempDir dir;
