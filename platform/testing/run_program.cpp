@@ -86,7 +86,10 @@ ChildExit WaitChild(pid_t pid) {
   ChildExit end;
   if (::waitpid(pid, &status, 0) != pid) return end;
   if (WIFEXITED(status)) end.code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    end.signal = WTERMSIG(status);
+    end.core_dumped = WCOREDUMP(status);
+  }
   return end;
 }
 

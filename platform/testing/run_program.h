@@ -54,6 +54,7 @@ pid_t StartChild(const std::function<int()>& body);
 struct ChildExit {
   int code = -1;   // the exit status; -1 when a signal ended the child
   int signal = 0;  // the signal that ended it; 0 when it exited
+  bool core_dumped = false;
 };
 ChildExit WaitChild(pid_t pid);
 

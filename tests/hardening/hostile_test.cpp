@@ -14,7 +14,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -602,14 +601,13 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
   struct stat status {};
   const int stat_error = ::stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &status);
   ::kill(pid, SIGQUIT);
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  const testsupport::ChildExit end = testsupport::WaitChild(pid);
   ASSERT_TRUE(reading) << "the run never reached PCBOARD.DAT";
   ASSERT_EQ(0, stat_error);
   // A process that is not dumpable has its /proc files owned by root, whoever runs it.
   EXPECT_EQ(0u, status.st_uid);
-  EXPECT_TRUE(WIFSIGNALED(wait_status));
-  EXPECT_FALSE(WCOREDUMP(wait_status));
+  EXPECT_NE(0, end.signal);
+  EXPECT_FALSE(end.core_dumped);
   for (const auto& item : fs::directory_iterator(board.root())) {
     EXPECT_FALSE(item.path().filename().string().starts_with("core")) << item.path();
   }
