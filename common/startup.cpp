@@ -27,4 +27,12 @@ std::string VersionLine(std::string_view program) {
          UnscrambleText(banner.build_date);
 }
 
+platform::ProgramInfo ProgramHelp(std::string_view program, std::string_view help) {
+  platform::ProgramInfo info;
+  info.name = std::string(program);
+  info.help = std::string(help);
+  info.version_line = VersionLine(program);
+  return info;
+}
+
 }  // namespace common

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/random.h"
+#include "platform/program_main.h"
 #include "platform/system.h"
 
 namespace common {
@@ -24,5 +25,9 @@ SharedState SharedStartup(platform::System& system);
 
 // The --version line of a program of this build: "talvorn 1.00, built 01-12-2026" (day first).
 std::string VersionLine(std::string_view program);
+
+// What a program of this build says for --help and --version: its name, its help text as
+// printed and its VersionLine. The program adds its options and modes to what this gives.
+platform::ProgramInfo ProgramHelp(std::string_view program, std::string_view help);
 
 }  // namespace common

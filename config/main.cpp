@@ -6,10 +6,8 @@
 #include "platform/program_main.h"
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info;
-  info.name = "talvcfg";
-  info.version_line = common::VersionLine("talvcfg");
-  info.help =
+  platform::ProgramInfo info = common::ProgramHelp(
+      "talvcfg",
       "Usage: talvcfg\n"
       "Edits TALVORN.CFG in the directory TALVORN_DIR names, else in the current directory, in a\n"
       "full-screen form (made with the defaults when it is missing). Tab/Down and Up move\n"
@@ -19,7 +17,7 @@ int main(int argc, char** argv) {
       "bytes (Esc once it runs out) and the final screen is printed.\n"
       "Exit status: 0 done; 64 an argument talvcfg does not take; 78 TALVORN_DIR names no\n"
       "directory; 2, 3, 5, 100, 101, 103, 203 the DOS error number of a run-time error report.\n"
-      "Every failure also writes one line naming the file to standard error.\n";
+      "Every failure also writes one line naming the file to standard error.\n");
   info.interactive = true;
   return platform::RunProgram(argc, argv, info, talvcfg::RunConfig);
 }

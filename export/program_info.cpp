@@ -6,10 +6,8 @@
 namespace quentrix {
 
 platform::ProgramInfo QuentrixProgramInfo() {
-  platform::ProgramInfo info;
-  info.name = "quentrix";
-  info.version_line = common::VersionLine("quentrix");
-  info.help =
+  return common::ProgramHelp(
+      "quentrix",
       "Usage: quentrix\n"
       "Builds a new KOVA user database USERS.NEW in the current directory from the existing one,\n"
       "USERS.KDB (optional), and PCBoard's user file USERS: every KOVA record is kept, and every\n"
@@ -18,8 +16,7 @@ platform::ProgramInfo QuentrixProgramInfo() {
       "In a terminal the progress screen stays visible; with output redirected (cron) the final\n"
       "screen is printed as text.\n"
       "Exit status: 0 when the run ends by itself (also for a missing USERS or too little\n"
-      "memory); otherwise the number of the run-time error reported.\n";
-  return info;
+      "memory); otherwise the number of the run-time error reported.\n");
 }
 
 }  // namespace quentrix

@@ -124,7 +124,8 @@ platform::RunOutcome Run::Guarded(const std::string& program, const platform::Pr
 }
 
 platform::RunOutcome Run::Import() {
-  return Guarded("talvorn", [](platform::Services& s) { return talvorn::RunImport(s); });
+  return Guarded("talvorn",
+                 [](platform::Services& s) { return talvorn::RunImportWithoutUseCheck(s); });
 }
 platform::RunOutcome Run::Config() { return Guarded("talvcfg", talvcfg::RunConfig); }
 platform::RunOutcome Run::Export() { return Guarded("quentrix", quentrix::RunExport); }

@@ -844,16 +844,18 @@ void ImportRun::CheckBoardOnly(const UserFilePaths& paths) {
 
 }  // namespace
 
-platform::RunOutcome RunImport(platform::Services& services, const ImportOptions& options,
-                               FileUseProbe* probe) {
-  ImportRun run(services, options, probe);
+platform::RunOutcome RunImport(platform::Services& services, FileUseProbe& probe,
+                               const ImportOptions& options) {
+  ImportRun run(services, options, &probe);
   run.Run();
   return run.outcome();
 }
 
-platform::RunOutcome RunImportWithUseCheck(platform::Services& services, FileUseProbe& probe,
-                                           const ImportOptions& options) {
-  return RunImport(services, options, &probe);
+platform::RunOutcome RunImportWithoutUseCheck(platform::Services& services,
+                                              const ImportOptions& options) {
+  ImportRun run(services, options, nullptr);
+  run.Run();
+  return run.outcome();
 }
 
 }  // namespace talvorn

@@ -10,12 +10,14 @@
 
 namespace talvorn {
 
-// A run in the mode the options name. Without a probe it does not ask whether another program
-// holds PCBoard's files (in-memory file systems); with one it refuses, before its first change
-// and again before the commit, while another program holds one of PCBoard's user files open.
-platform::RunOutcome RunImport(platform::Services& services, const ImportOptions& options = {},
-                               FileUseProbe* probe = nullptr);
-platform::RunOutcome RunImportWithUseCheck(platform::Services& services, FileUseProbe& probe,
-                                           const ImportOptions& options = {});
+// A run in the mode the options name, as the program makes it: before its first change and
+// again before the commit it refuses while the probe finds another program holding one of
+// PCBoard's user files open.
+platform::RunOutcome RunImport(platform::Services& services, FileUseProbe& probe,
+                               const ImportOptions& options = {});
+// The same run without asking whether another program holds PCBoard's files, for in-memory
+// file systems, where no other program can.
+platform::RunOutcome RunImportWithoutUseCheck(platform::Services& services,
+                                              const ImportOptions& options = {});
 
 }  // namespace talvorn

@@ -50,7 +50,7 @@ struct Harness {
   platform::RunOutcome Run() {
     platform::Services services{console, files, system};
     platform::RunOutcome outcome = platform::RunGuarded(
-        services, "talvorn", [](platform::Services& s) { return RunImport(s); });
+        services, "talvorn", [](platform::Services& s) { return RunImportWithoutUseCheck(s); });
     console.Finish();
     return outcome;
   }
@@ -388,7 +388,7 @@ TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
   LogTakenAway probe(h.files);
   platform::Services services{h.console, h.files, h.system};
   const platform::RunOutcome outcome = platform::RunGuarded(
-      services, "talvorn", [&probe](platform::Services& s) { return RunImport(s, {}, &probe); });
+      services, "talvorn", [&probe](platform::Services& s) { return RunImport(s, probe); });
   h.console.Finish();
   EXPECT_EQ(73, outcome.exit_code);
   EXPECT_EQ(
@@ -530,7 +530,7 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
     faulty.error = 28;  // a full disk
     platform::Services services{h.console, faulty, h.system};
     const platform::RunOutcome outcome = platform::RunGuarded(
-        services, "talvorn", [](platform::Services& s) { return RunImport(s); });
+        services, "talvorn", [](platform::Services& s) { return RunImportWithoutUseCheck(s); });
     if (outcome.exit_code == 0 && faulty.counted() < fail_at) break;  // no operation failed
     if (outcome.exit_code != 0) ++failed_runs;
     // The next start, without a transfer file, only finishes or clears what was left.

@@ -6,9 +6,8 @@
 #include "platform/program_main.h"
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info;
-  info.name = "talvorn";
-  info.help =
+  platform::ProgramInfo info = common::ProgramHelp(
+      "talvorn",
       "Usage: talvorn [--dry-run | -n] [--report FILE]\n"
       "       talvorn --check\n"
       "       talvorn --undo\n"
@@ -41,14 +40,13 @@ int main(int argc, char** argv) {
       "  77   a file the account may not open or replace as needed\n"
       "  78   TALVORN.CFG missing, PCB not set or naming no directory, site number not set,\n"
       "       TALVORN.ADD refused\n"
-      "  2, 3, 5, 100, 101, 103, 203  the DOS error number of a run-time error report\n";
-  info.version_line = common::VersionLine("talvorn");
+      "  2, 3, 5, 100, 101, 103, 203  the DOS error number of a run-time error report\n");
   talvorn::ImportOptions options;
   info.parse_options = [&options](const std::vector<std::string>& args, std::string* error) {
     return talvorn::ParseImportOptions(args, &options, error);
   };
   talvorn::HostFileUseProbe probe;
   return platform::RunProgram(argc, argv, info, [&](platform::Services& services) {
-    return talvorn::RunImportWithUseCheck(services, probe, options);
+    return talvorn::RunImport(services, probe, options);
   });
 }

@@ -64,7 +64,7 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
   seen.status = status;
   const auto user_number =
       static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::UserNumber));
-  if (status == 0) {
+  if (status == StatusIgnore) {
     // The rules look no further; the report still names the record.
     if (outcome != nullptr) {
       outcome->name = LookupKey(StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
@@ -91,7 +91,7 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
   const bool expired = common::PackedToDayNumber(expiry) <
                        common::PackedToDayNumber(common::TodayPacked(context.system));
   const std::int32_t folded = common::FoldUserNumber(user_number);
-  const bool with_addend = status == 1 || status == 3;
+  const bool with_addend = status == StatusRefreshWithAddend || status == StatusResetWithAddend;
   const std::uint32_t derived =
       static_cast<std::uint32_t>(folded) + (with_addend ? context.site_addend : 0u);
   const std::string pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
@@ -102,8 +102,8 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
 
   if (!found) {
     seen.action = OutcomeNotFound;
-    if (status >= 5) {
-      seen.reason = status == 5 ? ReasonNobodyToDelete : ReasonStatusUnknown;
+    if (status >= StatusDelete) {
+      seen.reason = status == StatusDelete ? ReasonNobodyToDelete : ReasonStatusUnknown;
       return ApplyDone;
     }
     if (expired) {
@@ -144,14 +144,14 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
     seen.expiry_after = ExpiryDateText(record);
     return ApplyDone;
   };
-  if (expired && status != 4 &&
+  if (expired && status != StatusResetWithoutAddend &&
       record[common::users_offset::SecurityLevel] != config.BasicSecurity()) {
     record[common::users_offset::SecurityLevel] = config.BasicSecurity();
     files.WriteUserRecord(r, record);
     ++counters.moved;
     seen.moved = true;
   }
-  if (status == 1 || status == 2) {
+  if (status == StatusRefreshWithAddend || status == StatusRefreshWithoutAddend) {
     if (expired) {
       return seen.moved ? finish(OutcomeMoved, ReasonExpired)
                         : finish(OutcomeUnchanged, ReasonAlreadyBasic);
@@ -166,9 +166,10 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
     ++counters.updated;
     return finish(OutcomeRefreshed, site_reason);
   }
-  if (status == 3 || status == 4) {
+  if (status == StatusResetWithAddend || status == StatusResetWithoutAddend) {
     if (expired) {
-      if (status == 4) return finish(OutcomeUnchanged, ReasonExpiredKeepsLevel);
+      if (status == StatusResetWithoutAddend)
+        return finish(OutcomeUnchanged, ReasonExpiredKeepsLevel);
       return seen.moved ? finish(OutcomeMoved, ReasonExpired)
                         : finish(OutcomeUnchanged, ReasonAlreadyBasic);
     }
@@ -180,7 +181,7 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
     ++counters.updated;
     return finish(OutcomeReset, site_reason);
   }
-  if (status == 5) {
+  if (status == StatusDelete) {
     files.MarkDeleted(record);
     ++counters.deleted;
     return finish(OutcomeDeleted, seen.moved ? ReasonExpired : ReasonNone);

@@ -19,6 +19,18 @@ namespace talvorn {
 
 using FixedBlock = std::array<std::uint8_t, common::kFixedBlockSize>;
 
+// The status code of a transfer record: what the KOVA side asks for the user. A refresh or reset
+// "with addend" derives the password from the user number plus the site addend, one "without"
+// from the user number alone. Codes 6 to 255 have no action of their own.
+enum TransferStatus : std::uint8_t {
+  StatusIgnore = 0,                // the record is skipped, no lookup
+  StatusRefreshWithAddend = 1,     // refresh an active user
+  StatusRefreshWithoutAddend = 2,  // refresh an active user
+  StatusResetWithAddend = 3,       // reset an active user
+  StatusResetWithoutAddend = 4,    // reset an active user; an expired one keeps the level
+  StatusDelete = 5,                // mark the user for deletion
+};
+
 // Wide enough never to wrap, whatever the transfer file holds.
 struct RunCounters {
   std::int64_t added = 0;
@@ -57,10 +69,10 @@ enum ApplyResult {
 
 // What one record did, for the per-user report: never a password or a site addend.
 enum OutcomeAction {
-  OutcomeIgnored,    // status 0 or an empty name: no lookup
+  OutcomeIgnored,    // StatusIgnore or an empty name: no lookup
   OutcomeAdded,      // a new user, at `record`
-  OutcomeRefreshed,  // status 1, 2
-  OutcomeReset,      // status 3, 4
+  OutcomeRefreshed,  // StatusRefreshWithAddend, StatusRefreshWithoutAddend
+  OutcomeReset,      // StatusResetWithAddend, StatusResetWithoutAddend
   OutcomeMoved,      // moved to basic security, nothing else
   OutcomeDeleted,    // marked for deletion (after a move when `moved`)
   OutcomeUnchanged,  // found, nothing written
@@ -73,20 +85,20 @@ enum OutcomeReason {
   ReasonStatusZero,
   ReasonEmptyName,
   ReasonExpired,
-  ReasonExpiredKeepsLevel,  // status 4: an expired user keeps the level
+  ReasonExpiredKeepsLevel,  // StatusResetWithoutAddend: an expired user keeps the level
   ReasonAlreadyBasic,       // expired, the level is already the basic one
   ReasonOwnSite,            // own-site tag: level and password kept
   ReasonOtherSite,          // a site tag of another site (removed from the name)
-  ReasonNobodyToDelete,     // status 5 for a user who is not there
+  ReasonNobodyToDelete,     // StatusDelete for a user who is not there
   ReasonStatusUnknown,      // 6 to 255: no action of their own
 };
 
 struct RecordOutcome {
   OutcomeAction action = OutcomeIgnored;
   OutcomeReason reason = ReasonNone;
-  bool moved = false;  // moved to basic security on the way
-  std::string name;    // as stored: cut to 25, upper-cased, site tag removed
-  std::uint32_t status = 0;
+  bool moved = false;        // moved to basic security on the way
+  std::string name;          // as stored: cut to 25, upper-cased, site tag removed
+  std::uint32_t status = 0;  // a TransferStatus, or 6 to 255
   std::uint32_t record = 0;  // USERS record number; 0 when none
   // Before and after; nullopt where there is no user (not found, or before an addition).
   std::optional<std::uint8_t> security_before, security_after;

@@ -98,10 +98,9 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   talvorn::HostFileUseProbe probe;
   talvorn::ImportOptions options;
   if (fault.undo) options.mode = talvorn::ModeUndo;
-  const platform::RunOutcome outcome =
-      platform::RunGuarded(services, "talvorn", [&probe, &options](platform::Services& s) {
-        return talvorn::RunImportWithUseCheck(s, probe, options);
-      });
+  const platform::RunOutcome outcome = platform::RunGuarded(
+      services, "talvorn",
+      [&probe, &options](platform::Services& s) { return talvorn::RunImport(s, probe, options); });
   console.Finish();
   ChildRun run;
   run.exit_code = outcome.exit_code;

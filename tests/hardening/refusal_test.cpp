@@ -143,7 +143,7 @@ TEST(Refusals, BoardStartedWhileRecordsWereAppliedStopsTheCommit) {
   LateBoard probe;
   const platform::RunOutcome outcome = platform::RunGuarded(
       services, "talvorn",
-      [&probe](platform::Services& s) { return talvorn::RunImportWithUseCheck(s, probe); });
+      [&probe](platform::Services& s) { return talvorn::RunImport(s, probe); });
   EXPECT_EQ(75, outcome.exit_code);
   EXPECT_EQ(2, probe.calls());
   EXPECT_EQ("ERROR: USERS is in use (PCBoard running?); nothing was changed",
