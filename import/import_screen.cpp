@@ -9,7 +9,10 @@
 namespace talvorn {
 namespace {
 
+constexpr int kMessageRow = 7;
+constexpr int kHeadingRow = 12;
 constexpr int kBarRow = 13;
+constexpr int kSummaryRow = 17;
 
 }  // namespace
 
@@ -19,6 +22,12 @@ void DrawTitle(platform::Console& console, std::string_view version, std::string
                        {"TALVORN - Converts KOVA's users to PCBOARD - " + std::string(version),
                         "Last Compiled: " + std::string(build_date), std::string(third_line)},
                        common::LongTitleShiftsLeft);
+}
+
+void StartMessages(platform::Console& console) {
+  console.TextColor(common::kLightGrey);
+  console.TextBackground(common::kBlack);
+  console.GotoXY(1, kMessageRow);
 }
 
 void DrawSiteLine(platform::Console& console, int site_number) {
@@ -49,6 +58,25 @@ void ErrorLine(platform::Console& console, std::string_view text) {
   console.TextColor(common::kLightGrey);
 }
 
+void WarningLine(platform::Console& console, std::string_view text) {
+  console.TextColor(common::kYellow);
+  console.WriteLine(text);
+  console.TextColor(common::kLightGrey);
+}
+
+CursorPlace SaveCursor(platform::Console& console) { return {console.WhereX(), console.WhereY()}; }
+
+void RestoreCursor(platform::Console& console, CursorPlace place) {
+  console.GotoXY(place.x, place.y);
+}
+
+void GoToSummaryRow(platform::Console& console) { console.GotoXY(1, kSummaryRow); }
+
+void DrawProgressHeading(platform::Console& console) {
+  console.GotoXY(common::kBarColumn, kHeadingRow);
+  console.Write("Convering KOVA into BBS users database:");
+}
+
 ProgressBar::ProgressBar(platform::Console& console, std::int32_t announced)
     : console_(console), bar_(console, kBarRow), announced_(announced) {}
 
@@ -62,11 +90,34 @@ void ProgressBar::Draw(std::int64_t done) {
 }
 
 void DrawSummary(platform::Console& console, const RunCounters& counters) {
-  console.GotoXY(1, 17);
+  GoToSummaryRow(console);
   console.WriteLine(std::to_string(counters.added) + " New users were added to database.");
   console.WriteLine(std::to_string(counters.updated) + " Users were updated.");
   console.WriteLine(std::to_string(counters.moved) + " Users were moved to Basic Security.");
   console.WriteLine(std::to_string(counters.deleted) + " Users were deleted.");
+}
+
+void DrawDryRunNotice(platform::Console& console) {
+  WarningLine(console, "Dry run: nothing was changed.");
+}
+
+void DrawUndone(platform::Console& console) {
+  console.WriteLine("The last TALVORN run was undone.");
+}
+
+void DrawCheckStart(platform::Console& console) {
+  console.WriteLine("Checking the board: read only, no lock taken; it may be in use.");
+}
+
+void DrawCheckVerdict(platform::Console& console, std::size_t faults) {
+  if (faults == 0) {
+    console.TextColor(common::kLightGreen);
+    console.WriteLine("The board is sound.");
+    console.TextColor(common::kLightGrey);
+    return;
+  }
+  ErrorLine(console, std::to_string(faults) + (faults == 1 ? " fault" : " faults") +
+                         " found: the board is not sound (the report follows the screen)");
 }
 
 }  // namespace talvorn

@@ -1,0 +1,73 @@
+// --check: the board read as it stands, read only, without the lock or the journal, and every
+// fault found named in a report printed after the screen; exit status 1 when there are any.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/pcboard_layout.h"
+#include "import/board_check.h"
+#include "import/commit.h"
+#include "import/import_run.h"
+#include "import/import_screen.h"
+#include "platform/dos_path.h"
+#include "platform/exit_status.h"
+
+namespace talvorn {
+
+// Reads each user file once, read only, takes no lock and settles no journal: a look at the
+// board as it stands, even while PCBoard runs.
+void ImportRun::CheckBoardOnly() {
+  DrawCheckStart(console_);
+  // More than the index can number is no board: it is refused from its size, before it is read.
+  platform::FileInfo users_info;
+  if (paths_.users && files_.Stat(*paths_.users, &users_info) == 0 &&
+      users_info.size > std::uint64_t{kMaxUsersRecords + 1} * common::kUsersRecordSize) {
+    Refuse(platform::kExitDataError, "ERROR: USERS holds more than 65535 user records",
+           *paths_.users + ": " + std::to_string(users_info.size) + " bytes");
+    return;
+  }
+  // The run's own loader, opening to read only; a missing index file is a fault of the board.
+  OpenedUserFiles user_files(files_);
+  user_files.Open(paths_, platform::OpenRead);
+  if (!user_files.users_open() || !user_files.info_open()) {
+    const std::optional<std::string>& missing =
+        user_files.users_open() ? paths_.info : paths_.users;
+    Refuse(platform::kExitNoInput, kOpenFailure,
+           missing.value_or(user_files.users_open() ? "user information file" : "USERS") +
+               ": can not be opened");
+    return;
+  }
+  BoardHead head;
+  user_files.Read(&head);
+  user_files.Close();
+
+  BoardCheckInput input;
+  std::uint64_t entries = 0;
+  for (std::size_t i = 0; i < head.index.size(); ++i) {
+    input.index_missing[i] = !user_files.index_open(static_cast<int>(i));
+    input.index[i] = head.index[i];
+    entries += head.index[i].size() / common::kIndexEntrySize;
+  }
+  input.users = head.users;
+  input.info_header = head.info_header;
+  input.info_size = head.info_size;
+  platform::FileInfo journal;
+  input.journal_pending =
+      files_.Stat(platform::DirectoryOf(RealTarget(files_, *paths_.users)) + "/" + kJournalName,
+                  &journal) == 0;
+  const std::vector<std::string> findings = CheckBoard(input);
+
+  const std::string index_directory =
+      platform::DirectoryOf(RealTarget(files_, paths_.index[0].value_or("PCBNDX.A")));
+  const std::vector<std::string> checked = {
+      RealTarget(files_, *paths_.users) + " (" +
+          std::to_string(head.users.size() / common::kUsersRecordSize) + " records)",
+      RealTarget(files_, *paths_.info) + " (" + std::to_string(head.info_size) + " bytes)",
+      index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
+  };
+  outcome_.standard_output = BoardCheckReport(checked, findings);
+  if (!findings.empty()) outcome_.exit_code = platform::kExitBoardUnsound;
+  DrawCheckVerdict(console_, findings.size());
+}
+
+}  // namespace talvorn

@@ -1,0 +1,139 @@
+// One TALVORN run as an ordered list of steps (Run). Each step returns whether the run goes on;
+// a step that ends the run has shown its one line through Refuse. The steps live in files of one
+// purpose: the import itself (import_driver.cpp), the opening checks (opening_checks.cpp), the
+// board's lock, journal and in-use look (board_guard.cpp), --undo (undo_mode.cpp), --check
+// (check_mode.cpp) and the --report/--dry-run plan (run_report.cpp).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/banner.h"
+#include "common/config_place.h"
+#include "common/startup.h"
+#include "config/config_record.h"
+#include "import/file_use.h"
+#include "import/import_options.h"
+#include "import/journal.h"
+#include "import/merge_rules.h"
+#include "import/pcboard_dat.h"
+#include "import/pcboard_files.h"
+#include "import/report_file.h"
+#include "import/run_lock.h"
+#include "import/run_plan.h"
+#include "import/transfer_file.h"
+#include "import/user_file_set.h"
+#include "platform/dos_files.h"
+#include "platform/run_guarded.h"
+#include "platform/services.h"
+
+namespace talvorn {
+
+// The screen line of every file that could not be opened.
+inline constexpr const char* kOpenFailure =
+    "ERROR: While trying opening one of PCBoard files, or TALVORN database file";
+
+// The exit status for a file that cannot be opened: missing input, unless the account may not
+// open it.
+int OpenStatus(int error);
+// For a relative path in a line on standard error: where it was looked for.
+std::string InCurrentDirectory(const std::string& path);
+// "Q:\PCB" -> "Q:\PCB: drive Q: is not set (DOS_DRIVE_Q)": why a DOS path text resolved to
+// nothing.
+std::string UnsetDrive(const std::string& dos_path);
+
+class ImportRun {
+ public:
+  // Without a probe the run does not ask whether another program holds PCBoard's files.
+  ImportRun(platform::Services& services, const ImportOptions& options, FileUseProbe* probe);
+  void Run();
+  const platform::RunOutcome& outcome() const { return outcome_; }
+
+ private:
+  // Ends the run as a failure it found itself: the screen line (light red, or in the colours in
+  // force when plain), the exit status and the line for standard error. Always false, so that a
+  // step can end with "return Refuse(...)".
+  bool Refuse(int status, const std::string& line, std::string diagnostic = {}, bool plain = false);
+  // A host path for a DOS-side path text; nullopt when its drive is not set.
+  std::optional<std::string> Resolve(const std::string& dos_path);
+
+  // The import, in Run's order (import_driver.cpp).
+  void ShowTitle();
+  bool FindBoard();
+  bool OpenFiles();
+  bool CheckHeader();
+  bool LoadBoard();
+  bool ApplyRecords();
+  bool MayCommit();
+  void CommitChanges();
+  void ShowEnd();
+
+  // The opening checks (opening_checks.cpp).
+  bool ReadConfiguration();
+  bool TakeSiteAddend();
+  bool RefusePcboardDat();
+  bool CheckLogPlace();
+  bool RefuseUnopenable();
+
+  // The board's lock, journal and holders (board_guard.cpp).
+  // The run lock, then whatever an interrupted run left, before anything reads the user files.
+  bool PrepareBoard();
+  // The real files behind PCBOARD.DAT's paths (links followed), and the journal's directory.
+  bool FindTargets();
+  bool TakeLock();
+  // An interrupted run's journal taken back; a dry run only refuses to go on beside one.
+  bool SettleJournal();
+  // True, having refused, when another program holds one of the board's user files open.
+  bool BoardInUse();
+  // False (refused) when the look for other holders could not be made completely, unless the
+  // sysop's setting asks to go on; then a warning, once.
+  bool UnsureOfUseAllowed();
+  // The real file of each role, as the journal names them.
+  RolePaths Roles() const;
+  // The undo record and journal are made for USERS's owner, with no wider mode than USERS's.
+  platform::FileInfo UsersInfo();
+
+  void Undo();            // undo_mode.cpp
+  void CheckBoardOnly();  // check_mode.cpp
+
+  // The --report file and the plan's head (run_report.cpp).
+  bool OpenReport();
+  PlanHead MakePlanHead();
+
+  platform::Console& console_;
+  platform::FileSystem& files_;
+  platform::System& system_;
+  const ImportOptions& options_;
+  FileUseProbe* probe_;
+  platform::RunOutcome outcome_;
+  common::SharedState state_;
+  common::Banner banner_;
+  common::ConfigPlace config_place_;
+  talvcfg::ConfigRecord config_;
+  std::uint32_t site_addend_ = 0;
+  PcboardDatMiss dat_place_;
+  std::optional<PcboardDat> dat_;
+  std::optional<std::string> transfer_path_;
+  std::optional<std::string> log_path_;
+  UserFilePaths paths_;    // as PCBOARD.DAT names them
+  UserFilePaths targets_;  // the real files behind the paths, resolved once
+  std::string journal_directory_;
+  std::optional<RunLock> lock_;
+  // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.
+  bool dry_run_ = false;
+  std::optional<RunPlan> plan_;  // for --dry-run and --report
+  std::optional<ReportFile> report_;
+  bool warned_unsure_ = false;
+  HeaderCheck header_;
+  std::optional<PcboardImage> image_;
+  std::uint32_t users_before_ = 0;
+  RunCounters counters_;
+  bool cut_ = false;  // the transfer file ends inside a user record
+  // Last, so that they close before the lock and the report do, as the run's own files.
+  platform::ByteFile transfer_file_;
+  OpenedUserFiles user_files_;
+  std::optional<TransferSource> source_;
+};
+
+}  // namespace talvorn

@@ -1,0 +1,202 @@
+// The opening checks of a run: the configuration, the site addend, PCBOARD.DAT, the log's place
+// and the files that must open, each refused with its own line and the file it names.
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/site_addends.h"
+#include "import/import_run.h"
+#include "import/import_screen.h"
+#include "platform/dos_path.h"
+#include "platform/exit_status.h"
+
+namespace talvorn {
+namespace {
+
+const char* AddendRefusal(common::SiteAddendSource source) {
+  switch (source) {
+    case common::AddendsMalformed:
+      return "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line";
+    case common::AddendsExposed:
+      return "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)";
+    case common::AddendsUnreadable:
+      return "ERROR: TALVORN.ADD can not be read";
+    case common::AddendsDangling:
+      return "ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed";
+    case common::AddendsNotRegular:
+      return "ERROR: TALVORN.ADD is not a regular file; nothing was changed";
+    default:
+      return nullptr;
+  }
+}
+
+// What the stderr line says of an addend file that was refused.
+std::string AddendProblem(const common::SiteAddends& addends) {
+  switch (addends.source) {
+    case common::AddendsMalformed:
+      return "does not hold exactly 80 site addends, one a line";
+    case common::AddendsExposed:
+      return "can be read or written by group or others";
+    case common::AddendsDangling:
+      return "is a symbolic link that leads nowhere";
+    case common::AddendsNotRegular:
+      return "is not a regular file";
+    default:
+      return std::strerror(addends.error);
+  }
+}
+
+}  // namespace
+
+int OpenStatus(int error) {
+  return error == EACCES || error == EPERM ? platform::kExitNoPermission : platform::kExitNoInput;
+}
+
+std::string InCurrentDirectory(const std::string& path) {
+  return path.starts_with('/') ? "" : " (in the current directory)";
+}
+
+std::string UnsetDrive(const std::string& dos_path) {
+  const char letter = dos_path.empty() ? '?' : dos_path[0];
+  return dos_path + ": drive " + letter + ": is not set (DOS_DRIVE_" + letter + ")";
+}
+
+bool ImportRun::ReadConfiguration() {
+  platform::RecordFile file(files_, talvcfg::kConfigRecordSize);
+  if (!file.Open(config_place_.directory + "/TALVORN.CFG", platform::OpenRead)) {
+    const int error = file.open_error();
+    return Refuse(error == ENOENT || error == ENOTDIR ? platform::kExitConfig : OpenStatus(error),
+                  "ERROR: Can not find TALVORN.CFG",
+                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
+                  true);
+  }
+  // Whoever may write it chooses where the transfer file and the log are: only its owner and
+  // the owner's group may.
+  if ((file.Info().mode & 002) != 0) {
+    return Refuse(
+        platform::kExitConfig,
+        "ERROR: TALVORN.CFG can be written by other users; refused (chmod o-w)",
+        common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", "can be written by others"));
+  }
+  file.Read(config_.bytes());
+  file.Close();
+  return true;
+}
+
+bool ImportRun::TakeSiteAddend() {
+  const int site = config_.SiteNumber();
+  if (site < 1 || site > common::kSiteCount) {
+    return Refuse(platform::kExitConfig,
+                  "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG",
+                  common::ConfigFileDiagnostic(
+                      config_place_, "TALVORN.CFG",
+                      "site number " + std::to_string(site) + " is not one of 1..80"));
+  }
+  const common::SiteAddends addends =
+      common::LoadSiteAddends(files_, config_place_.directory + "/TALVORN.ADD");
+  // The key is in memory from here on: no core dump may hold it.
+  system_.KeepOutOfCoreDumps();
+  if (const char* refusal = AddendRefusal(addends.source)) {
+    return Refuse(
+        platform::kExitConfig, refusal,
+        common::ConfigFileDiagnostic(config_place_, "TALVORN.ADD", AddendProblem(addends)));
+  }
+  site_addend_ = addends.table.Addend(site).value_or(0);
+  return true;
+}
+
+// PCB not set, naming no PCBoard directory, or PCBOARD.DAT unopenable: one screen line for all,
+// told apart on standard error.
+bool ImportRun::RefusePcboardDat() {
+  const char* line = "ERROR: SET PCB is not defined in your AUTOEXEC.BAT";
+  if (!dat_place_.path) {
+    return Refuse(platform::kExitConfig, line, "PCB=" + UnsetDrive(dat_place_.pcb.value_or("")));
+  }
+  const std::string failed = *dat_place_.path + ": " + std::strerror(dat_place_.error);
+  if (!dat_place_.pcb) {
+    return Refuse(platform::kExitConfig, line,
+                  "PCB is not set (it must name PCBoard's directory); tried " + failed);
+  }
+  platform::FileInfo directory;
+  const bool directory_exists =
+      files_.Stat(platform::DirectoryOf(*dat_place_.path), &directory) == 0 &&
+      directory.is_directory;
+  if (!directory_exists) {
+    return Refuse(platform::kExitConfig, line,
+                  failed + " (PCB=" + *dat_place_.pcb + " names no directory)");
+  }
+  return Refuse(OpenStatus(dat_place_.error), line, failed + " (PCB=" + *dat_place_.pcb + ")");
+}
+
+// Before the first change: a log that could not be written at the end would leave the run's
+// changes in no log. Its directory must exist, and a log that is there must open for writing.
+bool ImportRun::CheckLogPlace() {
+  const char* line = "ERROR: LOG path does not exist";
+  const std::string setting = " (LogPath in " + config_place_.directory + "/TALVORN.CFG)";
+  if (!log_path_) {
+    return Refuse(platform::kExitCantCreate, line, UnsetDrive(config_.LogPath()) + setting);
+  }
+  const std::string directory = platform::DirectoryOf(*log_path_);
+  platform::FileInfo info;
+  int error = files_.Stat(directory, &info);
+  if (error == 0 && !info.is_directory) error = ENOTDIR;
+  if (error != 0) {
+    return Refuse(platform::kExitCantCreate, line,
+                  directory + ": " + std::strerror(error) + setting);
+  }
+  if (files_.Stat(*log_path_, &info) != 0) {
+    // A link that leads nowhere is never followed to make the log somewhere else.
+    if (files_.LinkStat(*log_path_, &info) == 0 && info.is_link) {
+      return Refuse(platform::kExitCantCreate, line,
+                    *log_path_ + ": a symbolic link that leads nowhere");
+    }
+    return true;  // made at the end
+  }
+  platform::ByteFile log(files_);
+  if (!log.Open(*log_path_, platform::OpenReadWrite)) {
+    return Refuse(platform::kExitCantCreate, line,
+                  *log_path_ + ": " + std::strerror(log.open_error()));
+  }
+  log.Close();
+  return true;
+}
+
+// The first of the transfer file and PCBoard's user files that did not open, and why.
+bool ImportRun::RefuseUnopenable() {
+  const std::string kova_path = config_.KovaPath();
+  if (!transfer_path_) {
+    return Refuse(platform::kExitNoInput, kOpenFailure, UnsetDrive(kova_path) + " (KovaPath)");
+  }
+  if (!transfer_file_.is_open()) {
+    const int error = transfer_file_.open_error();
+    return Refuse(
+        OpenStatus(error), kOpenFailure,
+        *transfer_path_ + ": " + std::strerror(error) + InCurrentDirectory(*transfer_path_));
+  }
+  struct Named {
+    const std::optional<std::string>& path;
+    std::string dos_text;
+  };
+  std::vector<Named> named = {{paths_.users, dat_->users_file}, {paths_.info, dat_->info_file}};
+  for (std::size_t i = 0; i < paths_.index.size(); ++i) {
+    named.push_back(
+        {paths_.index[i], dat_->index_directory + "PCBNDX." + static_cast<char>('A' + i)});
+  }
+  for (const Named& file : named) {
+    if (!file.path) {
+      return Refuse(platform::kExitNoInput, kOpenFailure,
+                    UnsetDrive(file.dos_text) + " (PCBOARD.DAT)");
+    }
+    platform::ByteFile probe(files_);
+    if (!probe.Open(*file.path)) {
+      const int error = probe.open_error();
+      return Refuse(OpenStatus(error), kOpenFailure,
+                    *file.path + ": " + std::strerror(error) + InCurrentDirectory(*file.path));
+    }
+  }
+  return Refuse(platform::kExitNoInput, kOpenFailure,
+                "one of PCBoard's user files could not be opened");
+}
+
+}  // namespace talvorn
