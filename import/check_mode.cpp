@@ -13,6 +13,36 @@
 #include "platform/exit_status.h"
 
 namespace talvorn {
+namespace {
+
+BoardCheckInput CheckInputOf(const BoardHead& head, const OpenedUserFiles& user_files) {
+  BoardCheckInput input;
+  for (std::size_t i = 0; i < head.index.size(); ++i) {
+    input.index_missing[i] = !user_files.index_open(static_cast<int>(i));
+    input.index[i] = head.index[i];
+  }
+  input.users = head.users;
+  input.info_header = head.info_header;
+  input.info_size = head.info_size;
+  return input;
+}
+
+// The report's first lines: each file checked, by its real path, and how much it holds.
+std::vector<std::string> CheckedFiles(platform::FileSystem& files, const UserFilePaths& paths,
+                                      const BoardHead& head) {
+  std::uint64_t entries = 0;
+  for (const auto& index : head.index) entries += index.size() / common::kIndexEntrySize;
+  const std::string index_directory =
+      platform::DirectoryOf(RealTarget(files, paths.index[0].value_or("PCBNDX.A")));
+  return {
+      RealTarget(files, *paths.users) + " (" +
+          std::to_string(head.users.size() / common::kUsersRecordSize) + " records)",
+      RealTarget(files, *paths.info) + " (" + std::to_string(head.info_size) + " bytes)",
+      index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
+  };
+}
+
+}  // namespace
 
 // Reads each user file once, read only, takes no lock and settles no journal: a look at the
 // board as it stands, even while PCBoard runs.
@@ -41,31 +71,14 @@ void ImportRun::CheckBoardOnly() {
   user_files.Read(&head);
   user_files.Close();
 
-  BoardCheckInput input;
-  std::uint64_t entries = 0;
-  for (std::size_t i = 0; i < head.index.size(); ++i) {
-    input.index_missing[i] = !user_files.index_open(static_cast<int>(i));
-    input.index[i] = head.index[i];
-    entries += head.index[i].size() / common::kIndexEntrySize;
-  }
-  input.users = head.users;
-  input.info_header = head.info_header;
-  input.info_size = head.info_size;
+  BoardCheckInput input = CheckInputOf(head, user_files);
   platform::FileInfo journal;
   input.journal_pending =
       files_.Stat(platform::DirectoryOf(RealTarget(files_, *paths_.users)) + "/" + kJournalName,
                   &journal) == 0;
   const std::vector<std::string> findings = CheckBoard(input);
 
-  const std::string index_directory =
-      platform::DirectoryOf(RealTarget(files_, paths_.index[0].value_or("PCBNDX.A")));
-  const std::vector<std::string> checked = {
-      RealTarget(files_, *paths_.users) + " (" +
-          std::to_string(head.users.size() / common::kUsersRecordSize) + " records)",
-      RealTarget(files_, *paths_.info) + " (" + std::to_string(head.info_size) + " bytes)",
-      index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
-  };
-  outcome_.standard_output = BoardCheckReport(checked, findings);
+  outcome_.standard_output = BoardCheckReport(CheckedFiles(files_, paths_, head), findings);
   if (!findings.empty()) outcome_.exit_code = platform::kExitBoardUnsound;
   DrawCheckVerdict(console_, findings.size());
 }

@@ -2,6 +2,7 @@
 // as that run left it; refused, changing nothing, otherwise.
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "import/commit.h"
@@ -11,6 +12,43 @@
 #include "platform/exit_status.h"
 
 namespace talvorn {
+namespace {
+
+struct Refusal {
+  int status;
+  std::string line;
+  std::string diagnostic;
+};
+
+// Why the undo record may not be applied; nullopt when it may.
+std::optional<Refusal> UndoRefusal(const UndoCheck& check, const std::string& record) {
+  switch (check.result) {
+    case UndoMissing:
+      return Refusal{platform::kExitNoInput,
+                     "ERROR: There is no TALVORN run to undo; nothing was changed",
+                     record + ": No such file or directory"};
+    case UndoUntrusted:
+      return Refusal{platform::kExitDataError,
+                     "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
+                     record +
+                         ": not a regular file owned by root, this account or USERS's owner, or "
+                         "writable by others"};
+    case UndoDamaged:
+      return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
+                     record + ": cut short or not an undo record"};
+    case UndoChanged: {
+      const std::string names = RoleList(check.roles);
+      return Refusal{platform::kExitDataError,
+                     "ERROR: " + names + " changed since the last run; nothing was undone",
+                     record + ": " + names + " no longer hold what the last run wrote"};
+    }
+    case UndoReady:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 // Takes the last run back when the board is exactly as that run left it.
 void ImportRun::Undo() {
@@ -21,31 +59,9 @@ void ImportRun::Undo() {
   const std::string record = journal_directory_ + "/" + kUndoName;
   const UndoCheck check =
       CheckUndo(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
-  switch (check.result) {
-    case UndoMissing:
-      Refuse(platform::kExitNoInput, "ERROR: There is no TALVORN run to undo; nothing was changed",
-             record + ": No such file or directory");
-      return;
-    case UndoUntrusted:
-      Refuse(platform::kExitDataError,
-             "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
-             record +
-                 ": not a regular file owned by root, this account or USERS's owner, or "
-                 "writable by others");
-      return;
-    case UndoDamaged:
-      Refuse(platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
-             record + ": cut short or not an undo record");
-      return;
-    case UndoChanged: {
-      const std::string names = RoleList(check.roles);
-      Refuse(platform::kExitDataError,
-             "ERROR: " + names + " changed since the last run; nothing was undone",
-             record + ": " + names + " no longer hold what the last run wrote");
-      return;
-    }
-    case UndoReady:
-      break;
+  if (const std::optional<Refusal> refusal = UndoRefusal(check, record)) {
+    Refuse(refusal->status, refusal->line, refusal->diagnostic);
+    return;
   }
   if (BoardInUse()) return;
   CommitUndo(files_, journal_directory_, check.record, Roles(), RecordLike(UsersInfo()));
