@@ -1,6 +1,7 @@
 // talvorn --undo on the real program: the board back byte for byte with a dated log line, then
-// nothing left to undo; a board changed since the run is refused and left alone; a transfer file
-// that held fewer records than it announced is applied with a warning in three places.
+// nothing left to undo; a board changed since the run, or an undo record cut short or open to
+// others, is refused and left alone; a transfer file that held fewer records than it announced
+// is applied with a warning in three places.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,38 @@ TEST(TalvornUndo, ABoardChangedSinceTheRunIsNotUndone) {
   EXPECT_NE(std::string::npos, undo.err.find("TALVORN.UND: USERS no longer hold")) << undo.err;
   EXPECT_EQ(changed, board.UserFiles());
   EXPECT_TRUE(fs::exists(board.dir / "PCB/MAIN/TALVORN.UND"));
+}
+
+TEST(TalvornUndo, AnUndoRecordCutShortOrOpenToOthersIsRefusedAndKept) {
+  struct Case {
+    const char* what;
+    const char* line;  // on the screen
+    const char* why;   // on standard error
+  };
+  const Case cases[] = {
+      {"cut short", "ERROR: TALVORN.UND is damaged; nothing was changed",
+       "TALVORN.UND: cut short or not an undo record"},
+      {"writable by others", "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
+       "TALVORN.UND: not a regular file owned by root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board(UndoBoard());
+    ASSERT_EQ(0, board.Run().exit_code);
+    const fs::path record = board.dir / "PCB/MAIN/TALVORN.UND";
+    if (std::string(c.what) == "cut short") {
+      fs::resize_file(record, fs::file_size(record) / 2);
+    } else {
+      fs::permissions(record, fs::perms::others_write, fs::perm_options::add);
+    }
+    const FileMap after_run = board.UserFiles();
+    const testsupport::RunResult undo = board.Run({}, {"--undo"});
+    EXPECT_EQ(65, undo.exit_code);
+    EXPECT_NE(std::string::npos, undo.out.find(c.line)) << undo.out;
+    EXPECT_NE(std::string::npos, undo.err.find(c.why)) << undo.err;
+    EXPECT_EQ(after_run, board.UserFiles());
+    EXPECT_TRUE(fs::exists(record));
+  }
 }
 
 TEST(TalvornUndo, FewerRecordsThanAnnouncedAreAppliedWithAWarning) {
