@@ -155,7 +155,8 @@ bool ImportRun::LoadBoard() {
   BoardHead head;
   const LoadProblem problem = user_files_.Load(&head);
   // Held open no longer: the run works on the image, and a probe must not see these as holders.
-  user_files_.Close();
+  // USERS stays open while the records are applied: the image reads its records from it.
+  user_files_.CloseAllButUsers();
   if (problem.result == LoadIndexPartial) {
     const std::string name = std::string("PCBNDX.") + problem.index_letter;
     return Refuse(platform::kExitDataError,
@@ -209,6 +210,8 @@ bool ImportRun::ApplyRecords() {
                     *paths_.users + ": the transfer file would take it past 65535 users");
     }
   }
+  // The image holds every change: USERS is closed before the look for other holders.
+  user_files_.Close();
   return true;
 }
 

@@ -39,25 +39,45 @@ bool TextLess(std::span<const std::uint8_t> a, std::string_view b) {
       [](std::uint8_t x, char y) { return x < static_cast<std::uint8_t>(y); });
 }
 
-NameIndexFile::NameIndexFile(std::span<const std::uint8_t> bytes) {
-  std::vector<IndexEntry> entries;
-  entries.reserve(bytes.size() / common::kIndexEntrySize);
-  for (std::size_t at = 0; at + common::kIndexEntrySize <= bytes.size();
-       at += common::kIndexEntrySize) {
-    IndexEntry entry;
-    entry.record = common::ReadLe16(bytes, at + common::index_offset::RecordNumber);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + common::index_offset::Name),
-                common::kUserNameWidth, entry.name.begin());
-    entries.push_back(entry);
+NameIndexFile::NameIndexFile(std::vector<std::uint8_t> bytes) : loaded_(std::move(bytes)) {
+  loaded_.resize(loaded_count() * common::kIndexEntrySize);
+  for (std::size_t i = 1; i < loaded_count() && sorted_; ++i) {
+    sorted_ = !std::ranges::lexicographical_compare(LoadedName(i), LoadedName(i - 1));
   }
-  sorted_ =
-      std::is_sorted(entries.begin(), entries.end(),
-                     [](const IndexEntry& a, const IndexEntry& b) { return a.name < b.name; });
-  if (sorted_) {
-    for (const IndexEntry& entry : entries)
-      tree_.emplace_hint(tree_.end(), entry.name, entry.record);
-  } else {
-    list_ = std::move(entries);
+  if (sorted_) return;
+  list_.reserve(loaded_count());
+  for (std::size_t i = 0; i < loaded_count(); ++i) list_.push_back(LoadedEntry(i));
+}
+
+std::span<const std::uint8_t> NameIndexFile::LoadedName(std::size_t i) const {
+  return std::span(loaded_).subspan(i * common::kIndexEntrySize + common::index_offset::Name,
+                                    common::kUserNameWidth);
+}
+
+IndexEntry NameIndexFile::LoadedEntry(std::size_t i) const {
+  IndexEntry entry;
+  entry.record =
+      common::ReadLe16(loaded_, i * common::kIndexEntrySize + common::index_offset::RecordNumber);
+  std::ranges::copy(LoadedName(i), entry.name.begin());
+  return entry;
+}
+
+template <typename Visit>
+void NameIndexFile::ForEach(Visit visit) const {
+  if (!sorted_) {
+    for (const IndexEntry& entry : list_) visit(entry);
+    return;
+  }
+  std::size_t i = 0;
+  auto it = filed_.begin();
+  while (i < loaded_count() || it != filed_.end()) {
+    if (i < loaded_count() &&
+        (it == filed_.end() || !std::ranges::lexicographical_compare(it->first, LoadedName(i)))) {
+      visit(LoadedEntry(i++));
+    } else {
+      visit(IndexEntry{it->second, it->first});
+      ++it;
+    }
   }
 }
 
@@ -77,11 +97,35 @@ std::optional<std::uint16_t> NameIndexFile::Find(std::string_view key,
   }
   // In a sorted file every entry from the first one above the key on stops the scan, so the scan
   // ends at the first entry that passes the check there; a full 25-character key also passes
-  // over the entries equal to it.
-  auto it = key.size() == common::kUserNameWidth ? tree_.lower_bound(key) : tree_.upper_bound(key);
-  for (; it != tree_.end(); ++it) {
-    if (!check.Holds(it->second, it->first)) continue;
-    if (NameIs(it->first, key)) return it->second;
+  // over the entries equal to it. The loaded entries and the filed ones are walked merged.
+  const bool full = key.size() == common::kUserNameWidth;
+  std::size_t i = 0;
+  {
+    std::size_t low = 0;
+    std::size_t high = loaded_count();
+    while (low < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      const bool before = full ? TextLess(LoadedName(mid), key) : !TextLess(key, LoadedName(mid));
+      if (before) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    i = low;
+  }
+  auto it = full ? filed_.lower_bound(key) : filed_.upper_bound(key);
+  while (i < loaded_count() || it != filed_.end()) {
+    IndexEntry entry;
+    if (i < loaded_count() &&
+        (it == filed_.end() || !std::ranges::lexicographical_compare(it->first, LoadedName(i)))) {
+      entry = LoadedEntry(i++);
+    } else {
+      entry = IndexEntry{it->second, it->first};
+      ++it;
+    }
+    if (!check.Holds(entry.record, entry.name)) continue;
+    if (NameIs(entry.name, key)) return entry.record;
     return std::nullopt;
   }
   return std::nullopt;
@@ -89,7 +133,7 @@ std::optional<std::uint16_t> NameIndexFile::Find(std::string_view key,
 
 void NameIndexFile::Insert(std::uint16_t record, const NameField& name) {
   if (sorted_) {
-    tree_.emplace(name, record);  // after the names equal to it
+    filed_.emplace(name, record);  // after the names equal to it, loaded ones included
     return;
   }
   const auto greater = std::find_if(list_.begin(), list_.end(),
@@ -98,25 +142,20 @@ void NameIndexFile::Insert(std::uint16_t record, const NameField& name) {
 }
 
 std::vector<IndexEntry> NameIndexFile::Entries() const {
-  if (!sorted_) return list_;
   std::vector<IndexEntry> entries;
-  entries.reserve(tree_.size());
-  for (const auto& [name, record] : tree_) entries.push_back(IndexEntry{record, name});
+  entries.reserve(size());
+  ForEach([&](const IndexEntry& entry) { entries.push_back(entry); });
   return entries;
 }
 
 std::vector<std::uint8_t> NameIndexFile::Bytes() const {
+  if (sorted_ && filed_.empty()) return loaded_;
   std::vector<std::uint8_t> bytes;
   bytes.reserve(size() * common::kIndexEntrySize);
-  auto put = [&](std::uint16_t record, const NameField& name) {
-    common::AppendLe16(bytes, record);
-    bytes.insert(bytes.end(), name.begin(), name.end());
-  };
-  if (sorted_) {
-    for (const auto& [name, record] : tree_) put(record, name);
-  } else {
-    for (const IndexEntry& entry : list_) put(entry.record, entry.name);
-  }
+  ForEach([&](const IndexEntry& entry) {
+    common::AppendLe16(bytes, entry.record);
+    bytes.insert(bytes.end(), entry.name.begin(), entry.name.end());
+  });
   return bytes;
 }
 

@@ -1,7 +1,8 @@
 // One name index file PCBNDX.A..Z in memory: 27-byte entries (USERS record number, 25-byte
 // upper-case name) in file order, with the lookup and the insertion of the user files. A sorted
-// file (the normal case) is held in a tree so that both cost a logarithm; a file that is out of
-// order is held as it stands and scanned entry by entry, with the same results.
+// file (the normal case) keeps its bytes as loaded, searched by halving, and the entries filed
+// since in a tree, so that loading costs no more than a read and both operations a logarithm; a
+// file that is out of order is held as it stands and scanned entry by entry, same results.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +42,9 @@ class NameIndexFile {
  public:
   NameIndexFile() = default;
   // bytes holds whole entries only (the loader refuses a partial one).
-  explicit NameIndexFile(std::span<const std::uint8_t> bytes);
+  explicit NameIndexFile(std::span<const std::uint8_t> bytes)
+      : NameIndexFile(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) {}
+  explicit NameIndexFile(std::vector<std::uint8_t> bytes);
 
   // The USERS record of key (upper-case, trailing blanks removed, at most 25 characters).
   // The scan runs in file order over the entries that pass `check`; it ends once the key is
@@ -50,10 +53,12 @@ class NameIndexFile {
   // Files the entry before the first entry whose name is greater; equal names stay before it.
   void Insert(std::uint16_t record, const NameField& name);
 
-  std::size_t size() const { return sorted_ ? tree_.size() : list_.size(); }
+  std::size_t size() const { return sorted_ ? loaded_count() + filed_.size() : list_.size(); }
   bool sorted() const { return sorted_; }
   std::vector<std::uint8_t> Bytes() const;
   std::vector<IndexEntry> Entries() const;
+  // The file as loaded.
+  const std::vector<std::uint8_t>& loaded_bytes() const { return loaded_; }
 
  private:
   struct NameLess {
@@ -62,9 +67,17 @@ class NameIndexFile {
     bool operator()(std::string_view a, const NameField& b) const { return TextLess(a, b); }
     bool operator()(const NameField& a, std::string_view b) const { return TextLess(a, b); }
   };
+  std::size_t loaded_count() const { return loaded_.size() / common::kIndexEntrySize; }
+  IndexEntry LoadedEntry(std::size_t i) const;
+  std::span<const std::uint8_t> LoadedName(std::size_t i) const;
+  // Every entry in file order, the loaded ones before filed ones of the same name.
+  template <typename Visit>
+  void ForEach(Visit visit) const;
+
   bool sorted_ = true;
-  std::multimap<NameField, std::uint16_t, NameLess> tree_;
-  std::vector<IndexEntry> list_;
+  std::vector<std::uint8_t> loaded_;
+  std::multimap<NameField, std::uint16_t, NameLess> filed_;  // sorted: filed since loading
+  std::vector<IndexEntry> list_;                             // out of order: every entry
 };
 
 }  // namespace talvorn

@@ -34,11 +34,24 @@ std::size_t TrimmedLength(std::span<const std::uint8_t> field) {
   return n;
 }
 
-}  // namespace
+// USERS in memory (tests, the reference procedure's bytes).
+class UsersBytes : public UsersSource {
+ public:
+  explicit UsersBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override {
+    assert(offset + bytes.size() <= bytes_.size());
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
+  }
 
-BoardHead HeadOf(const PcboardBytes& bytes) {
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+BoardHead HeadOf(const PcboardBytes& bytes, UsersSource* source) {
   BoardHead head;
-  head.users = bytes.users;
+  head.users_size = bytes.users.size();
+  head.highest_info_record = HighestInfoRecord(bytes.users);
+  head.source = source;
   head.info_header.assign(bytes.info.begin(),
                           bytes.info.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                    bytes.info.size(), common::kInfoHeaderSize)));
@@ -47,9 +60,22 @@ BoardHead HeadOf(const PcboardBytes& bytes) {
   return head;
 }
 
+}  // namespace
+
+std::uint32_t HighestInfoRecord(std::span<const std::uint8_t> users) {
+  std::uint32_t highest = 0;
+  for (std::size_t at = 0; at + common::kUsersRecordSize <= users.size();
+       at += common::kUsersRecordSize) {
+    highest = std::max(highest, common::ReadLe32(users, at + common::users_offset::InfoRecord));
+  }
+  return highest;
+}
+
+LoadProblem PcboardImage::Check(const PcboardBytes& bytes) { return Check(HeadOf(bytes, nullptr)); }
+
 LoadProblem PcboardImage::Check(const BoardHead& head) {
-  if (head.users.size() % common::kUsersRecordSize != 0) return {LoadUsersPartial};
-  if (head.users.size() / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
+  if (head.users_size % common::kUsersRecordSize != 0) return {LoadUsersPartial};
+  if (head.users_size / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
   if (head.info_size < common::kInfoHeaderSize ||
       head.info_header.size() < common::kInfoHeaderSize) {
     return {LoadInfoDamaged};
@@ -62,12 +88,7 @@ LoadProblem PcboardImage::Check(const BoardHead& head) {
     return {LoadInfoDamaged};
   }
   const std::uint64_t whole_blocks = (head.info_size - start) / block_size;
-  std::uint64_t highest = 0;
-  for (std::size_t at = 0; at < head.users.size(); at += common::kUsersRecordSize) {
-    highest = std::max<std::uint64_t>(
-        highest, common::ReadLe32(head.users, at + common::users_offset::InfoRecord));
-  }
-  if (highest > whole_blocks) return {LoadInfoTooShort};
+  if (head.highest_info_record > whole_blocks) return {LoadInfoTooShort};
   for (int i = 0; i < kIndexFileCount; ++i) {
     if (head.index[static_cast<std::size_t>(i)].size() % common::kIndexEntrySize != 0) {
       return {LoadIndexPartial, static_cast<char>('A' + i)};
@@ -76,49 +97,73 @@ LoadProblem PcboardImage::Check(const BoardHead& head) {
   return {LoadOk};
 }
 
-PcboardImage::PcboardImage(BoardHead head) : users_(std::move(head.users)) {
-  loaded_user_count_ = user_count();
-  rewritten_.assign(loaded_user_count_, false);
+PcboardImage::PcboardImage(const PcboardBytes& bytes)
+    : PcboardImage(std::make_unique<UsersBytes>(bytes.users), bytes) {}
+
+PcboardImage::PcboardImage(std::unique_ptr<UsersSource> own, const PcboardBytes& bytes)
+    : PcboardImage(HeadOf(bytes, own.get())) {
+  own_source_ = std::move(own);
+}
+
+PcboardImage::PcboardImage(BoardHead head) : source_(head.source) {
+  loaded_user_count_ = static_cast<std::uint32_t>(head.users_size / common::kUsersRecordSize);
   info_size_ = head.info_size;
   info_blocks_start_ = InfoBlocksStart(head.info_header);
   info_block_size_ = common::ReadLe32(head.info_header, common::info_offset::BlockSize);
   info_whole_blocks_ = (info_size_ - info_blocks_start_) / info_block_size_;
   for (std::size_t i = 0; i < index_.size(); ++i) {
-    index_[i] = NameIndexFile(head.index[i]);
-    loaded_index_[i] = std::move(head.index[i]);
+    index_[i] = NameIndexFile(std::move(head.index[i]));
   }
 }
 
 void PcboardImage::ReserveForAdds(std::uint64_t n) {
   n = std::min<std::uint64_t>(n, kMaxUsersRecords - std::min(kMaxUsersRecords, user_count()));
   n = std::min<std::uint64_t>(n, kMaxReservedBytes / common::kUsersRecordSize);
-  users_.reserve(users_.size() + n * common::kUsersRecordSize);
+  added_.reserve(added_.size() + n * common::kUsersRecordSize);
   added_names_.reserve(n);
+}
+
+void PcboardImage::ReadRecord(std::uint32_t r, UserRecord& record) const {
+  if (r > loaded_user_count_) {
+    std::copy_n(added_.begin() + static_cast<std::ptrdiff_t>((r - 1 - loaded_user_count_) *
+                                                             common::kUsersRecordSize),
+                common::kUsersRecordSize, record.begin());
+    return;
+  }
+  if (const auto it = rewritten_.find(r); it != rewritten_.end()) {
+    record = it->second;
+    return;
+  }
+  source_->ReadAt(std::uint64_t{r - 1} * common::kUsersRecordSize, record);
 }
 
 UserRecord PcboardImage::ReadUserRecord(std::uint32_t r) {
   assert(r >= 1 && r <= user_count());
   UserRecord record;
-  std::copy_n(users_.begin() + static_cast<std::ptrdiff_t>((r - 1) * common::kUsersRecordSize),
-              common::kUsersRecordSize, record.begin());
+  ReadRecord(r, record);
   last_record_ = r;
   return record;
 }
 
 void PcboardImage::WriteUserRecord(std::uint32_t r, const UserRecord& record) {
   assert(r >= 1 && r <= user_count());
-  std::copy(record.begin(), record.end(),
-            users_.begin() + static_cast<std::ptrdiff_t>((r - 1) * common::kUsersRecordSize));
+  if (r > loaded_user_count_) {
+    std::copy(record.begin(), record.end(),
+              added_.begin() + static_cast<std::ptrdiff_t>((r - 1 - loaded_user_count_) *
+                                                           common::kUsersRecordSize));
+  } else {
+    rewritten_.insert_or_assign(r, record);
+  }
   last_record_ = r;
   users_changed_ = true;
-  if (r <= loaded_user_count_) rewritten_[r - 1] = true;
 }
 
 bool PcboardImage::Holds(std::uint16_t record, const NameField& name) const {
   if (record < 1 || record > user_count()) return false;
-  const std::span<const std::uint8_t> stored(
-      users_.data() + (record - 1) * common::kUsersRecordSize + common::users_offset::UserName,
-      common::kUserNameWidth);
+  UserRecord held;
+  ReadRecord(record, held);
+  const std::span<const std::uint8_t> stored = std::span<const std::uint8_t>(held).subspan(
+      common::users_offset::UserName, common::kUserNameWidth);
   const std::size_t length = TrimmedLength(stored);
   if (TrimmedLength(name) != length) return false;
   for (std::size_t i = 0; i < length; ++i) {
@@ -146,7 +191,7 @@ AddResult PcboardImage::AddUser(UserRecord record) {
   added_names_.push_back(name);
   common::WriteLe32(record, common::users_offset::InfoRecord,
                     static_cast<std::uint32_t>(info_whole_blocks_ + added_names_.size()));
-  users_.insert(users_.end(), record.begin(), record.end());
+  added_.insert(added_.end(), record.begin(), record.end());
   users_changed_ = true;
 
   const int file = IndexLetter(name[0]) - 'A';
@@ -162,27 +207,21 @@ void PcboardImage::MarkDeleted(UserRecord& record) {
 
 ChangeSet PcboardImage::Changes() const {
   ChangeSet set;
-  const std::span<const std::uint8_t> users(users_);
   if (users_changed_) {
-    FileChange change{
-        RoleUsers, std::uint64_t{loaded_user_count_} * common::kUsersRecordSize, users_.size(), {}};
+    FileChange change{RoleUsers,
+                      std::uint64_t{loaded_user_count_} * common::kUsersRecordSize,
+                      std::uint64_t{user_count()} * common::kUsersRecordSize,
+                      {}};
     // Runs of rewritten records, one write each; then the appended records.
-    for (std::uint32_t r = 0; r < loaded_user_count_;) {
-      if (!rewritten_[r]) {
-        ++r;
-        continue;
+    for (auto it = rewritten_.begin(); it != rewritten_.end();) {
+      const std::uint32_t first = it->first;
+      std::vector<std::uint8_t>& run = set.storage.emplace_back();
+      for (std::uint32_t next = first; it != rewritten_.end() && it->first == next; ++it, ++next) {
+        run.insert(run.end(), it->second.begin(), it->second.end());
       }
-      std::uint32_t end = r;
-      while (end < loaded_user_count_ && rewritten_[end]) ++end;
-      change.writes.push_back(
-          {std::uint64_t{r} * common::kUsersRecordSize,
-           users.subspan(r * common::kUsersRecordSize, (end - r) * common::kUsersRecordSize), 0});
-      r = end;
+      change.writes.push_back({std::uint64_t{first - 1} * common::kUsersRecordSize, run, 0});
     }
-    if (change.new_size > change.old_size) {
-      change.writes.push_back(
-          {change.old_size, users.subspan(static_cast<std::size_t>(change.old_size)), 0});
-    }
+    if (!added_.empty()) change.writes.push_back({change.old_size, added_, 0});
     set.files.push_back(std::move(change));
   }
   if (!added_names_.empty()) {
@@ -196,7 +235,7 @@ ChangeSet PcboardImage::Changes() const {
   }
   for (std::size_t i = 0; i < index_.size(); ++i) {
     if (!index_changed_[i]) continue;
-    const std::vector<std::uint8_t>& old_bytes = loaded_index_[i];
+    const std::vector<std::uint8_t>& old_bytes = index_[i].loaded_bytes();
     std::vector<std::uint8_t>& bytes = set.storage.emplace_back(index_[i].Bytes());
     const std::size_t same = static_cast<std::size_t>(
         std::mismatch(old_bytes.begin(), old_bytes.end(), bytes.begin(), bytes.end()).first -
@@ -207,6 +246,15 @@ ChangeSet PcboardImage::Changes() const {
     set.files.push_back(std::move(change));
   }
   return set;
+}
+
+std::vector<std::uint8_t> PcboardImage::users() const {
+  std::vector<std::uint8_t> bytes(std::size_t{loaded_user_count_} * common::kUsersRecordSize);
+  source_->ReadAt(0, bytes);
+  for (const FileChange& change : Changes().files) {
+    if (change.role == RoleUsers) ApplyChange(change, bytes);
+  }
+  return bytes;
 }
 
 std::vector<std::uint8_t> PcboardImage::InfoAfter(std::vector<std::uint8_t> old_info) const {

@@ -1,11 +1,14 @@
-// PCBoard's user files as one run holds them: USERS and PCBNDX.A..Z whole, the user information
-// file by its header and size only. Checked when loaded so that nothing is changed on a damaged
-// board, changed by the merge rules, and handed to the commit as the byte ranges that changed.
+// PCBoard's user files as one run holds them: PCBNDX.A..Z whole, USERS by the records the run
+// reads or changes, the user information file by its header and size only. Checked when loaded
+// so that nothing is changed on a damaged board, changed by the merge rules, and handed to the
+// commit as the byte ranges that changed.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -26,15 +29,30 @@ struct PcboardBytes {
   std::array<std::vector<std::uint8_t>, kIndexFileCount> index;  // 'A' first
 };
 
-// What a run reads of them: USERS and the index files whole, of the user information file its
-// header (the first 16 bytes, fewer when the file is shorter) and its size.
+// USERS's bytes where a run reads them: the open file, or bytes in memory.
+class UsersSource {
+ public:
+  virtual ~UsersSource() = default;
+  // Bytes that were in USERS when it was loaded.
+  virtual void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) = 0;
+};
+
+// The highest information block number in whole USERS records.
+std::uint32_t HighestInfoRecord(std::span<const std::uint8_t> users);
+
+// What a run reads of them: the index files whole; of USERS its size and the highest information
+// block number its records hold (it is read record by record later, from `source`); of the user
+// information file its header (the first 16 bytes, fewer when the file is shorter) and its size.
+// The board check reads USERS whole into `users`.
 struct BoardHead {
   std::vector<std::uint8_t> users;
+  std::uint64_t users_size = 0;
+  std::uint32_t highest_info_record = 0;
+  UsersSource* source = nullptr;  // must outlive the image's reading
   std::vector<std::uint8_t> info_header;
   std::uint64_t info_size = 0;
   std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
 };
-BoardHead HeadOf(const PcboardBytes& bytes);
 
 enum LoadResult {
   LoadOk,
@@ -54,9 +72,9 @@ class PcboardImage : public UserFiles, private EntryCheck {
  public:
   // Checks what was read; on LoadOk an image can be made of it.
   static LoadProblem Check(const BoardHead& head);
-  static LoadProblem Check(const PcboardBytes& bytes) { return Check(HeadOf(bytes)); }
-  explicit PcboardImage(BoardHead head);  // head passed Check
-  explicit PcboardImage(const PcboardBytes& bytes) : PcboardImage(HeadOf(bytes)) {}
+  static LoadProblem Check(const PcboardBytes& bytes);
+  explicit PcboardImage(BoardHead head);             // head passed Check
+  explicit PcboardImage(const PcboardBytes& bytes);  // reads USERS from a copy of its own
 
   UserRecord ReadUserRecord(std::uint32_t r) override;
   void WriteUserRecord(std::uint32_t r, const UserRecord& record) override;
@@ -76,30 +94,35 @@ class PcboardImage : public UserFiles, private EntryCheck {
   std::vector<std::uint8_t> InfoAfter(std::vector<std::uint8_t> old_info) const;
 
   std::uint32_t user_count() const {
-    return static_cast<std::uint32_t>(users_.size() / common::kUsersRecordSize);
+    return loaded_user_count_ +
+           static_cast<std::uint32_t>(added_.size() / common::kUsersRecordSize);
   }
   std::uint32_t loaded_user_count() const { return loaded_user_count_; }
   bool users_changed() const { return users_changed_; }
   bool info_changed() const { return !added_names_.empty(); }
   bool index_changed(int i) const { return index_changed_[static_cast<std::size_t>(i)]; }
-  const std::vector<std::uint8_t>& users() const { return users_; }
+  // USERS after the changes, whole (tests).
+  std::vector<std::uint8_t> users() const;
   std::vector<std::uint8_t> IndexBytes(int i) const {
     return index_[static_cast<std::size_t>(i)].Bytes();
   }
 
  private:
+  PcboardImage(std::unique_ptr<UsersSource> own, const PcboardBytes& bytes);
   bool Holds(std::uint16_t record, const NameField& name) const override;
+  void ReadRecord(std::uint32_t r, UserRecord& record) const;
 
-  std::vector<std::uint8_t> users_;
+  std::unique_ptr<UsersSource> own_source_;
+  UsersSource* source_ = nullptr;
   std::uint32_t loaded_user_count_ = 0;
-  std::vector<bool> rewritten_;  // per loaded record
+  std::map<std::uint32_t, UserRecord> rewritten_;  // loaded records written, by number
+  std::vector<std::uint8_t> added_;                // the records after them
   std::uint64_t info_size_ = 0;
   std::uint64_t info_blocks_start_ = 0;
   std::uint32_t info_block_size_ = 0;
   std::uint64_t info_whole_blocks_ = 0;  // as loaded
   std::vector<NameField> added_names_;   // the new blocks' names, in block order
   std::array<NameIndexFile, kIndexFileCount> index_;
-  std::array<std::vector<std::uint8_t>, kIndexFileCount> loaded_index_;
   std::uint32_t last_record_ = 0;
   bool users_changed_ = false;
   std::array<bool, kIndexFileCount> index_changed_{};

@@ -82,18 +82,34 @@ bool OpenedUserFiles::Open(const UserFilePaths& paths, platform::OpenMode mode) 
 }
 
 LoadProblem OpenedUserFiles::Load(BoardHead* head) {
-  if (users_.Size() / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
-  Read(head);
+  head->users_size = users_.Size();
+  if (head->users_size / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
+  // Read in pieces into one buffer: a run changes a few records, and holding all of USERS would
+  // cost more than the changes themselves.
+  if (head->users_size % common::kUsersRecordSize == 0) {
+    constexpr std::size_t kPieceRecords = 640;
+    std::vector<std::uint8_t> piece(kPieceRecords * common::kUsersRecordSize);
+    for (std::uint64_t at = 0; at < head->users_size; at += piece.size()) {
+      const std::span<std::uint8_t> part = std::span(piece).first(
+          static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), head->users_size - at)));
+      ReadAt(at, part);
+      head->highest_info_record = std::max(head->highest_info_record, HighestInfoRecord(part));
+    }
+  }
+  head->source = this;
+  ReadIndexAndInfo(head);
   return PcboardImage::Check(*head);
 }
 
 void OpenedUserFiles::Read(BoardHead* head) {
-  // Room for every record an index entry can name, taken now: an addition never copies USERS
-  // to grow it, and pages that are never filed cost no memory.
-  head->users.reserve(std::size_t{kMaxUsersRecords} * common::kUsersRecordSize);
-  head->users.resize(static_cast<std::size_t>(users_.Size()));
-  users_.Seek(0);
-  users_.Read(head->users);
+  head->users_size = users_.Size();
+  head->users.resize(static_cast<std::size_t>(head->users_size));
+  ReadAt(0, head->users);
+  head->highest_info_record = HighestInfoRecord(head->users);
+  ReadIndexAndInfo(head);
+}
+
+void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head) {
   head->info_size = info_.Size();
   head->info_header.resize(
       static_cast<std::size_t>(std::min<std::uint64_t>(head->info_size, common::kInfoHeaderSize)));
@@ -101,6 +117,18 @@ void OpenedUserFiles::Read(BoardHead* head) {
   info_.Read(head->info_header);
   for (std::size_t i = 0; i < head->index.size(); ++i) {
     if (index_[i]) head->index[i] = ReadWhole(*index_[i]);
+  }
+}
+
+void OpenedUserFiles::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) {
+  users_.Seek(offset);
+  users_.Read(bytes);
+}
+
+void OpenedUserFiles::CloseAllButUsers() {
+  info_.Close();
+  for (auto& file : index_) {
+    if (file) file->Close();
   }
 }
 

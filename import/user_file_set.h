@@ -37,7 +37,7 @@ std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const User
 
 // The opening check of the run and the reading: USERS and the user information file open for
 // reading and writing, then every one of the 26 index files (all are tried).
-class OpenedUserFiles {
+class OpenedUserFiles : private UsersSource {
  public:
   explicit OpenedUserFiles(platform::FileSystem& files);
   // USERS, then the information file, then all 26 index files are tried; false when any failed.
@@ -46,16 +46,22 @@ class OpenedUserFiles {
   bool users_open() const { return users_.is_open(); }
   bool info_open() const { return info_.is_open(); }
   bool index_open(int i) const { return index_[static_cast<std::size_t>(i)] != nullptr; }
-  // Reads what a run needs (USERS and the index files whole, the information file's header and
-  // size) and checks it; a USERS too big for the index is refused from its size, unread. A
-  // failing read gives the run-time error report.
+  // Reads what a run needs (the index files whole, the information file's header and size, USERS
+  // through once for its size check and highest information block number, in pieces) and checks
+  // it; a USERS too big for the index is refused from its size, unread. USERS stays open: the
+  // image reads its records from here until Close. A failing read gives the run-time error report.
   LoadProblem Load(BoardHead* head);
-  // The same reading, unchecked, of the files that are open (the board check).
+  // What Load reads, unchecked, with USERS whole, of the files that are open (the board check).
   void Read(BoardHead* head);
+  // Closes every file but USERS, which the image still reads.
+  void CloseAllButUsers();
   // Closes every file; a failing close gives the run-time error report.
   void Close();
 
  private:
+  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override;
+  void ReadIndexAndInfo(BoardHead* head);
+
   platform::FileSystem& files_;
   platform::ByteFile users_;
   platform::ByteFile info_;
