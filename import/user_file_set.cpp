@@ -20,6 +20,14 @@ std::vector<std::uint8_t> ReadWhole(platform::ByteFile& file) {
   return bytes;
 }
 
+// Unmaps a view when its use ends, by the run-time error report too.
+struct MappedView {
+  platform::ByteFile& file;
+  const std::uint8_t* view;
+  std::uint64_t size;
+  ~MappedView() { file.Unmap(view, size); }
+};
+
 }  // namespace
 
 UserFilePaths ResolveUserFiles(const PcboardDat& dat, platform::System& system,
@@ -84,16 +92,23 @@ bool OpenedUserFiles::Open(const UserFilePaths& paths, platform::OpenMode mode) 
 LoadProblem OpenedUserFiles::Load(BoardHead* head) {
   head->users_size = users_.Size();
   if (head->users_size / common::kUsersRecordSize > kMaxUsersRecords) return {LoadUsersTooMany};
-  // Read in pieces into one buffer: a run changes a few records, and holding all of USERS would
-  // cost more than the changes themselves.
-  if (head->users_size % common::kUsersRecordSize == 0) {
-    constexpr std::size_t kPieceRecords = 640;
-    std::vector<std::uint8_t> piece(kPieceRecords * common::kUsersRecordSize);
-    for (std::uint64_t at = 0; at < head->users_size; at += piece.size()) {
-      const std::span<std::uint8_t> part = std::span(piece).first(
-          static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), head->users_size - at)));
-      ReadAt(at, part);
-      head->highest_info_record = std::max(head->highest_info_record, HighestInfoRecord(part));
+  // Looked at through a mapping where the file system offers one, else read in pieces into one
+  // buffer: a run changes a few records, and copying all of USERS would cost more than that.
+  if (head->users_size % common::kUsersRecordSize == 0 && head->users_size > 0) {
+    if (const std::uint8_t* view = users_.MapRead(head->users_size)) {
+      const MappedView mapped{users_, view, head->users_size};
+      head->highest_info_record =
+          HighestInfoRecord(std::span(view, static_cast<std::size_t>(head->users_size)));
+      users_.ThrowIfMappingCut(view);
+    } else {
+      constexpr std::size_t kPieceRecords = 640;
+      std::vector<std::uint8_t> piece(kPieceRecords * common::kUsersRecordSize);
+      for (std::uint64_t at = 0; at < head->users_size; at += piece.size()) {
+        const std::span<std::uint8_t> part = std::span(piece).first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), head->users_size - at)));
+        ReadAt(at, part);
+        head->highest_info_record = std::max(head->highest_info_record, HighestInfoRecord(part));
+      }
     }
   }
   head->source = this;
