@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/dates.h"
+#include "common/little_endian.h"
 #include "common/pcboard_layout.h"
 #include "import/commit.h"
 #include "import/import_screen.h"
@@ -253,6 +254,17 @@ const RefusalCase kRefusals[] = {
        auto info = h.Bytes("/bbs/PCB/MAIN/USERS.INF");
        info.resize(info.size() - 1);
        h.files.PutFile("/bbs/PCB/MAIN/USERS.INF", info);
+     },
+     8, "ERROR: The user information file is too short for USERS; nothing was changed", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/USERS.INF: is too short for the information block numbers in USERS"},
+    // USERS is looked at in pieces: the highest block number can be in any of them.
+    {"block number past the end, late in a long USERS",
+     [](Harness& h) {
+       auto users = h.Bytes("/bbs/PCB/MAIN/USERS");
+       const std::vector<std::uint8_t> record(users.begin(), users.begin() + 400);
+       for (int i = 0; i < 700; ++i) users.insert(users.end(), record.begin(), record.end());
+       common::WriteLe32(users, users.size() - 400 + common::users_offset::InfoRecord, 1000);
+       h.files.PutFile("/bbs/PCB/MAIN/USERS", users);
      },
      8, "ERROR: The user information file is too short for USERS; nothing was changed", 0x0C, 65,
      "talvorn: /bbs/PCB/MAIN/USERS.INF: is too short for the information block numbers in USERS"},
