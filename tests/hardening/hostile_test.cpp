@@ -301,6 +301,9 @@ class ExportDir {
       kova.insert(kova.end(), record.begin(), record.end());
     }
     testsupport::WriteFileBytes(path("USERS.KDB"), kova);
+    // A copy the other accounts can reach: the build folder may lie under a 0700 directory.
+    program_ = dir_ / "quentrix";
+    fs::copy_file(QUENTRIX_PATH, program_);
   }
   std::string path(const std::string& name) const { return dir_ / ("q/" + name); }
   std::string root() const { return dir_ / "q"; }
@@ -309,7 +312,7 @@ class ExportDir {
     options.cwd = root();
     options.timeout_seconds = 10;
     const auto start = std::chrono::steady_clock::now();
-    RunResult result = testsupport::RunExecutable(QUENTRIX_PATH, options);
+    RunResult result = testsupport::RunExecutable(program_, options);
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
   }
@@ -321,6 +324,7 @@ class ExportDir {
  private:
   using Bytes = quentrix_fixtures::Bytes;
   ScratchDir dir_;
+  std::string program_;
   mutable double seconds_ = 0;
 };
 
