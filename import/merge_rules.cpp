@@ -53,84 +53,79 @@ std::string LookupKey(std::string_view name) {
   return common::UpperCase(TrimTrailingBlanks(name.substr(0, common::kUserNameWidth)));
 }
 
-ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
-                                std::string_view scrambled_name, const FixedBlock& fixed,
-                                RunCounters& counters, RecordOutcome* outcome) {
-  // Filled whether asked for or not, so that the decisions below have one form.
-  RecordOutcome unasked;
-  RecordOutcome& seen = outcome != nullptr ? *outcome : unasked;
-  seen = RecordOutcome{};
-  const std::uint32_t status = FixedNumber<1>(fixed, common::fixed_offset::Status);
-  seen.status = status;
-  const auto user_number =
-      static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::UserNumber));
-  if (status == StatusIgnore) {
-    // The rules look no further; the report still names the record.
-    if (outcome != nullptr) {
-      outcome->name = LookupKey(StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
-                                             context.config.SiteNumber())
-                                    .name);
-    }
-    seen.reason = ReasonStatusZero;
-    return ApplyDone;
-  }
-  const TaggedName tagged = StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
-                                         context.config.SiteNumber());
-  const std::string key = LookupKey(tagged.name);
-  seen.name = key;
-  // No account has an empty name: such a record changes nothing.
-  if (key.empty()) {
-    seen.reason = ReasonEmptyName;
-    return ApplyDone;
-  }
-  const std::optional<std::uint32_t> found = files.FindUser(key);
+namespace {
 
-  const std::uint32_t security = FixedNumber<2>(fixed, common::fixed_offset::SecurityLevel);
+// What a transfer record says once unscrambled, and what the rules derive from it.
+struct RecordFacts {
+  std::uint32_t status = 0;
+  TaggedName tagged;
+  std::uint32_t security = 0;
+  bool expired = false;
+  std::uint32_t derived = 0;  // folded user number plus the addend where the status takes it
+  std::string pcb_date;       // the expiry date as USERS holds it
+  std::uint8_t new_level = 0;
+  OutcomeReason site_reason = ReasonNone;
+};
+
+RecordFacts ReadFacts(const MergeContext& context, TaggedName tagged, const FixedBlock& fixed,
+                      std::uint32_t status, std::int32_t user_number) {
+  RecordFacts facts;
+  facts.status = status;
+  facts.tagged = std::move(tagged);
+  facts.security = FixedNumber<2>(fixed, common::fixed_offset::SecurityLevel);
   const auto expiry =
       static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::ExpiryDate));
-  const bool expired = common::PackedToDayNumber(expiry) <
-                       common::PackedToDayNumber(common::TodayPacked(context.system));
-  const std::int32_t folded = common::FoldUserNumber(user_number);
+  facts.expired = common::PackedToDayNumber(expiry) <
+                  common::PackedToDayNumber(common::TodayPacked(context.system));
   const bool with_addend = status == StatusRefreshWithAddend || status == StatusResetWithAddend;
-  const std::uint32_t derived =
-      static_cast<std::uint32_t>(folded) + (with_addend ? context.site_addend : 0u);
-  const std::string pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
-  const auto new_level = static_cast<std::uint8_t>(security & 0xFF);
-  const talvcfg::ConfigRecord& config = context.config;
-  const OutcomeReason site_reason =
-      tagged.own_site ? ReasonOwnSite : (tagged.tagged ? ReasonOtherSite : ReasonNone);
+  facts.derived = static_cast<std::uint32_t>(common::FoldUserNumber(user_number)) +
+                  (with_addend ? context.site_addend : 0u);
+  facts.pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
+  facts.new_level = static_cast<std::uint8_t>(facts.security & 0xFF);
+  facts.site_reason =
+      facts.tagged.own_site ? ReasonOwnSite : (facts.tagged.tagged ? ReasonOtherSite : ReasonNone);
+  return facts;
+}
 
-  if (!found) {
-    seen.action = OutcomeNotFound;
-    if (status >= StatusDelete) {
-      seen.reason = status == StatusDelete ? ReasonNobodyToDelete : ReasonStatusUnknown;
-      return ApplyDone;
-    }
-    if (expired) {
-      seen.reason = ReasonExpired;
-      return ApplyDone;
-    }
-    UserRecord record{};
-    SetUserName(record, tagged.name);
-    SetPassword(record, common::DeriveAccountPassword(derived));
-    record[common::users_offset::SecurityLevel] = new_level;
-    SetExpiryDate(record, pcb_date);
-    record[common::users_offset::ExpiredSecurityLevel] = config.BasicSecurity();
-    ApplyDefaults(record, config);
-    if (files.AddUser(record) == AddUsersFull) {
-      seen.action = OutcomeUsersFull;
-      return ApplyUsersFull;
-    }
-    ++counters.added;
-    seen.action = OutcomeAdded;
-    seen.reason = site_reason;
-    seen.record = files.UserCount();
-    seen.security_after = new_level;
-    seen.expiry_after = pcb_date;
+// A user the index does not know: added when the status asks for it and the registration runs.
+ApplyResult AddNewUser(const MergeContext& context, UserFiles& files, const RecordFacts& facts,
+                       RunCounters& counters, RecordOutcome& seen) {
+  seen.action = OutcomeNotFound;
+  if (facts.status >= StatusDelete) {
+    seen.reason = facts.status == StatusDelete ? ReasonNobodyToDelete : ReasonStatusUnknown;
     return ApplyDone;
   }
+  if (facts.expired) {
+    seen.reason = ReasonExpired;
+    return ApplyDone;
+  }
+  UserRecord record{};
+  SetUserName(record, facts.tagged.name);
+  SetPassword(record, common::DeriveAccountPassword(facts.derived));
+  record[common::users_offset::SecurityLevel] = facts.new_level;
+  SetExpiryDate(record, facts.pcb_date);
+  record[common::users_offset::ExpiredSecurityLevel] = context.config.BasicSecurity();
+  ApplyDefaults(record, context.config);
+  if (files.AddUser(record) == AddUsersFull) {
+    seen.action = OutcomeUsersFull;
+    return ApplyUsersFull;
+  }
+  ++counters.added;
+  seen.action = OutcomeAdded;
+  seen.reason = facts.site_reason;
+  seen.record = files.UserCount();
+  seen.security_after = facts.new_level;
+  seen.expiry_after = facts.pcb_date;
+  return ApplyDone;
+}
 
-  const std::uint32_t r = *found;
+// A known user, record r: moved to the basic level when expired, then refreshed, reset or
+// marked for deletion as the status says.
+ApplyResult UpdateFoundUser(const MergeContext& context, UserFiles& files, std::uint32_t r,
+                            const RecordFacts& facts, RunCounters& counters, RecordOutcome& seen) {
+  const talvcfg::ConfigRecord& config = context.config;
+  const std::uint32_t status = facts.status;
+  const bool expired = facts.expired;
   UserRecord record = files.ReadUserRecord(r);
   seen.record = r;
   seen.security_before = record[common::users_offset::SecurityLevel];
@@ -156,15 +151,15 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
       return seen.moved ? finish(OutcomeMoved, ReasonExpired)
                         : finish(OutcomeUnchanged, ReasonAlreadyBasic);
     }
-    if (!tagged.own_site && security != record[common::users_offset::SecurityLevel]) {
-      SetPassword(record, std::to_string(static_cast<std::int32_t>(derived)));
-      record[common::users_offset::SecurityLevel] = new_level;
+    if (!facts.tagged.own_site && facts.security != record[common::users_offset::SecurityLevel]) {
+      SetPassword(record, std::to_string(static_cast<std::int32_t>(facts.derived)));
+      record[common::users_offset::SecurityLevel] = facts.new_level;
     }
-    SetExpiryDate(record, pcb_date);
+    SetExpiryDate(record, facts.pcb_date);
     record[common::users_offset::DeleteFlag] = 'N';
     files.WriteUserRecord(r, record);
     ++counters.updated;
-    return finish(OutcomeRefreshed, site_reason);
+    return finish(OutcomeRefreshed, facts.site_reason);
   }
   if (status == StatusResetWithAddend || status == StatusResetWithoutAddend) {
     if (expired) {
@@ -173,13 +168,13 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
       return seen.moved ? finish(OutcomeMoved, ReasonExpired)
                         : finish(OutcomeUnchanged, ReasonAlreadyBasic);
     }
-    if (!tagged.own_site) record[common::users_offset::SecurityLevel] = new_level;
-    SetExpiryDate(record, pcb_date);
-    if (!tagged.own_site) SetPassword(record, common::DeriveAccountPassword(derived));
+    if (!facts.tagged.own_site) record[common::users_offset::SecurityLevel] = facts.new_level;
+    SetExpiryDate(record, facts.pcb_date);
+    if (!facts.tagged.own_site) SetPassword(record, common::DeriveAccountPassword(facts.derived));
     ApplyDefaults(record, config);
     files.WriteUserRecord(r, record);
     ++counters.updated;
-    return finish(OutcomeReset, site_reason);
+    return finish(OutcomeReset, facts.site_reason);
   }
   if (status == StatusDelete) {
     files.MarkDeleted(record);
@@ -188,6 +183,44 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
   }
   if (seen.moved) return finish(OutcomeMoved, ReasonExpired);
   return finish(OutcomeUnchanged, expired ? ReasonAlreadyBasic : ReasonStatusUnknown);
+}
+
+}  // namespace
+
+ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
+                                std::string_view scrambled_name, const FixedBlock& fixed,
+                                RunCounters& counters, RecordOutcome* outcome) {
+  // Filled whether asked for or not, so that the decisions have one form.
+  RecordOutcome unasked;
+  RecordOutcome& seen = outcome != nullptr ? *outcome : unasked;
+  seen = RecordOutcome{};
+  const std::uint32_t status = FixedNumber<1>(fixed, common::fixed_offset::Status);
+  seen.status = status;
+  const auto user_number =
+      static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::UserNumber));
+  if (status == StatusIgnore) {
+    // The rules look no further; the report still names the record.
+    if (outcome != nullptr) {
+      outcome->name = LookupKey(StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
+                                             context.config.SiteNumber())
+                                    .name);
+    }
+    seen.reason = ReasonStatusZero;
+    return ApplyDone;
+  }
+  TaggedName tagged = StripSiteTag(common::UnscrambleText(scrambled_name), user_number,
+                                   context.config.SiteNumber());
+  const std::string key = LookupKey(tagged.name);
+  seen.name = key;
+  // No account has an empty name: such a record changes nothing.
+  if (key.empty()) {
+    seen.reason = ReasonEmptyName;
+    return ApplyDone;
+  }
+  const std::optional<std::uint32_t> found = files.FindUser(key);
+  const RecordFacts facts = ReadFacts(context, std::move(tagged), fixed, status, user_number);
+  if (!found) return AddNewUser(context, files, facts, counters, seen);
+  return UpdateFoundUser(context, files, *found, facts, counters, seen);
 }
 
 }  // namespace talvorn
