@@ -73,21 +73,27 @@ class LiveNames {
     while (size < users.size() * 2) size *= 2;
     slots_.assign(size, 0);
   }
-  // The first live record holding key, or 0; with `add`, r is filed under key when it is new.
-  std::uint32_t Find(const Key& key, std::uint32_t add = 0) {
+  // Files r under key unless a record holds that name already; gives that record, or 0.
+  std::uint32_t File(const Key& key, std::uint32_t r) {
+    std::uint32_t& slot = slots_[At(key)];
+    if (slot != 0) return slot;
+    slot = r;
+    return 0;
+  }
+  // The first live record holding key, or 0.
+  std::uint32_t Find(const Key& key) const { return slots_[At(key)]; }
+
+ private:
+  // The slot holding key's record, or the empty one where it would go.
+  std::size_t At(const Key& key) const {
     std::uint64_t hash = 1469598103934665603ull;
     for (const std::uint8_t c : key) hash = (hash ^ c) * 1099511628211ull;
     for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
       const std::uint32_t r = slots_[at];
-      if (r == 0) {
-        if (add != 0) slots_[at] = add;
-        return 0;
-      }
-      if (users_[r - 1].key == key) return r;
+      if (r == 0 || users_[r - 1].key == key) return at;
     }
   }
 
- private:
   const std::vector<UserView>& users_;
   std::vector<std::uint32_t> slots_;
 };
@@ -148,10 +154,8 @@ void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
   }
 }
 
-}  // namespace
-
-std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
-  std::vector<std::string> findings;
+// Each record's name key, block and whether it is live; a partial last record is a finding.
+std::vector<UserView> ReadUsers(const BoardCheckInput& input, std::vector<std::string>& findings) {
   const std::size_t count = input.users.size() / common::kUsersRecordSize;
   if (const std::size_t rest = input.users.size() % common::kUsersRecordSize; rest != 0) {
     findings.push_back("USERS: " + std::to_string(count) + " whole 400-byte records, then " +
@@ -166,10 +170,14 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
     users[i].block = common::ReadLe32(record, common::users_offset::InfoRecord);
     users[i].live = !Blank(users[i].key) && record[common::users_offset::DeleteFlag] != 'Y';
   }
-  CheckInfo(input, users, findings);
+  return users;
+}
 
-  // Every entry of every file, in order; an entry that names its own record's user in the file
-  // of its first letter files that user.
+// Every entry of every file, in order, with the files' own faults (missing, partial, out of
+// order); an entry that names its own record's user in the file of its first letter files that
+// user.
+std::vector<EntryView> ReadEntries(const BoardCheckInput& input, std::vector<UserView>& users,
+                                   std::vector<std::string>& findings) {
   std::vector<EntryView> entries;
   std::size_t all_entries = 0;
   for (const auto& bytes : input.index) all_entries += bytes.size() / common::kIndexEntrySize;
@@ -201,25 +209,24 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
                            "): lookups stop before the names after it");
       }
       previous = name;
-      if (view.record >= 1 && view.record <= count && users[view.record - 1].key == view.key &&
-          !Blank(view.key) && FileOf(view.key) == f) {
+      if (view.record >= 1 && view.record <= users.size() &&
+          users[view.record - 1].key == view.key && !Blank(view.key) && FileOf(view.key) == f) {
         users[view.record - 1].filed = true;
       }
       entries.push_back(view);
     }
   }
+  return entries;
+}
 
-  LiveNames live(users);
-  std::map<std::uint32_t, std::vector<std::uint32_t>> duplicates;  // first record -> the others
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    if (!users[r - 1].live) continue;
-    const std::uint32_t first = live.Find(users[r - 1].key, r);
-    if (first != 0) duplicates[first].push_back(r);
-  }
+// Entries outside USERS, entries whose record holds another name (alias or stale), entries in
+// another letter's file.
+void CheckEntries(const std::vector<EntryView>& entries, const std::vector<UserView>& users,
+                  const LiveNames& live, std::vector<std::string>& findings) {
   for (const EntryView& entry : entries) {
-    if (entry.record < 1 || entry.record > count) {
+    if (entry.record < 1 || entry.record > users.size()) {
       findings.push_back(EntryText(entry) + " points at record " + std::to_string(entry.record) +
-                         ", outside USERS's " + std::to_string(count) + " records");
+                         ", outside USERS's " + std::to_string(users.size()) + " records");
       continue;
     }
     const UserView& holder = users[entry.record - 1];
@@ -241,7 +248,26 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
                          ": the lookup never finds it here");
     }
   }
-  for (std::uint32_t r = 1; r <= count; ++r) {
+}
+
+using Duplicates = std::map<std::uint32_t, std::vector<std::uint32_t>>;  // first -> the others
+
+// Files every live name under its first record; gives the records that repeat a name.
+Duplicates FileLiveNames(const std::vector<UserView>& users, LiveNames& live) {
+  Duplicates duplicates;
+  for (std::uint32_t r = 1; r <= users.size(); ++r) {
+    if (!users[r - 1].live) continue;
+    if (const std::uint32_t first = live.File(users[r - 1].key, r); first != 0) {
+      duplicates[first].push_back(r);
+    }
+  }
+  return duplicates;
+}
+
+// Live users no index file finds, then live users who share a name.
+void CheckUsersFiled(const std::vector<UserView>& users, const Duplicates& duplicates,
+                     std::vector<std::string>& findings) {
+  for (std::uint32_t r = 1; r <= users.size(); ++r) {
     const UserView& user = users[r - 1];
     if (!user.live || user.filed) continue;
     findings.push_back("USERS " + RecordText(r, users) + " is not filed in " +
@@ -253,6 +279,19 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
     findings.push_back("USERS records " + list + " hold the same name " +
                        Shown(users[first - 1].key));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckBoard(const BoardCheckInput& input) {
+  std::vector<std::string> findings;
+  std::vector<UserView> users = ReadUsers(input, findings);
+  CheckInfo(input, users, findings);
+  const std::vector<EntryView> entries = ReadEntries(input, users, findings);
+  LiveNames live(users);
+  const Duplicates duplicates = FileLiveNames(users, live);
+  CheckEntries(entries, users, live, findings);
+  CheckUsersFiled(users, duplicates, findings);
   if (input.journal_pending) {
     findings.push_back(
         "TALVORN.JNL is pending: a TALVORN run was interrupted; the next talvorn run settles it "
