@@ -1,6 +1,7 @@
 // --check: the board read as it stands, read only, without the lock or the journal, and every
 // fault found named in a report printed after the screen; exit status 1 when there are any.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,14 @@
 namespace talvorn {
 namespace {
 
-BoardCheckInput CheckInputOf(const BoardHead& head, const OpenedUserFiles& user_files) {
+BoardCheckInput CheckInputOf(const BoardHead& head, const OpenedUserFiles& user_files,
+                             std::span<const std::uint8_t> users) {
   BoardCheckInput input;
   for (std::size_t i = 0; i < head.index.size(); ++i) {
     input.index_missing[i] = !user_files.index_open(static_cast<int>(i));
     input.index[i] = head.index[i];
   }
-  input.users = head.users;
+  input.users = users;
   input.info_header = head.info_header;
   input.info_size = head.info_size;
   return input;
@@ -36,7 +38,7 @@ std::vector<std::string> CheckedFiles(platform::FileSystem& files, const UserFil
       platform::DirectoryOf(RealTarget(files, paths.index[0].value_or("PCBNDX.A")));
   return {
       RealTarget(files, *paths.users) + " (" +
-          std::to_string(head.users.size() / common::kUsersRecordSize) + " records)",
+          std::to_string(head.users_size / common::kUsersRecordSize) + " records)",
       RealTarget(files, *paths.info) + " (" + std::to_string(head.info_size) + " bytes)",
       index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
   };
@@ -67,16 +69,18 @@ void ImportRun::CheckBoardOnly() {
                ": can not be opened");
     return;
   }
-  BoardHead head;
-  user_files.Read(&head);
-  user_files.Close();
-
-  BoardCheckInput input = CheckInputOf(head, user_files);
   platform::FileInfo journal;
-  input.journal_pending =
+  const bool journal_pending =
       files_.Stat(platform::DirectoryOf(RealTarget(files_, *paths_.users)) + "/" + kJournalName,
                   &journal) == 0;
-  const std::vector<std::string> findings = CheckBoard(input);
+  BoardHead head;
+  std::vector<std::string> findings;
+  user_files.Look(&head, [&](std::span<const std::uint8_t> users) {
+    BoardCheckInput input = CheckInputOf(head, user_files, users);
+    input.journal_pending = journal_pending;
+    findings = CheckBoard(input);
+  });
+  user_files.Close();
 
   outcome_.standard_output = BoardCheckReport(CheckedFiles(files_, paths_, head), findings);
   if (!findings.empty()) outcome_.exit_code = platform::kExitBoardUnsound;

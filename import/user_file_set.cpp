@@ -116,12 +116,21 @@ LoadProblem OpenedUserFiles::Load(BoardHead* head) {
   return PcboardImage::Check(*head);
 }
 
-void OpenedUserFiles::Read(BoardHead* head) {
+void OpenedUserFiles::Look(BoardHead* head,
+                           const std::function<void(std::span<const std::uint8_t>)>& look) {
+  ReadIndexAndInfo(head);
   head->users_size = users_.Size();
+  if (head->users_size > 0) {
+    if (const std::uint8_t* view = users_.MapRead(head->users_size)) {
+      const MappedView mapped{users_, view, head->users_size};
+      look(std::span(view, static_cast<std::size_t>(head->users_size)));
+      users_.ThrowIfMappingCut(view);
+      return;
+    }
+  }
   head->users.resize(static_cast<std::size_t>(head->users_size));
   ReadAt(0, head->users);
-  head->highest_info_record = HighestInfoRecord(head->users);
-  ReadIndexAndInfo(head);
+  look(head->users);
 }
 
 void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head) {

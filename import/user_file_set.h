@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,11 @@ class OpenedUserFiles : private UsersSource {
   // it; a USERS too big for the index is refused from its size, unread. USERS stays open: the
   // image reads its records from here until Close. A failing read gives the run-time error report.
   LoadProblem Load(BoardHead* head);
-  // What Load reads, unchecked, with USERS whole, of the files that are open (the board check).
-  void Read(BoardHead* head);
+  // The board check's look, unchecked, at the files that are open: the index files whole, the
+  // information file's header and size, and USERS, which `look` sees whole through a mapping
+  // where the file system offers one (no copy of the file), else as read. A USERS cut short
+  // while it is looked at is the run-time error report.
+  void Look(BoardHead* head, const std::function<void(std::span<const std::uint8_t> users)>& look);
   // Closes every file but USERS, which the image still reads.
   void CloseAllButUsers();
   // Closes every file; a failing close gives the run-time error report.
