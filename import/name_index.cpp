@@ -2,6 +2,7 @@
 #include "import/name_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/little_endian.h"
 
@@ -27,16 +28,18 @@ char IndexLetter(std::uint8_t first_char) {
   return static_cast<char>(first_char);
 }
 
+// memcmp compares as unsigned bytes, which is the order of the index files; a lookup makes a
+// few dozen comparisons, a bulk import millions.
 bool TextLess(std::string_view a, std::span<const std::uint8_t> b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, std::uint8_t y) { return static_cast<std::uint8_t>(x) < y; });
+  const std::size_t n = std::min(a.size(), b.size());
+  const int order = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  return order < 0 || (order == 0 && a.size() < b.size());
 }
 
 bool TextLess(std::span<const std::uint8_t> a, std::string_view b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](std::uint8_t x, char y) { return x < static_cast<std::uint8_t>(y); });
+  const std::size_t n = std::min(a.size(), b.size());
+  const int order = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  return order < 0 || (order == 0 && a.size() < b.size());
 }
 
 NameIndexFile::NameIndexFile(std::vector<std::uint8_t> bytes) : loaded_(std::move(bytes)) {

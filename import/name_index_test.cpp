@@ -66,6 +66,30 @@ TEST(NameIndex, IndexLetterOfFirstCharacter) {
   EXPECT_EQ('Z', IndexLetter(0x84));
 }
 
+TEST(NameIndex, TextsCompareAsUnsignedBytesAndAPrefixIsTheLower) {
+  struct LessCase {
+    const char* a;
+    const char* b;
+    bool less;  // TextLess(a, b), both ways of holding the texts
+  };
+  constexpr LessCase kCases[] = {
+      {"SMIT", "SMITH", true}, {"SMITH", "SMIT", false}, {"SMITH", "SMITH", false},
+      {"", "A", true},         {"", "", false},          {"Z", "\x80", true},
+      {"\x80", "Z", false},    {"\xFF", "\x80", false},  {"A B", "AB", true},
+  };
+  for (const LessCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " < " + c.b);
+    const std::string_view a(c.a);
+    const std::string_view b(c.b);
+    const std::span<const std::uint8_t> a_bytes(reinterpret_cast<const std::uint8_t*>(a.data()),
+                                                a.size());
+    const std::span<const std::uint8_t> b_bytes(reinterpret_cast<const std::uint8_t*>(b.data()),
+                                                b.size());
+    EXPECT_EQ(c.less, TextLess(a, b_bytes));
+    EXPECT_EQ(c.less, TextLess(a_bytes, b));
+  }
+}
+
 TEST(NameIndex, InsertGoesBeforeTheFirstGreaterNameAndAfterEqualOnes) {
   for (bool sorted : {true, false}) {
     SCOPED_TRACE(sorted ? "sorted file" : "file out of order");
