@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/talvorn/program_launch.h"
 #include "tools/kit.h"
 
 namespace {
@@ -34,28 +35,18 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // The check's time and exit status, standard output thrown away.
 double RunCheck(const talvkit::InstalledPaths& paths, const std::string& program, int* status) {
-  std::vector<std::string> env_text = {"PATH=/usr/bin:/bin"};
-  for (const auto& [name, value] : paths.env) env_text.push_back(name + "=" + value);
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, paths.root.c_str());
+  ProgramLaunch launch(paths);
   std::string path = program;
   std::string option = "--check";
   char* argv[] = {path.data(), option.data(), nullptr};
   const auto start = Clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0) {
+  if (posix_spawn(&pid, program.c_str(), launch.actions(), nullptr, argv, launch.env()) != 0) {
     std::perror("check_bench: spawn talvorn");
     std::exit(1);
   }
   ::waitpid(pid, status, 0);
-  const double took = Seconds(Clock::now() - start);
-  posix_spawn_file_actions_destroy(&actions);
-  return took;
+  return Seconds(Clock::now() - start);
 }
 
 // Up to limit bytes of the file, through a 1 MB buffer or into memory of its own.

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/talvorn/program_launch.h"
 #include "tools/kit.h"
 
 namespace {
@@ -74,15 +75,7 @@ struct RunStats {
 };
 
 RunStats RunTalvorn(const talvkit::InstalledPaths& paths, const std::string& program) {
-  std::vector<std::string> env_text = {"PATH=/usr/bin:/bin"};
-  for (const auto& [name, value] : paths.env) env_text.push_back(name + "=" + value);
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, paths.root.c_str());
+  ProgramLaunch launch(paths);
   // Through a small process of its own, which measures it (figures on descriptor 3).
   int figures[2];
   if (::pipe(figures) != 0) {
@@ -90,14 +83,14 @@ RunStats RunTalvorn(const talvkit::InstalledPaths& paths, const std::string& pro
     std::exit(1);
   }
   // The read end first: it may be descriptor 3 itself.
-  posix_spawn_file_actions_addclose(&actions, figures[0]);
-  posix_spawn_file_actions_adddup2(&actions, figures[1], 3);
+  posix_spawn_file_actions_addclose(launch.actions(), figures[0]);
+  posix_spawn_file_actions_adddup2(launch.actions(), figures[1], 3);
   std::string measure = RUN_MEASURED_PATH;
   std::string path = program;
   char* argv[] = {measure.data(), path.data(), nullptr};
   const auto start = Clock::now();
   pid_t pid = -1;
-  if (posix_spawn(&pid, measure.c_str(), &actions, nullptr, argv, env.data()) != 0) {
+  if (posix_spawn(&pid, measure.c_str(), launch.actions(), nullptr, argv, launch.env()) != 0) {
     std::perror("talvorn_bench: spawn talvorn");
     std::exit(1);
   }
@@ -115,7 +108,6 @@ RunStats RunTalvorn(const talvkit::InstalledPaths& paths, const std::string& pro
     stats.peak_mib = static_cast<double>(maxrss) / 1024.0;
     stats.written = wchar;
   }
-  posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "talvorn_bench: talvorn failed (status %d)\n", status);
     std::exit(1);
