@@ -55,6 +55,15 @@ std::string LookupKey(std::string_view name) {
 
 namespace {
 
+std::int32_t TodayDayNumber(const MergeContext& context) {
+  const platform::DateTime now = context.system.Now();
+  TodayCache& today = context.today;
+  if (today.day != now.day || today.month != now.month || today.year != now.year) {
+    today = {now.year, now.month, now.day, common::PackedToDayNumber(common::PackedFromDate(now))};
+  }
+  return today.day_number;
+}
+
 // What a transfer record says once unscrambled, and what the rules derive from it.
 struct RecordFacts {
   std::uint32_t status = 0;
@@ -75,8 +84,7 @@ RecordFacts ReadFacts(const MergeContext& context, TaggedName tagged, const Fixe
   facts.security = FixedNumber<2>(fixed, common::fixed_offset::SecurityLevel);
   const auto expiry =
       static_cast<std::int32_t>(FixedNumber<4>(fixed, common::fixed_offset::ExpiryDate));
-  facts.expired = common::PackedToDayNumber(expiry) <
-                  common::PackedToDayNumber(common::TodayPacked(context.system));
+  facts.expired = common::PackedToDayNumber(expiry) < TodayDayNumber(context);
   const bool with_addend = status == StatusRefreshWithAddend || status == StatusResetWithAddend;
   facts.derived = static_cast<std::uint32_t>(common::FoldUserNumber(user_number)) +
                   (with_addend ? context.site_addend : 0u);

@@ -41,10 +41,20 @@ struct RunCounters {
   bool operator==(const RunCounters&) const = default;
 };
 
+// Today's day number for the date it was worked out for: the date is read for every record, the
+// conversion made again only when the date has moved on.
+struct TodayCache {
+  int year = 0;
+  int month = 0;
+  int day = 0;  // 0: nothing worked out yet
+  std::int32_t day_number = 0;
+};
+
 struct MergeContext {
   const talvcfg::ConfigRecord& config;
   std::uint32_t site_addend = 0;
   platform::System& system;  // today's date, read for each record
+  mutable TodayCache today{};
 };
 
 struct TaggedName {

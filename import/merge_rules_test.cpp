@@ -219,6 +219,26 @@ TEST(MergeRules, SecurityAbove255DiffersButStoresItsLowByte) {
             common::FieldToText(std::span(record).subspan(common::users_offset::Password, 12)));
 }
 
+// A run that passes midnight holds each record against the date when it is applied.
+TEST(MergeRules, TodayIsReadForEveryRecordSoARunPastMidnightSeesTheNewDay) {
+  platform::FakeSystem system;
+  system.now = {2026, 3, 15, 0, 23, 59, 59, 99};
+  talvkit::Installation board;
+  board.users = {{.name = "ANNA ABLE", .security = 30}, {.name = "BERT BOND", .security = 30}};
+  PcboardImage image(testing::BoardBytes(board));
+  const talvcfg::ConfigRecord config = TestConfig();
+  const MergeContext context{config, kAddend, system};
+  const std::int32_t ends_today = common::DateTextToPacked("03-15-2026");
+  RunCounters counters;
+  ApplyTransferRecord(context, image, Scrambled("anna able"), Fixed(kFolded, 30, ends_today, 1),
+                      counters);
+  EXPECT_EQ((RunCounters{0, 1, 0, 0}), counters);  // refreshed: it ends today
+  system.now = {2026, 3, 16, 1, 0, 0, 0, 1};
+  ApplyTransferRecord(context, image, Scrambled("bert bond"), Fixed(kFolded, 30, ends_today, 1),
+                      counters);
+  EXPECT_EQ((RunCounters{0, 1, 1, 0}), counters);  // expired by now: moved to basic
+}
+
 TEST(MergeRules, EmptyNameChangesNothing) {
   platform::FakeSystem system;
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
