@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "import/journal.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_file_system.h"
@@ -83,6 +84,31 @@ platform::FileInfo Like() {
 
 Recovery Recover(platform::FileSystem& files) {
   return RecoverJournal(files, "/pcb", Roles(), 0, 0);
+}
+
+// The tail checksum takes the new blocks' zeros as a count; the journal's reading of the real
+// bytes adds them one by one: both must agree, and the length of a zero run must show.
+TEST(Checksum, ZerosAsACountEqualZerosAsBytesWhereverTheyStartAndEnd) {
+  const std::vector<std::uint8_t> text = {'J', 'O', 'H', 'N', ' ', 'S', 'M', 'I', 'T', 'H', 1};
+  for (std::size_t lead = 0; lead <= text.size(); ++lead) {
+    for (const std::uint64_t zeros : {0u, 1u, 7u, 8u, 9u, 23u, 4096u}) {
+      SCOPED_TRACE(std::to_string(lead) + " bytes, then " + std::to_string(zeros) + " zeros");
+      std::vector<std::uint8_t> bytes(text.begin(), text.begin() + static_cast<long>(lead));
+      bytes.resize(lead + zeros, 0);
+      bytes.push_back('X');
+      Checksum counted;
+      counted.Add(std::span(bytes).first(lead));
+      counted.AddZeros(zeros);
+      counted.Add(std::span(bytes).last(1));
+      EXPECT_EQ(ChecksumOf(bytes), counted.value());
+    }
+  }
+  const std::vector<std::uint8_t> eight(8, 0);
+  const std::vector<std::uint8_t> sixteen(16, 0);
+  EXPECT_NE(ChecksumOf(eight), ChecksumOf(sixteen));
+  std::vector<std::uint8_t> one_set = sixteen;
+  one_set[9] = 1;
+  EXPECT_NE(ChecksumOf(sixteen), ChecksumOf(one_set));
 }
 
 TEST(Commit, WritesTheChangesInPlaceAndKeepsTheJournalAsTheUndoRecord) {

@@ -82,7 +82,10 @@ class JournalWriter {
   void Put(std::span<const std::uint8_t> bytes) {
     whole_.Add(bytes);
     entry_.Add(bytes);
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    // Grown, then copied into: g++ 12 misreads an insert from a span at -O2 as an overflow.
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + bytes.size());
+    if (!bytes.empty()) std::memcpy(buffer_.data() + at, bytes.data(), bytes.size());
     if (buffer_.size() >= kChunk) Flush();
   }
   void PutNumber(std::uint64_t value, int bytes) {
@@ -227,9 +230,25 @@ bool Holds(const std::vector<std::uint32_t>& roles, std::uint32_t role) {
 
 }  // namespace
 
-void Checksum::Word(std::uint64_t word) {
+void Checksum::Mix(std::uint64_t word) {
   hash_ = (hash_ ^ word) * 0x100000001B3ull;
   hash_ ^= hash_ >> 29;
+}
+
+void Checksum::FlushZeroWords() {
+  if (zero_words_ == 0) return;
+  Mix(0);
+  Mix(zero_words_);
+  zero_words_ = 0;
+}
+
+void Checksum::Word(std::uint64_t word) {
+  if (word == 0) {
+    ++zero_words_;
+    return;
+  }
+  FlushZeroWords();
+  Mix(word);
 }
 
 void Checksum::Add(std::span<const std::uint8_t> bytes) {
@@ -259,7 +278,7 @@ void Checksum::AddZeros(std::uint64_t count) {
     --count;
   }
   length_ += count & ~std::uint64_t{7};
-  for (std::uint64_t words = count / 8; words > 0; --words) Word(0);
+  zero_words_ += count / 8;
   if (count % 8 != 0) Add(std::span(kZeros, static_cast<std::size_t>(count % 8)));
 }
 
@@ -268,7 +287,8 @@ std::uint64_t Checksum::value() const {
   std::uint64_t word = 0;
   std::memcpy(&word, carry_.data(), end.carried_);
   end.Word(word ^ (std::uint64_t{end.carried_} << 56));
-  end.Word(length_);
+  end.FlushZeroWords();
+  end.Mix(length_);
   return end.hash_;
 }
 

@@ -29,7 +29,12 @@ class Checksum {
 
  private:
   void Word(std::uint64_t word);
+  void Mix(std::uint64_t word);
+  void FlushZeroWords();
   std::uint64_t hash_ = 14695981039346656037ull;
+  // A run of zero words is mixed in once, as 0 and its length: the new blocks of a bulk import
+  // are tens of megabytes of zeros, summed here without a step per word.
+  std::uint64_t zero_words_ = 0;
   std::array<std::uint8_t, 8> carry_{};
   std::size_t carried_ = 0;
   std::uint64_t length_ = 0;
