@@ -30,6 +30,23 @@ inline void WriteLe32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32
   for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// The `width` (1..8) low bytes of value at `at`, low byte first: the journal's 4- and 8-byte
+// fields.
+inline void WriteLe(std::span<std::uint8_t> bytes, std::size_t at, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// `width` (1..8) bytes at `at`, low byte first. Bytes {0x01, 0x02} with width 2 -> 0x0201.
+inline std::uint64_t ReadLe(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < width; ++i) {
+    value |= std::uint64_t{bytes[at + static_cast<std::size_t>(i)]} << (8 * i);
+  }
+  return value;
+}
+
 // The two bytes of value at the end of bytes, low byte first.
 inline void AppendLe16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));

@@ -26,5 +26,16 @@ TEST(LittleEndian, LowByteComesFirstAndNeighboursStay) {
   EXPECT_EQ((std::vector<std::uint8_t>{7, 0xCD, 0xAB}), appended);
 }
 
+TEST(LittleEndian, AnyWidthUpToEightBytesRoundTripsAndKeepsItsNeighbours) {
+  std::vector<std::uint8_t> bytes(10, 0xEE);
+  WriteLe(bytes, 1, 0x0102030405060708ull, 8);
+  EXPECT_EQ((std::vector<std::uint8_t>{0xEE, 8, 7, 6, 5, 4, 3, 2, 1, 0xEE}), bytes);
+  EXPECT_EQ(0x0102030405060708ull, ReadLe(bytes, 1, 8));
+  EXPECT_EQ(0x0708u, ReadLe(bytes, 1, 2));
+  WriteLe(bytes, 1, 0xFFFFFFFFull, 4);
+  EXPECT_EQ(0x01020304FFFFFFFFull, ReadLe(bytes, 1, 8));
+  EXPECT_EQ(ReadLe32(bytes, 1), ReadLe(bytes, 1, 4));
+}
+
 }  // namespace
 }  // namespace common

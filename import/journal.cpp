@@ -10,6 +10,7 @@
 #include "import/journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
@@ -71,10 +72,6 @@ class OpenFile {
   int handle_;
 };
 
-void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // Sequential writes through a buffer, with the checksums of the whole and of the current entry.
 class JournalWriter {
  public:
@@ -89,9 +86,9 @@ class JournalWriter {
     if (buffer_.size() >= kChunk) Flush();
   }
   void PutNumber(std::uint64_t value, int bytes) {
-    std::vector<std::uint8_t> field;
-    PutLe(field, value, bytes);
-    Put(field);
+    std::array<std::uint8_t, 8> field{};
+    common::WriteLe(field, 0, value, bytes);
+    Put(std::span(field).first(static_cast<std::size_t>(bytes)));
   }
   void StartEntry() { entry_ = Checksum(); }
   std::uint64_t entry_checksum() const { return entry_.value(); }
@@ -138,8 +135,7 @@ class JournalReader {
   bool TakeNumber(std::uint64_t* value, int bytes) {
     std::uint8_t field[8] = {};
     if (!Take(std::span(field, static_cast<std::size_t>(bytes)))) return false;
-    *value = 0;
-    for (int i = 0; i < bytes; ++i) *value |= std::uint64_t{field[i]} << (8 * i);
+    *value = common::ReadLe(field, 0, bytes);
     return true;
   }
   void StartEntry() { entry_ = Checksum(); }
