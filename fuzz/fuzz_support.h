@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "config/testing/installation_kit.h"
 #include "platform/console.h"
 #include "platform/run_guarded.h"
 #include "platform/testing/fake_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
-#include "tools/kit.h"
 
 namespace fuzzing {
 

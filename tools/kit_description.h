@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "tools/kit.h"
+#include "config/testing/installation_kit.h"
 
 namespace talvkit {
 

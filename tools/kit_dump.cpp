@@ -17,8 +17,8 @@
 #include "common/pcboard_layout.h"
 #include "common/textfields.h"
 #include "config/config_record.h"
+#include "config/testing/installation_kit.h"
 #include "platform/cp437.h"
-#include "tools/kit.h"
 
 namespace talvkit {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/startup.h"
+#include "config/testing/installation_kit.h"
 #include "platform/exit_status.h"
-#include "tools/kit.h"
 #include "tools/kit_demo.h"
 #include "tools/kit_description.h"
 #include "tools/kit_dump.h"

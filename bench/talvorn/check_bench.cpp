@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench/talvorn/program_launch.h"
-#include "tools/kit.h"
+#include "config/testing/installation_kit.h"
 
 namespace {
 namespace fs = std::filesystem;

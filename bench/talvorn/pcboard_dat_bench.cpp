@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "config/testing/installation_kit.h"
 #include "import/pcboard_dat.h"
 #include "platform/host_file_system.h"
 #include "platform/testing/fake_system.h"
-#include "tools/kit.h"
 
 namespace {
 

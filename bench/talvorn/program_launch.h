@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/kit.h"
+#include "config/testing/installation_kit.h"
 
 class ProgramLaunch {
  public:

@@ -7,9 +7,9 @@
 
 #include "common/codec.h"
 #include "common/random.h"
+#include "config/testing/installation_kit.h"
 #include "import/merge_rules.h"
 #include "import/pcboard_files.h"
-#include "tools/kit.h"
 
 namespace talvorn::testing {
 

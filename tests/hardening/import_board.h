@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "config/testing/installation_kit.h"
 #include "platform/testing/run_program.h"
-#include "tools/kit.h"
 
 namespace hardening {
 

@@ -1,9 +1,8 @@
 // The kit writes boards that are sound (every index file sorted, every user found), reads its
 // compact description, and its dumps never show a password.
-#include "tools/kit.h"
-
 #include <gtest/gtest.h>
 
+#include "config/testing/installation_kit.h"
 #include "import/pcboard_files.h"
 #include "import/testing/test_board.h"
 #include "platform/testing/run_program.h"

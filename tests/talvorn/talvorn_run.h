@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "config/testing/installation_kit.h"
 #include "import/merge_rules.h"
 #include "import/pcboard_files.h"
 #include "platform/testing/run_program.h"
-#include "tools/kit.h"
 
 namespace talvorn::testing {
 

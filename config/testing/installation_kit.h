@@ -1,7 +1,7 @@
-// The installation kit: a complete TALVORN test installation from a compact description --
+// The installation kit: a complete TALVORN test installation, file by file --
 // PCBOARD.DAT, USERS, the user information file, PCBNDX.A..Z (sorted and consistent),
-// TALVORN.CFG and a USERS.KVA as the KOVA side writes it. Used by the tests, the benchmark, the
-// demo and the talvkit tool.
+// TALVORN.CFG and a USERS.KVA as the KOVA side writes it. Used by the unit tests of import/ (so it
+// sits below them), the end-to-end tests, the benchmarks, the fuzz seeds and the talvkit tool.
 #pragma once
 
 #include <array>
