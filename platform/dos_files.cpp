@@ -22,12 +22,8 @@ bool ByteFile::Open(const std::string& path, OpenMode mode) {
   handle_ = -1;
   path_ = path;
   position_ = 0;
-  int handle = -1;
-  open_error_ = files_.Open(path, mode, &handle);
-  file_ops::RefuseSpecial(open_error_, path);
-  if (open_error_ != 0) return false;
-  handle_ = handle;
-  return true;
+  open_error_ = file_ops::OpenUnlessSpecial(files_, path, mode, &handle_);
+  return open_error_ == 0;
 }
 
 void ByteFile::Create(const std::string& path) {

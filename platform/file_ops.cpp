@@ -23,11 +23,14 @@ int OpenOrThrow(FileSystem& files, const std::string& path, OpenMode mode) {
   return handle;
 }
 
-void RefuseSpecial(int open_error, const std::string& path) {
-  if (open_error == kErrorNotRegular) {
-    ThrowRuntimeError(DosErrorFromErrno(open_error, false), "open " + path,
-                      FileErrorText(open_error));
+int OpenUnlessSpecial(FileSystem& files, const std::string& path, OpenMode mode, int* handle) {
+  int opened = -1;
+  const int err = files.Open(path, mode, &opened);
+  if (err == kErrorNotRegular) {
+    ThrowRuntimeError(DosErrorFromErrno(err, false), "open " + path, FileErrorText(err));
   }
+  if (err == 0) *handle = opened;
+  return err;
 }
 
 FileInfo InfoOf(FileSystem& files, int handle, const std::string& path) {

@@ -11,9 +11,10 @@
 namespace platform::file_ops {
 
 int OpenOrThrow(FileSystem& files, const std::string& path, OpenMode mode);
-// An open's error that a program may answer in its own words, except a name that is not a
+// An open whose error a program may answer in its own words, except a name that is not a
 // regular file: that is never taken for a missing file, but is the run-time error report.
-void RefuseSpecial(int open_error, const std::string& path);
+// Returns the error; *handle is set only when it is 0.
+int OpenUnlessSpecial(FileSystem& files, const std::string& path, OpenMode mode, int* handle);
 FileInfo InfoOf(FileSystem& files, int handle, const std::string& path);
 // Fills all of buffer from offset; a short read is error 100.
 void ReadExactly(FileSystem& files, int handle, const std::string& path, std::uint64_t offset,

@@ -33,12 +33,8 @@ bool TextFile::OpenAs(const std::string& path, OpenMode mode, bool at_end) {
   buffer_pos_ = 0;
   cr_at_ = lf_at_ = kUnknown;
   at_end_ = at_end;
-  int handle = -1;
-  open_error_ = files_.Open(path, mode, &handle);
-  file_ops::RefuseSpecial(open_error_, path);
-  if (open_error_ != 0) return false;
-  handle_ = handle;
-  return true;
+  open_error_ = file_ops::OpenUnlessSpecial(files_, path, mode, &handle_);
+  return open_error_ == 0;
 }
 
 bool TextFile::OpenRead(const std::string& path) { return OpenAs(path, platform::OpenRead, false); }
