@@ -22,28 +22,25 @@
 namespace talvorn {
 namespace {
 
-const char* LoadRefusal(LoadResult result) {
-  switch (result) {
-    case LoadUsersPartial:
-      return "ERROR: USERS ends in a partial user record; nothing was changed";
-    case LoadInfoDamaged:
-      return "ERROR: The user information file has a damaged header; nothing was changed";
-    case LoadInfoTooShort:
-      return "ERROR: The user information file is too short for USERS; nothing was changed";
-    default:
-      return nullptr;
-  }
-}
+// A damaged user file's refusal: the screen line, and what the stderr line says of the file.
+struct DamageRefusal {
+  const char* line = nullptr;
+  const char* problem = nullptr;
+};
 
-// What the stderr line says of a damaged user file.
-const char* LoadProblemText(LoadResult result) {
+DamageRefusal LoadRefusal(LoadResult result) {
   switch (result) {
     case LoadUsersPartial:
-      return "ends in a partial 400-byte user record";
+      return {"ERROR: USERS ends in a partial user record; nothing was changed",
+              "ends in a partial 400-byte user record"};
     case LoadInfoDamaged:
-      return "has a damaged header";
+      return {"ERROR: The user information file has a damaged header; nothing was changed",
+              "has a damaged header"};
+    case LoadInfoTooShort:
+      return {"ERROR: The user information file is too short for USERS; nothing was changed",
+              "is too short for the information block numbers in USERS"};
     default:
-      return "is too short for the information block numbers in USERS";
+      return {};
   }
 }
 
@@ -169,10 +166,10 @@ bool ImportRun::LoadBoard() {
                   "ERROR: USERS holds more than 65535 users; nothing was changed",
                   *paths_.users + ": more than 65535 records");
   }
-  if (const char* refusal = LoadRefusal(problem.result)) {
+  if (const DamageRefusal refusal = LoadRefusal(problem.result); refusal.line) {
     const bool users = problem.result == LoadUsersPartial;
-    return Refuse(platform::kExitDataError, refusal,
-                  (users ? *paths_.users : *paths_.info) + ": " + LoadProblemText(problem.result));
+    return Refuse(platform::kExitDataError, refusal.line,
+                  (users ? *paths_.users : *paths_.info) + ": " + refusal.problem);
   }
   image_.emplace(std::move(head));
   users_before_ = image_->user_count();

@@ -199,6 +199,13 @@ const RefusalCase kRefusals[] = {
      [](Harness& h) { h.files.PutFile("/bbs/TALVORN.ADD", "1\n"); }, 7,
      "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)", 0x0C, 78,
      "talvorn: /bbs/TALVORN.ADD: can be read or written by group or others" IN_PROGRAM_DIR},
+    {"TALVORN.ADD that can not be read",
+     [](Harness& h) { ASSERT_EQ(0, h.files.MakeDirectory("/bbs/TALVORN.ADD")); }, 7,
+     "ERROR: TALVORN.ADD can not be read", 0x0C, 78,
+     "talvorn: /bbs/TALVORN.ADD: Is a directory" IN_PROGRAM_DIR},
+    {"TALVORN.ADD not a regular file", [](Harness& h) { h.files.PutSpecial("/bbs/TALVORN.ADD"); },
+     7, "ERROR: TALVORN.ADD is not a regular file; nothing was changed", 0x0C, 78,
+     "talvorn: /bbs/TALVORN.ADD: is not a regular file" IN_PROGRAM_DIR},
     {"encrypted USERS",
      [](Harness& h) {
        auto dat = h.Bytes("/bbs/PCB/PCBOARD.DAT");
@@ -257,6 +264,14 @@ const RefusalCase kRefusals[] = {
      },
      8, "ERROR: The user information file is too short for USERS; nothing was changed", 0x0C, 65,
      "talvorn: /bbs/PCB/MAIN/USERS.INF: is too short for the information block numbers in USERS"},
+    {"information file shorter than its header",
+     [](Harness& h) {
+       auto info = h.Bytes("/bbs/PCB/MAIN/USERS.INF");
+       info.resize(15);
+       h.files.PutFile("/bbs/PCB/MAIN/USERS.INF", info);
+     },
+     8, "ERROR: The user information file has a damaged header; nothing was changed", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/USERS.INF: has a damaged header"},
     // USERS is looked at in pieces: the highest block number can be in any of them.
     {"block number past the end, late in a long USERS",
      [](Harness& h) {

@@ -14,36 +14,30 @@
 namespace talvorn {
 namespace {
 
-const char* AddendRefusal(common::SiteAddendSource source) {
-  switch (source) {
-    case common::AddendsMalformed:
-      return "ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line";
-    case common::AddendsExposed:
-      return "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)";
-    case common::AddendsUnreadable:
-      return "ERROR: TALVORN.ADD can not be read";
-    case common::AddendsDangling:
-      return "ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed";
-    case common::AddendsNotRegular:
-      return "ERROR: TALVORN.ADD is not a regular file; nothing was changed";
-    default:
-      return nullptr;
-  }
-}
+// A refused addend file: the screen line, and what the stderr line says of the file.
+struct AddendRefusal {
+  const char* line = nullptr;
+  std::string problem;
+};
 
-// What the stderr line says of an addend file that was refused.
-std::string AddendProblem(const common::SiteAddends& addends) {
+AddendRefusal RefusalOf(const common::SiteAddends& addends) {
   switch (addends.source) {
     case common::AddendsMalformed:
-      return "does not hold exactly 80 site addends, one a line";
+      return {"ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line",
+              "does not hold exactly 80 site addends, one a line"};
     case common::AddendsExposed:
-      return "can be read or written by group or others";
+      return {"ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)",
+              "can be read or written by group or others"};
+    case common::AddendsUnreadable:
+      return {"ERROR: TALVORN.ADD can not be read", std::strerror(addends.error)};
     case common::AddendsDangling:
-      return "is a symbolic link that leads nowhere";
+      return {"ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed",
+              "is a symbolic link that leads nowhere"};
     case common::AddendsNotRegular:
-      return "is not a regular file";
+      return {"ERROR: TALVORN.ADD is not a regular file; nothing was changed",
+              "is not a regular file"};
     default:
-      return std::strerror(addends.error);
+      return {};
   }
 }
 
@@ -97,10 +91,9 @@ bool ImportRun::TakeSiteAddend() {
       common::LoadSiteAddends(files_, config_place_.directory + "/TALVORN.ADD");
   // The key is in memory from here on: no core dump may hold it.
   system_.KeepOutOfCoreDumps();
-  if (const char* refusal = AddendRefusal(addends.source)) {
-    return Refuse(
-        platform::kExitConfig, refusal,
-        common::ConfigFileDiagnostic(config_place_, "TALVORN.ADD", AddendProblem(addends)));
+  if (const AddendRefusal refusal = RefusalOf(addends); refusal.line) {
+    return Refuse(platform::kExitConfig, refusal.line,
+                  common::ConfigFileDiagnostic(config_place_, "TALVORN.ADD", refusal.problem));
   }
   site_addend_ = addends.table.Addend(site).value_or(0);
   return true;

@@ -224,6 +224,14 @@ const RefusalCase kRefusals[] = {
      "talvorn: @/TALVORN.ADD: can be read or written by group or others (looked in @, the "
      "directory of "
      "this program; TALVORN_DIR is not set)"},
+    {"TALVORN.ADD a link that leads nowhere",
+     [](Board& b, auto&) {
+       fs::remove(b.dir / "TALVORN.ADD");
+       fs::create_symlink(b.dir / "no-such-file", b.dir / "TALVORN.ADD");
+     },
+     "ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed", 78,
+     "talvorn: @/TALVORN.ADD: is a symbolic link that leads nowhere (looked in @, the directory "
+     "of this program; TALVORN_DIR is not set)"},
     {"encrypted USERS",
      [](Board& b, auto&) {
        testsupport::WriteFileText(
