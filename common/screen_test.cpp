@@ -17,7 +17,7 @@ using platform::CharAt;
 using platform::RowText;
 
 struct ScreenTest : ::testing::Test {
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   Console console{display};
   const ScreenImage& screen() const { return console.memory(); }
   // Fills the screen with c in attribute 0x2A, so every cell a routine touches shows.

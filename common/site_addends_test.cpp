@@ -36,7 +36,7 @@ class SiteAddendsTest : public ::testing::Test {
   }
   SiteAddendSource Load() { return LoadSiteAddends(files_, kPath).source; }
 
-  platform::MemoryFileSystem files_;
+  platform::testing::MemoryFileSystem files_;
 };
 
 TEST_F(SiteAddendsTest, NoFileGivesTheBuiltInTable) {
@@ -112,7 +112,7 @@ TEST_F(SiteAddendsTest, AFileThatCannotBeReadIsRefused) {
   Put(Lines(80));
   for (const std::uint64_t failing : {1u, 2u, 3u, 4u, 5u}) {  // stat, open, mode, read, close
     SCOPED_TRACE(failing);
-    platform::FaultyFileSystem faulty(files_);
+    platform::testing::FaultyFileSystem faulty(files_);
     faulty.fail_at = failing;
     EXPECT_EQ(AddendsUnreadable, LoadSiteAddends(faulty, kPath).source);
   }

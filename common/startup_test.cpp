@@ -11,7 +11,7 @@
 namespace common {
 namespace {
 
-struct CountingSystem : platform::FakeSystem {
+struct CountingSystem : platform::testing::FakeSystem {
   int clock_reads = 0;
   platform::DateTime Now() override {
     ++clock_reads;
@@ -37,7 +37,7 @@ TEST(Startup, LeavesTheEditorDefaultsAndDayFirst) {
 }
 
 TEST(Startup, TheSeedComesFromTheTimeOfDay) {
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.now = {.hour = 9, .minute = 30, .second = 0, .hundredths = 1};
   SharedState a = SharedStartup(system);
   system.now.year = 1999;  // the date plays no part
@@ -54,7 +54,7 @@ TEST(Startup, TheSeedComesFromTheTimeOfDay) {
 }
 
 TEST(Startup, TheDefaultIdentificationStringChangesFromRunToRun) {
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   std::set<std::string> scrambled;
   for (int hundredths = 0; hundredths < 20; ++hundredths) {
     system.now.hundredths = hundredths;

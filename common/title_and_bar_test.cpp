@@ -33,7 +33,7 @@ TEST(TitleAndBar, CentringRulesAgreeUpTo70AndPartBeyond) {
 }
 
 struct TitleAndBarTest : ::testing::Test {
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   platform::Console console{display};
   const platform::ScreenImage& screen() const { return console.memory(); }
 };

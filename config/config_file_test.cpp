@@ -20,7 +20,7 @@ std::vector<std::uint8_t> Counting(std::size_t size) {
 }
 
 TEST(ConfigFile, MissingFileIsMadeWithTheDefaults) {
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   files.MakeDirectory("/bbs");
   platform::RecordFile file(files, kConfigRecordSize);
   const ConfigRecord record = OpenConfig(file, kPath, "wxyz");
@@ -38,7 +38,7 @@ TEST(ConfigFile, MissingFileIsMadeWithTheDefaults) {
 }
 
 TEST(ConfigFile, ExistingFileIsReadAndOnlyRecordZeroRewritten) {
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   const std::vector<std::uint8_t> content = Counting(kConfigRecordSize + 30);
   files.PutFile(kPath, content);
   platform::RecordFile file(files, kConfigRecordSize);
@@ -54,7 +54,7 @@ TEST(ConfigFile, ExistingFileIsReadAndOnlyRecordZeroRewritten) {
 }
 
 TEST(ConfigFile, ShortFileIsARuntimeError) {
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   files.PutFile(kPath, Counting(50));
   platform::RecordFile file(files, kConfigRecordSize);
   try {

@@ -23,12 +23,12 @@
 namespace quentrix {
 namespace {
 
-using namespace quentrix_fixtures;
+using namespace quentrix::testing;
 
 constexpr std::int32_t kToday = 50022010;  // 01-02-2005
 
 // Free memory as a script of figures, the last one repeated.
-class ScriptedSystem : public platform::FakeSystem {
+class ScriptedSystem : public platform::testing::FakeSystem {
  public:
   std::deque<std::int64_t> figures;
   std::int64_t FreeMemory() override {
@@ -48,9 +48,9 @@ struct ExportRun {
   std::string Row(int y) const { return platform::RowText(console.memory(), y); }
   std::uint8_t Attr(int x, int y) const { return platform::AttrAt(console.memory(), x, y); }
 
-  platform::MemoryFileSystem memory;
+  platform::testing::MemoryFileSystem memory;
   platform::FileSystem& files;
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   platform::Console console{display};
   ScriptedSystem system;
   platform::Services services{console, files, system};
@@ -70,7 +70,7 @@ void ExpectRows(const ExportRun& run, const ScreenRows& expected) {
 
 // Two KOVA records (one with a long stored name and a dirty tail) and four PCBoard users, of
 // which one is a KOVA user in other letter case and one repeats an earlier PCBoard name.
-void PutMergeFixture(platform::MemoryFileSystem& files) {
+void PutMergeFixture(platform::testing::MemoryFileSystem& files) {
   files.PutFile(kKovaDatabaseName,
                 Join({KovaRecord({.name = "Zoe Long Name Of Thirty Two Chars",
                                   .name_length = 40,
@@ -308,12 +308,12 @@ TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
   const Bytes earlier = {'o', 'l', 'd'};
   for (std::uint64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    platform::MemoryFileSystem memory;
+    platform::testing::MemoryFileSystem memory;
     PutMergeFixture(memory);
     memory.PutFile(kNewDatabaseName, earlier);
     const Bytes users = memory.FileBytes(kPcbUsersName);
     const Bytes kova = memory.FileBytes(kKovaDatabaseName);
-    platform::FaultyFileSystem faulty(memory);
+    platform::testing::FaultyFileSystem faulty(memory);
     faulty.fail_at = fail_at;
     ExportRun run(&faulty);
     run.Go();

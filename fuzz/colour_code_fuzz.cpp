@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto at = [&setup](std::size_t i, int fallback) {
     return i < setup.size() ? static_cast<int>(setup[i]) : fallback;
   };
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   platform::Console console(display);
   if (parts.size() > 1) {
     console.SetWindow(at(0, 1) % 82, at(1, 1) % 27, at(2, 80) % 82, at(3, 25) % 27);

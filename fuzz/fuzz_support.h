@@ -46,9 +46,9 @@ class Run {
   platform::RunOutcome Config();
   platform::RunOutcome Export();
 
-  platform::MemoryFileSystem files;
-  platform::FakeSystem system;
-  platform::MemoryDisplay display;
+  platform::testing::MemoryFileSystem files;
+  platform::testing::FakeSystem system;
+  platform::testing::MemoryDisplay display;
   platform::Console console{display};
   talvkit::InstalledPaths paths;
 

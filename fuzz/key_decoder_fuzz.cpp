@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest = rest.subspan(decoded.consumed);
   }
   // The test back end's typing path over the same bytes.
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   display.PushTyped(std::string_view(reinterpret_cast<const char*>(data), size));
   fuzzing::Require(display.keys_left() <= size, "no more keys than bytes");
   return 0;

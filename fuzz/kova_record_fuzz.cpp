@@ -12,7 +12,7 @@
 
 namespace {
 
-void ReadAlone(platform::MemoryFileSystem& files) {
+void ReadAlone(platform::testing::MemoryFileSystem& files) {
   platform::ByteFile file(files);
   fuzzing::Require(file.Open(quentrix::kKovaDatabaseName, platform::OpenRead), "USERS.KDB opens");
   try {

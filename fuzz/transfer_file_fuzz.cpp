@@ -16,9 +16,9 @@
 namespace {
 
 void ReadAlone(std::span<const std::uint8_t> input) {
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   files.PutFile("/USERS.KVA", fuzzing::Bytes(input.begin(), input.end()));
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   common::SharedState state = common::SharedStartup(system);
   const common::Banner banner =
       common::UnscrambleBanner(common::BuiltInBannerBlock(), state.day_first, state.random);

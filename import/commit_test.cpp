@@ -36,8 +36,8 @@ RolePaths Roles() {
   return roles;
 }
 
-platform::MemoryFileSystem OldBoard() {
-  platform::MemoryFileSystem files;
+platform::testing::MemoryFileSystem OldBoard() {
+  platform::testing::MemoryFileSystem files;
   files.PutFile(kUsers, Counting(9000, 1));
   files.PutFile(kInfo, Counting(5000, 2));
   files.PutFile(kIndexB, Counting(270, 3));
@@ -65,7 +65,7 @@ struct Board {
   bool operator==(const Board&) const = default;
 };
 
-Board Read(const platform::MemoryFileSystem& files) {
+Board Read(const platform::testing::MemoryFileSystem& files) {
   return {files.FileBytes(kUsers), files.FileBytes(kInfo), files.FileBytes(kIndexB)};
 }
 
@@ -112,7 +112,7 @@ TEST(Checksum, ZerosAsACountEqualZerosAsBytesWhereverTheyStartAndEnd) {
 }
 
 TEST(Commit, WritesTheChangesInPlaceAndKeepsTheJournalAsTheUndoRecord) {
-  platform::MemoryFileSystem files = OldBoard();
+  platform::testing::MemoryFileSystem files = OldBoard();
   const Board old_board = Read(files);
   const NewChanges changes;
   CommitInPlace(files, "/pcb", changes.Set(), Roles(), Like());
@@ -129,14 +129,14 @@ TEST(Commit, StopAtAnyOperationOfACommitOrAnUndoIsTakenBackAtTheNextStart) {
     int kept = 0;
     for (std::uint64_t stop_at = 1;; ++stop_at) {
       SCOPED_TRACE(stop_at);
-      platform::MemoryFileSystem inner = OldBoard();
+      platform::testing::MemoryFileSystem inner = OldBoard();
       const Board old_board = Read(inner);
       const NewChanges changes;
       const Board new_board = Expected(changes.Set(), old_board);
       if (undo) CommitInPlace(inner, "/pcb", changes.Set(), Roles(), Like());
-      platform::FaultyFileSystem files(inner);
+      platform::testing::FaultyFileSystem files(inner);
       files.only_writes = true;
-      std::optional<platform::MemoryFileSystem> at_stop;
+      std::optional<platform::testing::MemoryFileSystem> at_stop;
       // The disk as it stands when the process dies before this operation.
       files.on_operation = [&](std::uint64_t n) {
         if (n == stop_at) at_stop = inner;
@@ -176,9 +176,9 @@ TEST(Commit, AWriteThatFailsOncePutsTheOldBytesBackBeforeTheRunEnds) {
   int failed_runs = 0;
   for (std::uint64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    platform::MemoryFileSystem inner = OldBoard();
+    platform::testing::MemoryFileSystem inner = OldBoard();
     const Board old_board = Read(inner);
-    platform::FaultyFileSystem files(inner);
+    platform::testing::FaultyFileSystem files(inner);
     files.only_writes = true;
     files.fail_at = fail_at;
     files.error = 5;  // EIO
@@ -201,10 +201,10 @@ TEST(Commit, AWriteThatFailsOncePutsTheOldBytesBackBeforeTheRunEnds) {
 TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
   for (std::uint64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    platform::MemoryFileSystem inner = OldBoard();
+    platform::testing::MemoryFileSystem inner = OldBoard();
     const Board old_board = Read(inner);
     const NewChanges changes;
-    platform::FaultyFileSystem files(inner);
+    platform::testing::FaultyFileSystem files(inner);
     files.only_writes = true;
     files.persistent = true;
     files.fail_at = fail_at;
@@ -224,16 +224,16 @@ TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
 }
 
 // The disk after a commit that died once its in-place writes were done.
-platform::MemoryFileSystem DiedAfterWrites() {
-  platform::MemoryFileSystem inner = OldBoard();
-  platform::FaultyFileSystem files(inner);
+platform::testing::MemoryFileSystem DiedAfterWrites() {
+  platform::testing::MemoryFileSystem inner = OldBoard();
+  platform::testing::FaultyFileSystem files(inner);
   files.only_writes = true;
-  std::optional<platform::MemoryFileSystem> snapshot;
+  std::optional<platform::testing::MemoryFileSystem> snapshot;
   std::uint64_t total = 0;
   CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
   total = files.counted();
-  platform::MemoryFileSystem again = OldBoard();
-  platform::FaultyFileSystem counting(again);
+  platform::testing::MemoryFileSystem again = OldBoard();
+  platform::testing::FaultyFileSystem counting(again);
   counting.only_writes = true;
   counting.on_operation = [&](std::uint64_t n) {
     if (n == total - 1) snapshot = again;  // before the rename to the undo record
@@ -243,7 +243,7 @@ platform::MemoryFileSystem DiedAfterWrites() {
 }
 
 TEST(Commit, ChangesMadeAfterTheCrashAreNeverOverwritten) {
-  platform::MemoryFileSystem files = DiedAfterWrites();
+  platform::testing::MemoryFileSystem files = DiedAfterWrites();
   ASSERT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
   Bytes users = files.FileBytes(kUsers);
   users[3900] ^= 0xFF;  // PCBoard changed a password in a rewritten record
@@ -255,7 +255,7 @@ TEST(Commit, ChangesMadeAfterTheCrashAreNeverOverwritten) {
   EXPECT_EQ(before, Read(files));
   EXPECT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
 
-  platform::MemoryFileSystem longer = DiedAfterWrites();
+  platform::testing::MemoryFileSystem longer = DiedAfterWrites();
   Bytes index = longer.FileBytes(kIndexB);
   index.resize(index.size() + 27, ' ');  // a user PCBoard added
   longer.PutFile(kIndexB, index);
@@ -263,13 +263,13 @@ TEST(Commit, ChangesMadeAfterTheCrashAreNeverOverwritten) {
 }
 
 TEST(Commit, AJournalCutShortIsRemovedAndAPlantedOneIsRefused) {
-  platform::MemoryFileSystem files = DiedAfterWrites();
+  platform::testing::MemoryFileSystem files = DiedAfterWrites();
   const Bytes journal = files.FileBytes("/pcb/TALVORN.JNL");
   const Board after_writes = Read(files);
   for (const std::size_t cut :
        {std::size_t{0}, std::size_t{11}, journal.size() / 2, journal.size() - 1}) {
     SCOPED_TRACE(cut);
-    platform::MemoryFileSystem board = files;
+    platform::testing::MemoryFileSystem board = files;
     board.PutFile("/pcb/TALVORN.JNL", Bytes(journal.begin(), journal.begin() + cut));
     EXPECT_EQ(RecoveryDiscarded, Recover(board).result);
     EXPECT_FALSE(board.Exists("/pcb/TALVORN.JNL"));
@@ -282,7 +282,7 @@ TEST(Commit, AJournalCutShortIsRemovedAndAPlantedOneIsRefused) {
 
   // Group-writable, or owned by another account: left alone, the board untouched.
   for (const std::uint32_t uid : {0u, 1234u}) {
-    platform::MemoryFileSystem board = DiedAfterWrites();
+    platform::testing::MemoryFileSystem board = DiedAfterWrites();
     int handle = -1;
     ASSERT_EQ(0, board.Open("/pcb/TALVORN.JNL", platform::OpenReadWrite, &handle));
     platform::FileInfo planted;
@@ -296,7 +296,7 @@ TEST(Commit, AJournalCutShortIsRemovedAndAPlantedOneIsRefused) {
 }
 
 TEST(Commit, UndoIsRefusedOnceTheBoardChanged) {
-  platform::MemoryFileSystem files = OldBoard();
+  platform::testing::MemoryFileSystem files = OldBoard();
   EXPECT_EQ(UndoMissing, CheckUndo(files, "/pcb", Roles(), 0, 0).result);
   CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
   Bytes info = files.FileBytes(kInfo);

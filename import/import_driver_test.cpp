@@ -24,16 +24,16 @@
 namespace talvorn {
 namespace {
 
+using platform::testing::FileMap;
 using talvkit::Installation;
-using testsupport::FileMap;
 
 constexpr char kOpenFailure[] =
     "ERROR: While trying opening one of PCBoard files, or TALVORN database file";
 
 struct Harness {
-  platform::MemoryFileSystem files;
-  platform::FakeSystem system;
-  platform::MemoryDisplay display;
+  platform::testing::MemoryFileSystem files;
+  platform::testing::FakeSystem system;
+  platform::testing::MemoryDisplay display;
   platform::Console console{display};
   talvkit::InstalledPaths paths;
 
@@ -402,9 +402,9 @@ TEST(ImportDriver, EmptyTransferFileRunsToItsSummaryAndLog) {
 // name): the board has its changes, and the run still ends with the log's status.
 TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
   struct LogTakenAway : FileUseProbe {
-    platform::MemoryFileSystem& files;
+    platform::testing::MemoryFileSystem& files;
     int calls = 0;
-    explicit LogTakenAway(platform::MemoryFileSystem& f) : files(f) {}
+    explicit LogTakenAway(platform::testing::MemoryFileSystem& f) : files(f) {}
     std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>&) override {
       if (++calls == 2) files.PutFile("/bbs/TALVORN.LOG/in-the-way", std::string_view(""));
       return std::nullopt;
@@ -522,7 +522,7 @@ TEST(ImportDriver, WindowsNoticeShowsTheVersionWithoutLeadingZeros) {
                                                {0x0B00, ""}};  // major version 0: no notice
   for (const auto& [version, line] : cases) {
     SCOPED_TRACE(line);
-    platform::MemoryDisplay display;
+    platform::testing::MemoryDisplay display;
     platform::Console console(display);
     console.GotoXY(1, 8);
     DrawWindowsNotice(console, version);
@@ -537,7 +537,7 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
   ASSERT_EQ(0, clean.Run().exit_code);
   const std::vector<std::string> board = {"/bbs/PCB/MAIN/USERS", "/bbs/PCB/MAIN/USERS.INF",
                                           "/bbs/PCB/MAIN/PCBNDX.N", "/bbs/PCB/MAIN/PCBNDX.A"};
-  auto board_of = [&](const platform::MemoryFileSystem& files) {
+  auto board_of = [&](const platform::testing::MemoryFileSystem& files) {
     FileMap all;
     for (const std::string& path : board) all[path] = files.FileBytes(path);
     return all;
@@ -552,7 +552,7 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
     SCOPED_TRACE(fail_at);
     Harness h;
     h.Install(SmallBoard());
-    platform::FaultyFileSystem faulty(h.files);
+    platform::testing::FaultyFileSystem faulty(h.files);
     faulty.fail_at = fail_at;
     faulty.error = 28;  // a full disk
     platform::Services services{h.console, faulty, h.system};

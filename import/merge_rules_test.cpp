@@ -100,7 +100,7 @@ std::string PasswordFor(Pass pass, int status) {
 }
 
 TEST(MergeRules, DecisionTableRowByRow) {
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
   const talvcfg::ConfigRecord config = TestConfig();
   for (const DecisionRow& row : kDecisionTable) {
@@ -204,7 +204,7 @@ TEST(MergeRules, DecisionTableRowByRow) {
 }
 
 TEST(MergeRules, SecurityAbove255DiffersButStoresItsLowByte) {
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
   talvkit::Installation board;
   board.users = {{.name = "JOHN SMITH", .security = 44}};
@@ -221,7 +221,7 @@ TEST(MergeRules, SecurityAbove255DiffersButStoresItsLowByte) {
 
 // A run that passes midnight holds each record against the date when it is applied.
 TEST(MergeRules, TodayIsReadForEveryRecordSoARunPastMidnightSeesTheNewDay) {
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.now = {2026, 3, 15, 0, 23, 59, 59, 99};
   talvkit::Installation board;
   board.users = {{.name = "ANNA ABLE", .security = 30}, {.name = "BERT BOND", .security = 30}};
@@ -240,7 +240,7 @@ TEST(MergeRules, TodayIsReadForEveryRecordSoARunPastMidnightSeesTheNewDay) {
 }
 
 TEST(MergeRules, EmptyNameChangesNothing) {
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
   talvkit::Installation board;
   board.users = {{.name = "JOHN SMITH"}};

@@ -85,7 +85,7 @@ void DisturbIndex(std::mt19937& random, PcboardBytes& bytes, std::uint32_t users
 
 TEST(PerUserReference, ImageGivesTheSameFilesAsThePerUserProcedure) {
   std::mt19937 random(4242);
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
   talvcfg::ConfigRecord config = talvcfg::ConfigRecord::Defaults("");
   config.SetSiteNumber(7);

@@ -36,8 +36,8 @@ TEST(RunLog, LinesWithTheCalendarNamesAsStored) {
 }
 
 TEST(RunLog, CreatedWhenMissingAppendedOtherwise) {
-  platform::MemoryFileSystem files;
-  platform::FakeSystem system;
+  platform::testing::MemoryFileSystem files;
+  platform::testing::FakeSystem system;
   system.now = {1997, 3, 3, 1, 9, 5, 0, 0};
   files.PutFile("/logs/.keep", std::string_view{});
   ASSERT_TRUE(AppendRunLog(files, system, std::string("/logs/TALVORN.LOG"), {1, 2, 3, 4, 0}));
@@ -58,8 +58,8 @@ TEST(RunLog, CreatedWhenMissingAppendedOtherwise) {
 }
 
 TEST(RunLog, MissingDirectoryWritesNothing) {
-  platform::MemoryFileSystem files;
-  platform::FakeSystem system;
+  platform::testing::MemoryFileSystem files;
+  platform::testing::FakeSystem system;
   EXPECT_FALSE(AppendRunLog(files, system, std::string("/no/such/TALVORN.LOG"), {}));
   EXPECT_FALSE(AppendRunLog(files, system, std::nullopt, {}));
   EXPECT_FALSE(files.Exists("/no/such/TALVORN.LOG"));

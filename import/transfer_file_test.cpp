@@ -75,7 +75,7 @@ TEST(TransferFile, HeaderCheck) {
     PutRecord(bytes, c.date);
     PutRecord(bytes, c.count);
     PutRecord(bytes, {"user"}, Bytes(11, 7));
-    platform::MemoryFileSystem files;
+    platform::testing::MemoryFileSystem files;
     files.PutFile("/USERS.KVA", bytes);
     platform::ByteFile file(files);
     ASSERT_TRUE(file.Open("/USERS.KVA", platform::OpenRead));
@@ -98,7 +98,7 @@ TEST(TransferFile, UserRecordsWithAnyNumberOfTexts) {
   PutRecord(bytes, {"name", "two", "three"}, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
   PutRecord(bytes, {}, Bytes(11, 0xEE));
   PutRecord(bytes, {std::string(255, 'x')}, Bytes(11, 0));
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   files.PutFile("/K", bytes);
   platform::ByteFile file(files);
   ASSERT_TRUE(file.Open("/K", platform::OpenRead));
@@ -124,7 +124,7 @@ TEST(TransferFile, RecordCutByTheEndIsAReadBeyondTheEnd) {
   PutRecord(whole, {"name"}, Bytes(11, 1));
   for (std::size_t cut = 1; cut < whole.size(); ++cut) {
     SCOPED_TRACE(cut);
-    platform::MemoryFileSystem files;
+    platform::testing::MemoryFileSystem files;
     files.PutFile("/K", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
     platform::ByteFile file(files);
     ASSERT_TRUE(file.Open("/K", platform::OpenRead));

@@ -10,6 +10,8 @@
 namespace platform {
 namespace {
 
+using testing::MemoryDisplay;
+
 struct ConsoleTest : ::testing::Test {
   MemoryDisplay display;
   Console console{display};

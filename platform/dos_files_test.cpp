@@ -12,6 +12,9 @@
 namespace platform {
 namespace {
 
+using testing::FaultyFileSystem;
+using testing::MemoryFileSystem;
+
 // The run-time error that f throws; code 0 when it throws none.
 template <typename F>
 RuntimeError ErrorOf(F f) {

@@ -9,6 +9,9 @@
 namespace platform {
 namespace {
 
+using testing::FakeSystem;
+using testing::MemoryFileSystem;
+
 TEST(DosPath, DrivesCaseAndMissingComponents) {
   MemoryFileSystem files;
   files.PutFile("/srv/bbs/c/pcb/Main/users", std::string_view(""));

@@ -12,6 +12,8 @@
 namespace platform {
 namespace {
 
+using testing::MemoryFileSystem;
+
 template <typename FS>
 struct Fixture;
 
@@ -25,7 +27,7 @@ struct Fixture<MemoryFileSystem> {
 
 template <>
 struct Fixture<HostFileSystem> {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   HostFileSystem files;
   std::string root = dir.path();
   void PutFifo(const std::string& path) { ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600)); }
@@ -82,7 +84,7 @@ TYPED_TEST(FileSystemContract, TheLockFileIsMadeWhenMissingAndKeptWhenThere) {
 }
 
 TEST(HostFileSystem, ADanglingLinkIsNeverFollowedToMakeAFile) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   HostFileSystem files;
   const std::string link = dir / "TALVORN.LOG";
   const std::string target = dir / "elsewhere";
@@ -91,14 +93,14 @@ TEST(HostFileSystem, ADanglingLinkIsNeverFollowedToMakeAFile) {
     SCOPED_TRACE(mode);
     int h = -1;
     EXPECT_NE(0, files.Open(link, mode, &h));
-    EXPECT_FALSE(testsupport::FileExists(target));
+    EXPECT_FALSE(platform::testing::FileExists(target));
   }
   // Through a link to a regular file, emptying is still the file's own.
-  testsupport::WriteFileText(target, "old");
+  platform::testing::WriteFileText(target, "old");
   int h = -1;
   ASSERT_EQ(0, files.Open(link, OpenCreate, &h));
   files.Close(h);
-  EXPECT_TRUE(testsupport::ReadFileBytes(target).empty());
+  EXPECT_TRUE(platform::testing::ReadFileBytes(target).empty());
 }
 
 TYPED_TEST(FileSystemContract, OpenModesAndTheirErrors) {

@@ -19,6 +19,9 @@
 namespace platform {
 namespace {
 
+using testing::FaultyFileSystem;
+using testing::MemoryFileSystem;
+
 const std::vector<std::uint8_t> kOld(1000, 'o');
 const std::vector<std::uint8_t> kNew(3000, 'n');
 
@@ -90,31 +93,31 @@ TEST(ReplaceFile, AProducedPieceThatFailsIsReportedAtItsOffset) {
 }
 
 TEST(ReplaceFile, HostFileKeepsItsModeAndASymbolicLinkStays) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   HostFileSystem files;
   const std::string real = dir / "USERS";
-  testsupport::WriteFileBytes(real, {kOld.begin(), kOld.end()});
+  platform::testing::WriteFileBytes(real, {kOld.begin(), kOld.end()});
   ::chmod(real.c_str(), 0640);
   ASSERT_EQ(0, ::symlink(real.c_str(), (dir / "link").c_str()));
 
   ReplaceFile(files, dir / "link", kNew);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
-  const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(real);
+  const std::vector<unsigned char> bytes = platform::testing::ReadFileBytes(real);
   EXPECT_EQ(kNew, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   struct stat st;
   ASSERT_EQ(0, ::stat(real.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
-  EXPECT_FALSE(testsupport::FileExists(real + ".~"));
+  EXPECT_FALSE(platform::testing::FileExists(real + ".~"));
 }
 
 TEST(ReplaceFile, ReplacingTheNameReplacesALinkThereAndNeverWhatItLeadsTo) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   HostFileSystem files;
   const std::string outside = dir / "elsewhere";
-  testsupport::WriteFileText(outside, "not ours");
+  platform::testing::WriteFileText(outside, "not ours");
   ::chmod(outside.c_str(), 0600);
   const std::string kept = dir / "KDB";
-  testsupport::WriteFileText(kept, "the database");
+  platform::testing::WriteFileText(kept, "the database");
   struct Planted {
     const char* what;
     void (*plant)(const std::string& at, const std::string& outside, const std::string& kept);
@@ -136,18 +139,18 @@ TEST(ReplaceFile, ReplacingTheNameReplacesALinkThereAndNeverWhatItLeadsTo) {
     p.plant(target, outside, kept);
     ReplaceFile(files, target, kNew, ".~", ReplaceName);
     EXPECT_FALSE(std::filesystem::is_symlink(target));
-    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(target);
+    const std::vector<unsigned char> bytes = platform::testing::ReadFileBytes(target);
     EXPECT_EQ(kNew, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    const auto outside_bytes = testsupport::ReadFileBytes(outside);
+    const auto outside_bytes = platform::testing::ReadFileBytes(outside);
     EXPECT_EQ("not ours", std::string(outside_bytes.begin(), outside_bytes.end()));
-    const auto kept_bytes = testsupport::ReadFileBytes(kept);
+    const auto kept_bytes = platform::testing::ReadFileBytes(kept);
     EXPECT_EQ("the database", std::string(kept_bytes.begin(), kept_bytes.end()));
     EXPECT_FALSE(std::filesystem::exists(outside + ".none"));
   }
 }
 
 TEST(ReplaceFile, ATargetThatIsNotARegularFileIsRefusedAndNothingIsWritten) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   HostFileSystem files;
   const std::string fifo = dir / "FIFO";
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
@@ -171,20 +174,20 @@ TEST(ReplaceFile, ATargetThatIsNotARegularFileIsRefusedAndNothingIsWritten) {
 }
 
 TEST(ReplaceFile, HostWriteFlushOrRenameFailureKeepsTheTarget) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   HostFileSystem host;
   const std::string target = dir / "USERS";
   // Operation numbers of a clean run: 1 real path, 2 stat, 3 open, 4 metadata, 5 write,
   // 6 sync, 7 close, 8 rename.
   for (std::uint64_t n : {5u, 6u, 8u}) {
     SCOPED_TRACE(n);
-    testsupport::WriteFileBytes(target, {kOld.begin(), kOld.end()});
+    platform::testing::WriteFileBytes(target, {kOld.begin(), kOld.end()});
     FaultyFileSystem files(host);
     files.fail_at = n;
     EXPECT_THROW(ReplaceFile(files, target, kNew), RuntimeError);
-    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(target);
+    const std::vector<unsigned char> bytes = platform::testing::ReadFileBytes(target);
     EXPECT_EQ(kOld, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    EXPECT_FALSE(testsupport::FileExists(target + ".~"));
+    EXPECT_FALSE(platform::testing::FileExists(target + ".~"));
   }
 }
 

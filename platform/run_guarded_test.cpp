@@ -14,6 +14,10 @@
 namespace platform {
 namespace {
 
+using testing::FakeSystem;
+using testing::MemoryDisplay;
+using testing::MemoryFileSystem;
+
 struct GuardedRun {
   MemoryDisplay display;
   Console console{display};

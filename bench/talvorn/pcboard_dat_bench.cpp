@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     text.clear();
     text.shrink_to_fit();
     platform::HostFileSystem files;
-    platform::FakeSystem system;
+    platform::testing::FakeSystem system;
     system.environment["PCB"] = dir;
     const double floor = ReadFloor(path);
     const auto start = std::chrono::steady_clock::now();

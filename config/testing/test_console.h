@@ -46,7 +46,7 @@ struct TestConsole {
   const platform::ScreenImage& shown() const { return display.shown(); }
   const platform::CursorState& shown_cursor() const { return display.shown_cursor(); }
 
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   platform::Console console;
   common::SharedState shared;
   EditContext context;

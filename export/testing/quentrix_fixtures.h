@@ -133,6 +133,3 @@ inline std::string DayFirst(const std::string& mm_dd_yyyy) {
 }
 
 }  // namespace quentrix::testing
-
-// The name these fixtures had before they moved here.
-namespace quentrix_fixtures = quentrix::testing;

@@ -1,7 +1,7 @@
 // The test System's environment lookup.
 #include "platform/testing/fake_system.h"
 
-namespace platform {
+namespace platform::testing {
 
 std::optional<std::string> FakeSystem::Environment(const std::string& name) {
   const auto it = environment.find(name);
@@ -9,4 +9,4 @@ std::optional<std::string> FakeSystem::Environment(const std::string& name) {
   return it->second;
 }
 
-}  // namespace platform
+}  // namespace platform::testing

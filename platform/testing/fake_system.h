@@ -6,7 +6,7 @@
 
 #include "platform/system.h"
 
-namespace platform {
+namespace platform::testing {
 
 class FakeSystem : public System {
  public:
@@ -25,4 +25,4 @@ class FakeSystem : public System {
   std::int64_t AddressSpaceRoom() override { return address_space_room; }
 };
 
-}  // namespace platform
+}  // namespace platform::testing

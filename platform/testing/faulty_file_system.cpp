@@ -1,7 +1,7 @@
 // Fault injection: every operation is counted and passed on, except the one chosen to fail.
 #include "platform/testing/faulty_file_system.h"
 
-namespace platform {
+namespace platform::testing {
 
 int FaultyFileSystem::Fault(bool changes_disk) {
   if (only_writes && !changes_disk) return 0;
@@ -109,4 +109,4 @@ int FaultyFileSystem::DoMakeDirectory(const std::string& path) {
   return inner_.MakeDirectory(path);
 }
 
-}  // namespace platform
+}  // namespace platform::testing

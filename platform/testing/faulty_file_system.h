@@ -7,7 +7,7 @@
 
 #include "platform/file_system.h"
 
-namespace platform {
+namespace platform::testing {
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -49,4 +49,4 @@ class FaultyFileSystem : public FileSystem {
   std::uint64_t counted_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

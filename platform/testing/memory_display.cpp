@@ -6,7 +6,7 @@
 
 #include "platform/key_decoder.h"
 
-namespace platform {
+namespace platform::testing {
 
 void MemoryDisplay::PushTyped(std::string_view bytes) {
   std::span<const std::uint8_t> rest(reinterpret_cast<const std::uint8_t*>(bytes.data()),
@@ -40,4 +40,4 @@ void MemoryDisplay::Finish(const ScreenImage& screen, const CursorState& cursor)
   finished_ = true;
 }
 
-}  // namespace platform
+}  // namespace platform::testing

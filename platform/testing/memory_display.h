@@ -6,7 +6,7 @@
 
 #include "platform/display.h"
 
-namespace platform {
+namespace platform::testing {
 
 class MemoryDisplay : public Display {
  public:
@@ -32,4 +32,4 @@ class MemoryDisplay : public Display {
   bool finished_ = false;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace platform {
+namespace platform::testing {
 
 MemoryFileSystem::MemoryFileSystem() { directories_.insert("/"); }
 
@@ -281,4 +281,4 @@ int MemoryFileSystem::DoMakeDirectory(const std::string& path) {
   return 0;
 }
 
-}  // namespace platform
+}  // namespace platform::testing

@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 
-namespace platform {
+namespace platform::testing {
 
 class MemoryFileSystem : public FileSystem {
  public:
@@ -66,4 +66,4 @@ class MemoryFileSystem : public FileSystem {
   int next_handle_ = 3;
 };
 
-}  // namespace platform
+}  // namespace platform::testing

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace platform::testing {
 namespace {
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -176,4 +176,4 @@ RunResult RunExecutable(const std::string& path, const RunOptions& options) {
   return result;
 }
 
-}  // namespace testsupport
+}  // namespace platform::testing

@@ -13,7 +13,7 @@
 
 #include "platform/testing/scratch_dir.h"
 
-namespace testsupport {
+namespace platform::testing {
 
 struct RunResult {
   int exit_code = -1;  // the exit status, or 128 + signal
@@ -58,4 +58,4 @@ struct ChildExit {
 };
 ChildExit WaitChild(pid_t pid);
 
-}  // namespace testsupport
+}  // namespace platform::testing

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace testsupport {
+namespace platform::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir(Place place) {
@@ -51,4 +51,4 @@ void WriteFileText(const std::string& path, const std::string& text) {
 
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-}  // namespace testsupport
+}  // namespace platform::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace platform::testing {
 
 // A fresh directory, removed with everything in it (read-only folders included) when the object
 // goes: under $TMPDIR, or in memory (/dev/shm where the host has one) for tests that flush
@@ -33,4 +33,4 @@ void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
 void WriteFileText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
-}  // namespace testsupport
+}  // namespace platform::testing

@@ -8,7 +8,7 @@
 
 #include "platform/testing/run_program.h"
 
-namespace testsupport {
+namespace platform::testing {
 
 bool HaveTmux() { return RunShell("command -v tmux >/dev/null 2>&1").exit_code == 0; }
 
@@ -81,4 +81,4 @@ pid_t TmuxSession::ShellChild() {
   return child;
 }
 
-}  // namespace testsupport
+}  // namespace platform::testing

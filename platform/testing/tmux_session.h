@@ -9,7 +9,7 @@
 
 #include "platform/testing/run_program.h"
 
-namespace testsupport {
+namespace platform::testing {
 
 bool HaveTmux();
 // The text in single quotes for sh.
@@ -49,4 +49,4 @@ class TmuxSession {
   std::string socket_;
 };
 
-}  // namespace testsupport
+}  // namespace platform::testing

@@ -15,15 +15,15 @@ FileMap AllFiles(const std::string& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string name = fs::relative(entry.path(), root).string();
     if (!entry.is_regular_file() || name == "talvorn" || name.ends_with("TALVORN.LCK")) continue;
-    files[name] = testsupport::ReadFileBytes(entry.path().string());
+    files[name] = platform::testing::ReadFileBytes(entry.path().string());
   }
   return files;
 }
 
 void Shorten(const std::string& path, std::size_t by) {
-  std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+  std::vector<unsigned char> bytes = platform::testing::ReadFileBytes(path);
   bytes.resize(bytes.size() - by);
-  testsupport::WriteFileBytes(path, bytes);
+  platform::testing::WriteFileBytes(path, bytes);
 }
 
 struct BadInput {
@@ -63,11 +63,11 @@ TEST(BadInput, TheRealProgramShowsTheMessageAndChangesNothing) {
     fs::copy_file(TALVORN_PATH, board.root() + "/talvorn");
     c.damage(board);
     const FileMap before = AllFiles(board.root());
-    testsupport::RunOptions options;
+    platform::testing::RunOptions options;
     options.cwd = board.root();
     options.env = board.paths().env;
-    const testsupport::RunResult result =
-        testsupport::RunExecutable(board.root() + "/talvorn", options);
+    const platform::testing::RunResult result =
+        platform::testing::RunExecutable(board.root() + "/talvorn", options);
     EXPECT_EQ(c.exit_code, result.exit_code);
     EXPECT_TRUE(result.err.starts_with(c.diagnostic)) << result.err;
     EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n')) << result.err;

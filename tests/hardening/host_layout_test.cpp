@@ -52,7 +52,7 @@ TEST(HostLayout, FullDiskGivesTheReportAndTheNextStartKeepsEveryOriginal) {
   // Room left for nothing, for part of the journal, for the journal but not the new blocks.
   for (const std::uint64_t leave : {std::uint64_t{0}, std::uint64_t{4096}, std::uint64_t{12288}}) {
     SCOPED_TRACE(leave);
-    ScratchDir scratch;
+    TempDir scratch{kScratchPlace};
     const SmallDisk disk(scratch / "disk", "1m");
     if (disk.path().empty()) GTEST_SKIP() << "needs root to mount a small tmpfs";
     ImportBoard board(LargeBoard(), true, disk.path() + "/b");
@@ -62,8 +62,8 @@ TEST(HostLayout, FullDiskGivesTheReportAndTheNextStartKeepsEveryOriginal) {
     ASSERT_EQ(0, ::statvfs(disk.path().c_str(), &space));
     const std::uint64_t free_bytes = std::uint64_t{space.f_bavail} * space.f_frsize;
     ASSERT_GT(free_bytes, leave);
-    testsupport::WriteFileBytes(disk.path() + "/filler",
-                                std::vector<unsigned char>(free_bytes - leave, 0xF1));
+    platform::testing::WriteFileBytes(disk.path() + "/filler",
+                                      std::vector<unsigned char>(free_bytes - leave, 0xF1));
 
     const ChildRun run = board.Run();
     std::string screen = run.screen;
@@ -87,7 +87,7 @@ TEST(HostLayout, CurrentDirectoryOnAnotherFileSystemGetsOnlyTheRunLog) {
   // The board under the test's own directory, the current directory in a scratch one.
   const std::string board_root =
       fs::current_path().string() + "/cwd-board-" + std::to_string(::getpid());
-  ScratchDir cwd;
+  TempDir cwd{kScratchPlace};
   struct stat board_disk {};
   struct stat cwd_disk {};
   fs::create_directory(board_root);
@@ -162,7 +162,7 @@ TEST(HostLayout, ChangedFilesKeepInodeModeOwnerAndLinks) {
   for (const char* name : {"USERS", "USERS.INF", "PCBNDX.A", "PCBNDX.N", "PCBNDX.Z"}) {
     EXPECT_NE(before.at(name), after.at(name)) << name << " was to be replaced";
   }
-  EXPECT_EQ(after.at("USERS.INF"), testsupport::ReadFileBytes(second_name));
+  EXPECT_EQ(after.at("USERS.INF"), platform::testing::ReadFileBytes(second_name));
   // The undo record holds passwords: never wider than USERS, and USERS's owner's.
   struct stat undo {};
   ASSERT_EQ(0,

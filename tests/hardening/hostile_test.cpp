@@ -27,8 +27,8 @@
 namespace hardening {
 namespace {
 namespace fs = std::filesystem;
-using testsupport::RunOptions;
-using testsupport::RunResult;
+using platform::testing::RunOptions;
+using platform::testing::RunResult;
 
 // What a name in the installation is: its type, owner, group, mode, and its bytes (a link: its
 // target; a device: its numbers).
@@ -56,7 +56,7 @@ Entry EntryOf(const std::string& path) {
   entry.mode = st.st_mode & 07777;
   if (S_ISREG(st.st_mode)) {
     entry.type = 'f';
-    const auto bytes = testsupport::ReadFileBytes(path);
+    const auto bytes = platform::testing::ReadFileBytes(path);
     entry.content.assign(bytes.begin(), bytes.end());
   } else if (S_ISLNK(st.st_mode)) {
     entry.type = 'l';
@@ -97,8 +97,10 @@ struct Accounts {
   unsigned member = FreeId(owner + 1, false);
   unsigned group = FreeId(42200, true);
   unsigned member_group = FreeId(group + 1, true);  // M's own group
-  testsupport::Account Member() const { return {member, member_group, {member_group, group}}; }
-  testsupport::Account Stranger() const { return {member, member_group, {member_group}}; }
+  platform::testing::Account Member() const {
+    return {member, member_group, {member_group, group}};
+  }
+  platform::testing::Account Stranger() const { return {member, member_group, {member_group}}; }
 };
 
 void Own(const std::string& path, unsigned uid, unsigned gid) {
@@ -138,14 +140,15 @@ class Board {
     for (const auto& [name, value] : paths_.env) options.env[name] = value;
     if (options.timeout_seconds == 60) options.timeout_seconds = 10;
     const auto start = std::chrono::steady_clock::now();
-    RunResult result = testsupport::RunExecutable(program.empty() ? program_ : program, options);
+    RunResult result =
+        platform::testing::RunExecutable(program.empty() ? program_ : program, options);
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
   }
   double seconds() const { return seconds_; }
 
  private:
-  ScratchDir dir_;
+  TempDir dir_{kScratchPlace};
   talvkit::InstalledPaths paths_;
   std::string program_;
   mutable double seconds_ = 0;
@@ -177,7 +180,7 @@ TEST(Hostile, ARunLockHeldByAWrapperStopsTalvornEvenWhenTheLockFileIsReadOnlyFor
   GiveTree(board.root(), accounts.owner, accounts.group);
   const std::string lock = board.main_dir() + "/TALVORN.LCK";
   // Left by an earlier run as root: the co-sysop may not open it for writing.
-  testsupport::WriteFileText(lock, "");
+  platform::testing::WriteFileText(lock, "");
   ASSERT_EQ(0, ::chmod(lock.c_str(), 0644));
   const Tree before = TreeOf(board.root());
   const int wrapper = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);  // as `flock TALVORN.LCK ...`
@@ -261,7 +264,7 @@ TEST(Hostile, AFifoOrDeviceTakenForAUserFileEndsTheRunAndStaysWhatItIs) {
        [](const Board& b) {
          const std::string node = b.scratch("users-device");
          EXPECT_EQ(0, ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)));
-         testsupport::WriteFileText(
+         platform::testing::WriteFileText(
              b.paths().pcb + "/PCBOARD.DAT",
              talvkit::MakePcboardDat(b.paths().index_directory, node, b.paths().info, false));
          return node;
@@ -291,16 +294,16 @@ class ExportDir {
     fs::create_directory(dir_ / "q");
     Bytes users;
     for (const char* name : {"ZED ZULU", "ADAM ABLE", "MARY MOON"}) {
-      const Bytes record = quentrix_fixtures::PcbUserRecord({.name = name});
+      const Bytes record = quentrix::testing::PcbUserRecord({.name = name});
       users.insert(users.end(), record.begin(), record.end());
     }
-    testsupport::WriteFileBytes(path("USERS"), users);
+    platform::testing::WriteFileBytes(path("USERS"), users);
     Bytes kova;
     for (const char* name : {"Carl Cole", "Nina Nash"}) {
-      const Bytes record = quentrix_fixtures::KovaRecord({.name = name, .level = 10, .status = 1});
+      const Bytes record = quentrix::testing::KovaRecord({.name = name, .level = 10, .status = 1});
       kova.insert(kova.end(), record.begin(), record.end());
     }
-    testsupport::WriteFileBytes(path("USERS.KDB"), kova);
+    platform::testing::WriteFileBytes(path("USERS.KDB"), kova);
     // A copy the other accounts can reach: the build folder may lie under a 0700 directory.
     program_ = dir_ / "quentrix";
     fs::copy_file(QUENTRIX_PATH, program_);
@@ -312,7 +315,7 @@ class ExportDir {
     options.cwd = root();
     options.timeout_seconds = 10;
     const auto start = std::chrono::steady_clock::now();
-    RunResult result = testsupport::RunExecutable(program_, options);
+    RunResult result = platform::testing::RunExecutable(program_, options);
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
   }
@@ -322,8 +325,8 @@ class ExportDir {
   }
 
  private:
-  using Bytes = quentrix_fixtures::Bytes;
-  ScratchDir dir_;
+  using Bytes = quentrix::testing::Bytes;
+  TempDir dir_{kScratchPlace};
   std::string program_;
   mutable double seconds_ = 0;
 };
@@ -361,7 +364,7 @@ TEST(Hostile, UsersNewIsReplacedByRenameSoWhatALinkThereLeadsToKeepsItsData) {
     SCOPED_TRACE(c.what);
     ExportDir dir;
     const std::string outside = dir.scratch("root-only");
-    testsupport::WriteFileText(outside, "root's own file");
+    platform::testing::WriteFileText(outside, "root's own file");
     ASSERT_EQ(0, ::chmod(outside.c_str(), 0600));
     if (c.users_missing) fs::remove(dir.path("USERS"));
     if (c.hard_link) {
@@ -395,7 +398,7 @@ TEST(Hostile, ReplacedFilesKeepTheBoardsGroupWhenACoSysopRunsThem) {
     for (const bool as_member : {true, false}) {
       SCOPED_TRACE(as_member ? "co-sysop" : "root");
       ExportDir dir;
-      testsupport::WriteFileText(dir.path("USERS.NEW"), "an earlier export");
+      platform::testing::WriteFileText(dir.path("USERS.NEW"), "an earlier export");
       GiveTree(dir.root(), accounts.owner, accounts.group);
       ASSERT_EQ(0, ::chmod(dir.path("USERS.NEW").c_str(), 0640));
       RunOptions options;
@@ -456,7 +459,7 @@ TEST(Hostile, AnAddendFileOthersMayUseOrALinkToNothingIsRefused) {
     } else {
       std::string text;
       for (int i = 1; i <= 80; ++i) text += std::to_string(4000000000u + i) + "\n";
-      testsupport::WriteFileText(add, text);
+      platform::testing::WriteFileText(add, text);
       ASSERT_EQ(0, ::chmod(add.c_str(), c.mode));
     }
     const Tree before = TreeOf(board.root());
@@ -539,11 +542,11 @@ TEST(Hostile, AFifoWithNoWriterInPlaceOfAnyFileNeverHoldsAProgram) {
 TEST(Hostile, AVeryLongUnusedPcboardDatLineIsPassedOver) {
   Board board;
   const std::string dat_path = board.paths().pcb + "/PCBOARD.DAT";
-  const auto dat = testsupport::ReadFileBytes(dat_path);
+  const auto dat = platform::testing::ReadFileBytes(dat_path);
   std::string text(dat.begin(), dat.end());
   const std::size_t line_two = text.find("\r\n") + 2;
   text.insert(line_two, std::string(50u << 20, 'x'));  // 50 MB on line 2
-  testsupport::WriteFileText(dat_path, text);
+  platform::testing::WriteFileText(dat_path, text);
   RunOptions options;
   options.timeout_seconds = 120;  // not a speed test: the figures are in bench/
   const RunResult result = board.Run(options);
@@ -559,13 +562,13 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
   std::string addends;
   for (int i = 1; i <= 80; ++i) addends += std::to_string(4000000000u + i) + "\n";
   const std::string add = board.root() + "/TALVORN.ADD";
-  testsupport::WriteFileText(add, addends);
+  platform::testing::WriteFileText(add, addends);
   ASSERT_EQ(0, ::chmod(add.c_str(), 0600));
   Own(board.root(), accounts.member, accounts.member_group);
   Own(add, accounts.member, accounts.member_group);
   // Line 2 a gigabyte long (a hole): the run is still reading it well after the addends.
   const std::string dat_path = board.paths().pcb + "/PCBOARD.DAT";
-  const auto dat = testsupport::ReadFileBytes(dat_path);
+  const auto dat = platform::testing::ReadFileBytes(dat_path);
   const std::string text(dat.begin(), dat.end());
   const std::size_t line_two = text.find("\r\n") + 2;
   {
@@ -574,7 +577,7 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
     out.seekp(1 << 30);
     out << 'x' << text.substr(line_two);
   }
-  const pid_t pid = testsupport::StartChild([&] {
+  const pid_t pid = platform::testing::StartChild([&] {
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     ::setrlimit(RLIMIT_CORE, &unlimited);
     const gid_t group = accounts.member_group;
@@ -605,7 +608,7 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
   struct stat status {};
   const int stat_error = ::stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &status);
   ::kill(pid, SIGQUIT);
-  const testsupport::ChildExit end = testsupport::WaitChild(pid);
+  const platform::testing::ChildExit end = platform::testing::WaitChild(pid);
   ASSERT_TRUE(reading) << "the run never reached PCBOARD.DAT";
   ASSERT_EQ(0, stat_error);
   // A process that is not dumpable has its /proc files owned by root, whoever runs it.

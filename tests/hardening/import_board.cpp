@@ -71,7 +71,7 @@ platform::DateTime TodayAtNoon() {
 // One run over the host's files through the fault seam, in this process.
 ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   platform::HostFileSystem host;
-  platform::FaultyFileSystem faulty(host);
+  platform::testing::FaultyFileSystem faulty(host);
   faulty.only_writes = fault.only_writes;
   if (fault.kill || fault.hook) {
     const std::uint64_t at = fault.at;
@@ -88,11 +88,11 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
     faulty.error = fault.error;
     faulty.persistent = fault.persistent;
   }
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.now = TodayAtNoon();
   system.environment = paths.env;
   system.executable_path = paths.root + "/talvorn";
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   platform::Console console(display);
   platform::Services services{console, faulty, system};
   talvorn::HostFileUseProbe probe;
@@ -180,7 +180,7 @@ ChildRun ImportBoard::Run(const Fault& fault, bool with_transfer) const {
 }
 
 pid_t ImportBoard::Start(const Fault& fault) const {
-  return testsupport::StartChild([this, &fault] {
+  return platform::testing::StartChild([this, &fault] {
     return RunChild(paths_, fault, working_directory_,
                     dir_ / ("run." + std::to_string(::getpid())));
   });
@@ -188,7 +188,7 @@ pid_t ImportBoard::Start(const Fault& fault) const {
 
 ChildRun ImportBoard::Wait(pid_t pid) const {
   const std::string out_path = dir_ / ("run." + std::to_string(pid));
-  const testsupport::ChildExit end = testsupport::WaitChild(pid);
+  const platform::testing::ChildExit end = platform::testing::WaitChild(pid);
   ChildRun run;
   run.killed = end.signal == SIGKILL;
   run.exit_code = end.signal != 0 ? 128 + end.signal : end.code;
@@ -207,7 +207,7 @@ ChildRun ImportBoard::Wait(pid_t pid) const {
 FileMap ImportBoard::UserFiles() const {
   FileMap files;
   auto take = [&files](const std::string& name, const std::string& path) {
-    if (fs::exists(path)) files[name] = testsupport::ReadFileBytes(path);
+    if (fs::exists(path)) files[name] = platform::testing::ReadFileBytes(path);
   };
   take("USERS", paths_.users);
   take("USERS.INF", paths_.info);

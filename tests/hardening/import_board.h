@@ -17,7 +17,7 @@
 
 namespace hardening {
 
-using testsupport::FileMap;
+using platform::testing::FileMap;
 
 struct Fault {
   std::uint64_t at = 0;  // the file operation (from 1); 0: none
@@ -41,10 +41,9 @@ struct ChildRun {
 // delete mark, and records that change nothing; its USERS is reached through a symbolic link.
 talvkit::Installation EnumerationBoard();
 
-// The scratch directory of the enumerations: in memory, since they flush hundreds of files.
-struct ScratchDir : testsupport::TempDir {
-  ScratchDir() : TempDir(kInMemory) {}
-};
+// The enumerations keep their scratch directories in memory, since they flush hundreds of files.
+using platform::testing::TempDir;
+constexpr TempDir::Place kScratchPlace = TempDir::kInMemory;
 
 class ImportBoard {
  public:
@@ -78,7 +77,7 @@ class ImportBoard {
   const std::string& root() const { return paths_.root; }
 
  private:
-  ScratchDir dir_;
+  TempDir dir_{kScratchPlace};
   talvkit::Installation installation_;
   talvkit::InstalledPaths paths_;
   std::string users_target_;  // the real USERS

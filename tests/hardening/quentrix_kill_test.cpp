@@ -22,57 +22,59 @@
 namespace hardening {
 namespace {
 namespace fs = std::filesystem;
-using quentrix_fixtures::Bytes;
+using quentrix::testing::Bytes;
 
 // One run in a child working in directory, killed at operation kill_at (0: never). Gives the
 // number of file operations of a run that was not killed, or -1 when it was.
 long RunQuentrix(const std::string& directory, std::uint64_t kill_at) {
-  const testsupport::ChildExit end = testsupport::WaitChild(testsupport::StartChild([&] {
-    if (::chdir(directory.c_str()) != 0) return 120;
-    platform::HostFileSystem host;
-    platform::FaultyFileSystem faulty(host);
-    faulty.on_operation = [kill_at](std::uint64_t n) {
-      if (n == kill_at) ::raise(SIGKILL);
-    };
-    platform::FakeSystem system;
-    system.now = {2026, 3, 15, 0, 10, 30, 0, 0};
-    platform::MemoryDisplay display;
-    platform::Console console(display);
-    platform::Services services{console, faulty, system};
-    const platform::RunOutcome outcome =
-        platform::RunGuarded(services, "quentrix", quentrix::RunExport);
-    return outcome.exit_code == 0 ? static_cast<int>(std::min<std::uint64_t>(faulty.counted(), 250))
-                                  : 251;
-  }));
+  const platform::testing::ChildExit end =
+      platform::testing::WaitChild(platform::testing::StartChild([&] {
+        if (::chdir(directory.c_str()) != 0) return 120;
+        platform::HostFileSystem host;
+        platform::testing::FaultyFileSystem faulty(host);
+        faulty.on_operation = [kill_at](std::uint64_t n) {
+          if (n == kill_at) ::raise(SIGKILL);
+        };
+        platform::testing::FakeSystem system;
+        system.now = {2026, 3, 15, 0, 10, 30, 0, 0};
+        platform::testing::MemoryDisplay display;
+        platform::Console console(display);
+        platform::Services services{console, faulty, system};
+        const platform::RunOutcome outcome =
+            platform::RunGuarded(services, "quentrix", quentrix::RunExport);
+        return outcome.exit_code == 0
+                   ? static_cast<int>(std::min<std::uint64_t>(faulty.counted(), 250))
+                   : 251;
+      }));
   if (end.signal != 0) return -1;
   return end.code >= 0 ? end.code : -2;
 }
 
 void PutInputs(const std::string& directory) {
-  using quentrix_fixtures::PcbUser;
+  using quentrix::testing::PcbUser;
   Bytes users;
   for (const char* name : {"ZED ZULU", "ADAM ABLE", "MARY MOON", "BOB BAKER", "KIM KNOX"}) {
-    const Bytes record = quentrix_fixtures::PcbUserRecord(PcbUser{.name = name});
+    const Bytes record = quentrix::testing::PcbUserRecord(PcbUser{.name = name});
     users.insert(users.end(), record.begin(), record.end());
   }
-  testsupport::WriteFileBytes(directory + "/USERS", users);
+  platform::testing::WriteFileBytes(directory + "/USERS", users);
   Bytes kova;
   for (const char* name : {"Carl Cole", "Adam Able", "Nina Nash"}) {
-    const Bytes record = quentrix_fixtures::KovaRecord({.name = name, .level = 10, .status = 1});
+    const Bytes record = quentrix::testing::KovaRecord({.name = name, .level = 10, .status = 1});
     kova.insert(kova.end(), record.begin(), record.end());
   }
-  testsupport::WriteFileBytes(directory + "/USERS.KDB", kova);
+  platform::testing::WriteFileBytes(directory + "/USERS.KDB", kova);
 }
 
 TEST(QuentrixKill, UsersNewIsEarlierEmptyOrCompleteAtEveryKillPoint) {
-  ScratchDir clean;
+  TempDir clean{kScratchPlace};
   PutInputs(clean.path());
   // As in every run below: an earlier USERS.NEW whose mode the new one takes.
-  testsupport::WriteFileBytes(clean / "USERS.NEW", Bytes(2 * 51, 0xEE));
+  platform::testing::WriteFileBytes(clean / "USERS.NEW", Bytes(2 * 51, 0xEE));
   const long operations = RunQuentrix(clean.path(), 0);
   ASSERT_GT(operations, 5);
   ASSERT_LT(operations, 250);
-  const Bytes complete = testsupport::ReadFileBytes(clean / "USERS.NEW");
+  const Bytes complete = platform::testing::ReadFileBytes(clean / "USERS.NEW");
   ASSERT_EQ(7u * 51, complete.size());  // three KOVA users and four new ones (one was there)
 
   const Bytes earlier(2 * 51, 0xEE);
@@ -82,13 +84,13 @@ TEST(QuentrixKill, UsersNewIsEarlierEmptyOrCompleteAtEveryKillPoint) {
   int partial = 0;
   for (std::uint64_t at = 1; at <= static_cast<std::uint64_t>(operations); ++at) {
     SCOPED_TRACE("killed at file operation " + std::to_string(at));
-    ScratchDir dir;
+    TempDir dir{kScratchPlace};
     PutInputs(dir.path());
-    testsupport::WriteFileBytes(dir / "USERS.NEW", earlier);
-    const Bytes users = testsupport::ReadFileBytes(dir / "USERS");
-    const Bytes kova = testsupport::ReadFileBytes(dir / "USERS.KDB");
+    platform::testing::WriteFileBytes(dir / "USERS.NEW", earlier);
+    const Bytes users = platform::testing::ReadFileBytes(dir / "USERS");
+    const Bytes kova = platform::testing::ReadFileBytes(dir / "USERS.KDB");
     EXPECT_EQ(-1, RunQuentrix(dir.path(), at));
-    const Bytes now = testsupport::ReadFileBytes(dir / "USERS.NEW");
+    const Bytes now = platform::testing::ReadFileBytes(dir / "USERS.NEW");
     if (now == earlier) {
       ++earlier_seen;
     } else if (now.empty()) {
@@ -99,11 +101,11 @@ TEST(QuentrixKill, UsersNewIsEarlierEmptyOrCompleteAtEveryKillPoint) {
       ++partial;
       ADD_FAILURE() << "USERS.NEW holds " << now.size() << " bytes";
     }
-    EXPECT_EQ(users, testsupport::ReadFileBytes(dir / "USERS"));
-    EXPECT_EQ(kova, testsupport::ReadFileBytes(dir / "USERS.KDB"));
+    EXPECT_EQ(users, platform::testing::ReadFileBytes(dir / "USERS"));
+    EXPECT_EQ(kova, platform::testing::ReadFileBytes(dir / "USERS.KDB"));
 
     EXPECT_EQ(operations, RunQuentrix(dir.path(), 0));
-    EXPECT_EQ(complete, testsupport::ReadFileBytes(dir / "USERS.NEW"));
+    EXPECT_EQ(complete, platform::testing::ReadFileBytes(dir / "USERS.NEW"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       names.push_back(entry.path().filename().string());

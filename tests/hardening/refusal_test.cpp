@@ -29,7 +29,7 @@ class Holder {
   explicit Holder(const std::string& path) {
     int ready[2];
     if (::pipe(ready) != 0) return;
-    pid_ = testsupport::StartChild([&path, &ready] {
+    pid_ = platform::testing::StartChild([&path, &ready] {
       const int fd = ::open(path.c_str(), O_RDONLY);
       const char byte = fd >= 0 ? 'y' : 'n';
       if (::write(ready[1], &byte, 1) != 1) return 1;
@@ -44,7 +44,7 @@ class Holder {
   ~Holder() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    testsupport::WaitChild(pid_);
+    platform::testing::WaitChild(pid_);
   }
   bool opened() const { return opened_; }
 
@@ -97,11 +97,11 @@ TEST(Refusals, TheProgramItselfRefusesAHeldUsersFile) {
   const FileMap before = board.UserFiles();
   Holder holder(board.users_target());
   ASSERT_TRUE(holder.opened());
-  testsupport::RunOptions options;
+  platform::testing::RunOptions options;
   options.cwd = board.root();
   options.env = board.paths().env;
-  const testsupport::RunResult result =
-      testsupport::RunExecutable(board.root() + "/talvorn", options);
+  const platform::testing::RunResult result =
+      platform::testing::RunExecutable(board.root() + "/talvorn", options);
   EXPECT_EQ(75, result.exit_code);
   EXPECT_EQ("talvorn: " + board.paths().users + ": open in another process\n", result.err);
   EXPECT_NE(
@@ -124,7 +124,7 @@ class LateBoard : public talvorn::FileUseProbe {
 };
 
 TEST(Refusals, BoardStartedWhileRecordsWereAppliedStopsTheCommit) {
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   talvkit::Installation installation = EnumerationBoard();
   installation.config.kova_path = "/bbs";
   installation.config.log_path = "/bbs";
@@ -134,10 +134,10 @@ TEST(Refusals, BoardStartedWhileRecordsWereAppliedStopsTheCommit) {
   }
   std::map<std::string, std::vector<std::uint8_t>> before;
   for (const std::string& path : files.AllFiles()) before[path] = files.FileBytes(path);
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   system.environment = paths.env;
   system.executable_path = "/bbs/talvorn";
-  platform::MemoryDisplay display;
+  platform::testing::MemoryDisplay display;
   platform::Console console(display);
   platform::Services services{console, files, system};
   LateBoard probe;

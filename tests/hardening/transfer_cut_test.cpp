@@ -35,7 +35,7 @@ TEST(TransferCut, EveryCutInsideARecordChangesNothing) {
     SCOPED_TRACE("cut at byte " + std::to_string(cut));
     ImportBoard board(full);
     const FileMap untouched = board.UserFiles();
-    testsupport::WriteFileBytes(
+    platform::testing::WriteFileBytes(
         board.paths().transfer,
         std::vector<unsigned char>(transfer.begin(),
                                    transfer.begin() + static_cast<std::ptrdiff_t>(cut)));

@@ -14,8 +14,8 @@
 namespace platform {
 namespace {
 
-using testsupport::TempDir;
-using testsupport::WriteFileText;
+using platform::testing::TempDir;
+using platform::testing::WriteFileText;
 
 constexpr std::int64_t kMiB = 1024 * 1024;
 
@@ -86,14 +86,15 @@ TEST(HostSystem, FreeMemoryHonoursACgroupV2LimitAlsoInAHybridTree) {
 TEST(HostSystem, FreeMemoryHonoursTheAddressSpaceLimitLessWhatIsMapped) {
   TempDir dir;
   const MemorySources sources = StandIn(dir, "0::/\n");
-  const testsupport::ChildExit end = testsupport::WaitChild(testsupport::StartChild([&sources] {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = 100 * kMiB;  // the stand-in says 10 MiB are mapped
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-    HostSystem system(sources);
-    return system.FreeMemory() == 90 * kMiB ? 0 : 1;
-  }));
+  const platform::testing::ChildExit end =
+      platform::testing::WaitChild(platform::testing::StartChild([&sources] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 100 * kMiB;  // the stand-in says 10 MiB are mapped
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        HostSystem system(sources);
+        return system.FreeMemory() == 90 * kMiB ? 0 : 1;
+      }));
   ASSERT_EQ(0, end.signal);
   EXPECT_EQ(0, end.code);
 }

@@ -36,15 +36,15 @@ std::string Trimmed(const std::string& text) {
   return out;
 }
 
-using testsupport::HaveTmux;
-using Tmux = testsupport::TmuxSession;
+using platform::testing::HaveTmux;
+using Tmux = platform::testing::TmuxSession;
 
 const std::string kProbe = SCREEN_PROBE_PATH;
 const std::string kKeyLog = "Keys: 0 72 0 80 0 75 0 77 0 59 0 60 0 71 0 79 0 83";
 
 TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("echo earlier-content-$((6*7))");
@@ -73,9 +73,9 @@ TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
   EXPECT_NE(std::string::npos, after.find("earlier-content-42")) << after;
   EXPECT_EQ(std::string::npos, after.find("Probe")) << after;
 
-  testsupport::RunOptions options;
+  platform::testing::RunOptions options;
   options.stdin_bytes = "\x1b[A\x1bOB\x1b[D\x1b[C\x1bOP\x1b[12~\x1b[1~\x1b[F\x1b[3~";
-  const testsupport::RunResult headless = testsupport::RunExecutable(kProbe, options);
+  const platform::testing::RunResult headless = platform::testing::RunExecutable(kProbe, options);
   EXPECT_EQ(0, headless.exit_code) << headless.err;
   EXPECT_EQ(std::string::npos, headless.out.find('\x1b'));
   EXPECT_EQ(Trimmed(screen), headless.out);
@@ -83,7 +83,7 @@ TEST(TerminalBackEnd, GlyphsColoursAndKeysInTmuxAndTheSameScreenHeadless) {
 
 TEST(TerminalBackEnd, BatchRunLeavesItsScreenAndARuntimeErrorGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("PROBE_BATCH=1 PROBE_FAIL=1 " + kProbe + "; echo probe-ended-$?");
@@ -104,7 +104,7 @@ TEST(TerminalBackEnd, BatchRunLeavesItsScreenAndARuntimeErrorGivesTheTerminalBac
 
 TEST(TerminalBackEnd, TerminationBySignalGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type("echo earlier-content-$((6*7))");

@@ -22,17 +22,17 @@
 
 namespace {
 
-using namespace quentrix_fixtures;
-using testsupport::RunResult;
-using testsupport::TempDir;
-using testsupport::WriteFileBytes;
-using testsupport::WriteFileText;
+using namespace quentrix::testing;
+using platform::testing::RunResult;
+using platform::testing::TempDir;
+using platform::testing::WriteFileBytes;
+using platform::testing::WriteFileText;
 
 constexpr const char* kPrlimit = "/usr/bin/prlimit";
 constexpr std::int64_t kMiB = 1024 * 1024;
 
 // A fake clock and files, with free memory from the host's service reading a stand-in folder.
-class StandInSystem : public platform::FakeSystem {
+class StandInSystem : public platform::testing::FakeSystem {
  public:
   explicit StandInSystem(platform::MemorySources sources) : host_(std::move(sources)) {
     now = {2005, 1, 2, 0, 10, 30, 15, 42};
@@ -60,13 +60,13 @@ TEST(QuentrixMemory, CgroupLimitBelowTheBudgetEndsWithTheBudgetsMessage) {
   for (const std::int64_t room : {224, 225}) {
     SCOPED_TRACE(room);
     TempDir dir;
-    platform::MemoryFileSystem files;
+    platform::testing::MemoryFileSystem files;
     files.PutFile(quentrix::kKovaDatabaseName,
                   Join({KovaRecord({.name = "Ann"}), KovaRecord({.name = "Bob"})}));
     files.PutFile(quentrix::kPcbUsersName,
                   Join({PcbUserRecord({.name = "CY"}), PcbUserRecord({.name = "DI"}),
                         PcbUserRecord({.name = "ED"})}));
-    platform::MemoryDisplay display;
+    platform::testing::MemoryDisplay display;
     platform::Console console(display);
     StandInSystem system(StandInCgroup(dir, room));
     platform::Services services{console, files, system};
@@ -89,10 +89,10 @@ TEST(QuentrixMemory, CgroupLimitBelowTheBudgetEndsWithTheBudgetsMessage) {
 }
 
 RunResult RunUnderLimit(const TempDir& dir, std::int64_t address_space) {
-  testsupport::RunOptions options;
+  platform::testing::RunOptions options;
   options.cwd = dir.path();
   options.args = {"--as=" + std::to_string(address_space), QUENTRIX_PATH};
-  return testsupport::RunExecutable(kPrlimit, options);
+  return platform::testing::RunExecutable(kPrlimit, options);
 }
 
 // The least address space (in steps of 1 MiB) in which an empty export runs to its end: about
@@ -148,12 +148,12 @@ TEST(QuentrixMemory, AddressSpaceLimitBelowTheBudgetEndsWithTheBudgetsMessage) {
   EXPECT_NE(std::string::npos, short_run.err.find("quentrix: USERS.KDB and USERS: not enough "
                                                   "memory: 800000 users need 36000000 bytes"))
       << short_run.err;
-  EXPECT_TRUE(testsupport::ReadFileBytes(dir / "USERS.NEW").empty());
+  EXPECT_TRUE(platform::testing::ReadFileBytes(dir / "USERS.NEW").empty());
 
   const RunResult run = RunUnderLimit(dir, base + 44 * kMiB);
   EXPECT_EQ(0, run.exit_code) << run.out << run.err;
   EXPECT_NE(std::string::npos, run.out.find("Done!\n0 users were converted.")) << run.out;
-  EXPECT_EQ(kova, testsupport::ReadFileBytes(dir / "USERS.NEW"));
+  EXPECT_EQ(kova, platform::testing::ReadFileBytes(dir / "USERS.NEW"));
 }
 
 }  // namespace

@@ -16,17 +16,17 @@
 
 namespace {
 
-using namespace quentrix_fixtures;
-using testsupport::FileExists;
-using testsupport::ReadFileBytes;
-using testsupport::RunResult;
-using testsupport::TempDir;
-using testsupport::WriteFileBytes;
+using namespace quentrix::testing;
+using platform::testing::FileExists;
+using platform::testing::ReadFileBytes;
+using platform::testing::RunResult;
+using platform::testing::TempDir;
+using platform::testing::WriteFileBytes;
 
 RunResult RunQuentrix(const TempDir& dir) {
-  testsupport::RunOptions options;
+  platform::testing::RunOptions options;
   options.cwd = dir.path();
-  return testsupport::RunExecutable(QUENTRIX_PATH, options);
+  return platform::testing::RunExecutable(QUENTRIX_PATH, options);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -35,9 +35,9 @@ void ExpectRecordsInAnyOrder(RecordView& view, const std::vector<unsigned char>&
 }
 
 TEST(RecordView, MappedAndReadRecordsAreTheFilesBytes) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   const std::vector<unsigned char> bytes = Counting();
-  testsupport::WriteFileBytes(dir / "USERS.KDB", bytes);
+  platform::testing::WriteFileBytes(dir / "USERS.KDB", bytes);
   platform::HostFileSystem files;
   for (const bool map : {true, false}) {
     SCOPED_TRACE(map);
@@ -50,7 +50,7 @@ TEST(RecordView, MappedAndReadRecordsAreTheFilesBytes) {
 }
 
 TEST(RecordView, AFileSystemWithoutMappingsIsRead) {
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   const std::vector<unsigned char> bytes = Counting();
   files.PutFile("/USERS.KDB", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   platform::ByteFile file(files);
@@ -63,9 +63,9 @@ TEST(RecordView, AFileSystemWithoutMappingsIsRead) {
 // Another program (a TALVORN rollback of USERS, say) may cut an input short while it is mapped:
 // the run must live to give the run-time error report, not die of SIGBUS.
 TEST(RecordView, AFileCutShortWhileMappedReadsZerosAndFailsItsCheck) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   const std::vector<unsigned char> bytes = Counting();
-  testsupport::WriteFileBytes(dir / "USERS.KDB", bytes);
+  platform::testing::WriteFileBytes(dir / "USERS.KDB", bytes);
   platform::HostFileSystem files;
   platform::ByteFile file(files);
   ASSERT_TRUE(file.Open(dir / "USERS.KDB", platform::OpenRead));

@@ -29,14 +29,15 @@ const std::string kHome = "\x1b[H";
 const std::string kF2 = "\x1bOQ";
 const std::string kBackspace = "\x7f";
 
-testsupport::RunResult RunTalvcfg(const testsupport::TempDir& dir, const std::string& keys,
-                                  std::map<std::string, std::string> env = {}) {
-  testsupport::RunOptions options;
+platform::testing::RunResult RunTalvcfg(const platform::testing::TempDir& dir,
+                                        const std::string& keys,
+                                        std::map<std::string, std::string> env = {}) {
+  platform::testing::RunOptions options;
   options.cwd = dir.path();
   options.env = std::move(env);
   options.stdin_bytes = keys;
   options.timeout_seconds = 30;
-  return testsupport::RunExecutable(TALVCFG_PATH, options);
+  return platform::testing::RunExecutable(TALVCFG_PATH, options);
 }
 
 // A configuration with every field set and a counting pattern in the bytes no field names,
@@ -79,10 +80,10 @@ TEST(TalvcfgRun, NewFileHoldsTheDefaultsAndAFreshIdentificationString) {
   for (int run = 0; run < 5; ++run) {
     // The key is seeded from the clock's hundredths: runs quicker than that would share it.
     if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    testsupport::TempDir dir;
-    const testsupport::RunResult result = RunTalvcfg(dir, "");  // Esc, then Esc answers No
+    platform::testing::TempDir dir;
+    const platform::testing::RunResult result = RunTalvcfg(dir, "");  // Esc, then Esc answers No
     ASSERT_EQ(0, result.exit_code) << result.err;
-    const Bytes file = testsupport::ReadFileBytes(dir / "TALVORN.CFG");
+    const Bytes file = platform::testing::ReadFileBytes(dir / "TALVORN.CFG");
     ASSERT_EQ(kConfigRecordSize, file.size());
     const std::string ident = IdentOf(file);
     EXPECT_EQ(4u, ident.size());
@@ -94,19 +95,19 @@ TEST(TalvcfgRun, NewFileHoldsTheDefaultsAndAFreshIdentificationString) {
 }
 
 TEST(TalvcfgRun, EscAtOnceOnANewFileAsksAndYesStoresSiteOne) {
-  testsupport::TempDir dir;
-  const testsupport::RunResult result = RunTalvcfg(dir, kEsc + "\r");
+  platform::testing::TempDir dir;
+  const platform::testing::RunResult result = RunTalvcfg(dir, kEsc + "\r");
   ASSERT_EQ(0, result.exit_code) << result.err;
-  const Bytes file = testsupport::ReadFileBytes(dir / "TALVORN.CFG");
+  const Bytes file = platform::testing::ReadFileBytes(dir / "TALVORN.CFG");
   Bytes expected = Defaults(IdentOf(file));
   expected[offset::SiteNumber] = 1;
   EXPECT_EQ(expected, file);
 }
 
 TEST(TalvcfgRun, EveryFieldLandsInItsBytesAndTheTailStays) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   const Bytes before = SampleFile();
-  testsupport::WriteFileBytes(dir / "TALVORN.CFG", before);
+  platform::testing::WriteFileBytes(dir / "TALVORN.CFG", before);
   std::string keys = "X\t";                  // Log Path C:\LOGX
   keys += kHome + "D\t";                     // KOVA Database DC:\KOVA
   keys += kBackspace + kBackspace + "42\t";  // Basic Security 42
@@ -119,7 +120,7 @@ TEST(TalvcfgRun, EveryFieldLandsInItsBytesAndTheTailStays) {
   for (int i = 0; i < 6; ++i) keys += kDown;
   keys += "\r" + kDown + "\r";  // line 7 off, line 8 on
   keys += kEsc + kEsc + "\r";   // close, end the form, Yes
-  const testsupport::RunResult result = RunTalvcfg(dir, keys);
+  const platform::testing::RunResult result = RunTalvcfg(dir, keys);
   ASSERT_EQ(0, result.exit_code) << result.err;
 
   Bytes expected = before;
@@ -140,7 +141,7 @@ TEST(TalvcfgRun, EveryFieldLandsInItsBytesAndTheTailStays) {
   expected[offset::Protocol] = 'X';
   expected[offset::UserFlags] = 3;     // bit 0 kept, line 1 on, line 7 off
   expected[offset::UserFlags2] = 255;  // bits 1..7 kept, line 8 on
-  EXPECT_EQ(expected, testsupport::ReadFileBytes(dir / "TALVORN.CFG"));
+  EXPECT_EQ(expected, platform::testing::ReadFileBytes(dir / "TALVORN.CFG"));
 }
 
 // The file's time is set far back, so a write of the same bytes would still show.
@@ -155,39 +156,39 @@ long ModifiedAt(const std::string& path) {
 }
 
 TEST(TalvcfgRun, NothingEditedAsksNothingAndWritesNothing) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   const std::string path = dir / "TALVORN.CFG";
   const Bytes before = SampleFile();
-  testsupport::WriteFileBytes(path, before);
+  platform::testing::WriteFileBytes(path, before);
   AgeFile(path);
   // Moving through every field changes nothing; the Enter after Esc would answer Yes to a
   // question.
-  const testsupport::RunResult result = RunTalvcfg(dir, "\t\t\t\t\t\t\t\r" + kEsc + "\r");
+  const platform::testing::RunResult result = RunTalvcfg(dir, "\t\t\t\t\t\t\t\r" + kEsc + "\r");
   ASSERT_EQ(0, result.exit_code) << result.err;
-  EXPECT_EQ(before, testsupport::ReadFileBytes(path));
+  EXPECT_EQ(before, platform::testing::ReadFileBytes(path));
   EXPECT_EQ(946684800, ModifiedAt(path));
 }
 
 TEST(TalvcfgRun, AnEditAnsweredNoLeavesTheFileAsItWas) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   const std::string path = dir / "TALVORN.CFG";
   const Bytes before = SampleFile();
-  testsupport::WriteFileBytes(path, before);
+  platform::testing::WriteFileBytes(path, before);
   AgeFile(path);
-  const testsupport::RunResult result = RunTalvcfg(dir, "X" + kEsc + kDown + "\r");
+  const platform::testing::RunResult result = RunTalvcfg(dir, "X" + kEsc + kDown + "\r");
   ASSERT_EQ(0, result.exit_code) << result.err;
-  EXPECT_EQ(before, testsupport::ReadFileBytes(path));
+  EXPECT_EQ(before, platform::testing::ReadFileBytes(path));
   EXPECT_EQ(946684800, ModifiedAt(path));
 }
 
 TEST(TalvcfgRun, TalvornDirNamesWhereTheFileIsEdited) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   std::filesystem::create_directory(dir / "etc");
-  const testsupport::RunResult result =
+  const platform::testing::RunResult result =
       RunTalvcfg(dir, kEsc + "\r", {{"TALVORN_DIR", dir / "etc"}});
   ASSERT_EQ(0, result.exit_code) << result.err;
-  EXPECT_EQ(kConfigRecordSize, testsupport::ReadFileBytes(dir / "etc/TALVORN.CFG").size());
-  EXPECT_FALSE(testsupport::FileExists(dir / "TALVORN.CFG"));
+  EXPECT_EQ(kConfigRecordSize, platform::testing::ReadFileBytes(dir / "etc/TALVORN.CFG").size());
+  EXPECT_FALSE(platform::testing::FileExists(dir / "TALVORN.CFG"));
 }
 
 // Each failure: its screen line, its status, one line on standard error naming the file, and
@@ -195,34 +196,34 @@ TEST(TalvcfgRun, TalvornDirNamesWhereTheFileIsEdited) {
 TEST(TalvcfgRun, FailuresEndWithTheirStatusAndALineOnStandardError) {
   struct FailureCase {
     const char* what;
-    void (*prepare)(const testsupport::TempDir&, std::map<std::string, std::string>& env);
+    void (*prepare)(const platform::testing::TempDir&, std::map<std::string, std::string>& env);
     const char* line;
     int status;
     const char* diagnostic;  // "@" stands for the scratch directory
   };
   const FailureCase cases[] = {
       {"TALVORN_DIR names no directory",
-       [](const testsupport::TempDir& d, auto& env) { env["TALVORN_DIR"] = d / "etc"; },
+       [](const platform::testing::TempDir& d, auto& env) { env["TALVORN_DIR"] = d / "etc"; },
        "ERROR: Can not find TALVORN.CFG", 78,
        "talvcfg: @/etc/TALVORN.CFG: No such file or directory (looked in @/etc, named by "
        "TALVORN_DIR)"},
       {"TALVORN_DIR names a file",
-       [](const testsupport::TempDir& d, auto& env) {
-         testsupport::WriteFileText(d / "etc", "");
+       [](const platform::testing::TempDir& d, auto& env) {
+         platform::testing::WriteFileText(d / "etc", "");
          env["TALVORN_DIR"] = d / "etc";
        },
        "ERROR: Can not find TALVORN.CFG", 78,
        "talvcfg: @/etc/TALVORN.CFG: Not a directory (looked in @/etc, named by TALVORN_DIR)"},
       {"a file shorter than a record",
-       [](const testsupport::TempDir& d, auto&) {
-         testsupport::WriteFileBytes(d / "TALVORN.CFG", Bytes(50, 0x41));
+       [](const platform::testing::TempDir& d, auto&) {
+         platform::testing::WriteFileBytes(d / "TALVORN.CFG", Bytes(50, 0x41));
        },
        "Runtime error 100 at read TALVORN.CFG at byte 0.", 100,
        "talvcfg: read TALVORN.CFG at byte 0: "},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir dir;
+    platform::testing::TempDir dir;
     std::map<std::string, std::string> env;
     c.prepare(dir, env);
     std::set<std::string> before;
@@ -232,7 +233,7 @@ TEST(TalvcfgRun, FailuresEndWithTheirStatusAndALineOnStandardError) {
                          ? std::to_string(std::filesystem::file_size(entry.path()))
                          : "d"));
     }
-    const testsupport::RunResult result = RunTalvcfg(dir, "", env);
+    const platform::testing::RunResult result = RunTalvcfg(dir, "", env);
     EXPECT_EQ(c.status, result.exit_code);
     std::string out = result.out;
     std::erase(out, '\n');

@@ -17,10 +17,10 @@
 
 namespace {
 
-using Tmux = testsupport::TmuxSession;
+using Tmux = platform::testing::TmuxSession;
 
 talvcfg::ConfigRecord ReadRecord(const std::string& path) {
-  const std::vector<unsigned char> file = testsupport::ReadFileBytes(path);
+  const std::vector<unsigned char> file = platform::testing::ReadFileBytes(path);
   talvcfg::ConfigRecord::Bytes bytes{};
   EXPECT_EQ(talvcfg::kConfigRecordSize, file.size());
   std::copy_n(file.begin(), std::min(file.size(), bytes.size()), bytes.begin());
@@ -28,15 +28,15 @@ talvcfg::ConfigRecord ReadRecord(const std::string& path) {
 }
 
 // A shell in a scratch directory that has shown a line of its own before talvcfg starts.
-bool StartWithEarlierContent(Tmux& tmux, const testsupport::TempDir& dir) {
+bool StartWithEarlierContent(Tmux& tmux, const platform::testing::TempDir& dir) {
   if (!tmux.Start(dir.path())) return false;
   tmux.Type("echo earlier-content-$((6*7))");
   return tmux.WaitFor("earlier-content-42");
 }
 
 TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
-  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TempDir dir;
+  if (!platform::testing::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TempDir dir;
   Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Literal("echo earlier-content-$((6*7))");
@@ -67,7 +67,7 @@ TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
   EXPECT_NE(std::string::npos, pane.find("earlier-content-42")) << pane;
   EXPECT_EQ(std::string::npos, pane.find("TALVORN Configuration program")) << pane;
 
-  const std::vector<unsigned char> file = testsupport::ReadFileBytes(dir / "TALVORN.CFG");
+  const std::vector<unsigned char> file = platform::testing::ReadFileBytes(dir / "TALVORN.CFG");
   ASSERT_EQ(talvcfg::kConfigRecordSize, file.size());
   const talvcfg::ConfigRecord::Bytes bytes = [&] {
     talvcfg::ConfigRecord::Bytes b{};
@@ -84,8 +84,8 @@ TEST(TalvcfgTerminal, EditsSavesAndGivesTheTerminalBack) {
 }
 
 TEST(TalvcfgTerminal, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
-  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TempDir dir;
+  if (!platform::testing::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TempDir dir;
   Tmux tmux(dir);
   ASSERT_TRUE(StartWithEarlierContent(tmux, dir)) << tmux.Pane();
   tmux.Type(TALVCFG_PATH);
@@ -125,8 +125,8 @@ TEST(TalvcfgTerminal, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
 }
 
 TEST(TalvcfgTerminal, ModifiedKeysAreIgnoredAndNumbersShowWhatIsStored) {
-  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TempDir dir;
+  if (!platform::testing::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TempDir dir;
   Tmux tmux(dir);
   ASSERT_TRUE(tmux.Start(dir.path()));
   tmux.Type(std::string(TALVCFG_PATH) + "; echo talvcfg-ended-$?");
@@ -160,9 +160,9 @@ TEST(TalvcfgTerminal, ModifiedKeysAreIgnoredAndNumbersShowWhatIsStored) {
 }
 
 TEST(TalvcfgTerminal, ARuntimeErrorLeavesItsReportOnTheNormalScreen) {
-  if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "TALVORN.CFG", std::vector<unsigned char>(50, 0x41));
+  if (!platform::testing::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TempDir dir;
+  platform::testing::WriteFileBytes(dir / "TALVORN.CFG", std::vector<unsigned char>(50, 0x41));
   Tmux tmux(dir);
   ASSERT_TRUE(StartWithEarlierContent(tmux, dir)) << tmux.Pane();
   tmux.Type(std::string(TALVCFG_PATH) + "; echo talvcfg-ended-$?");

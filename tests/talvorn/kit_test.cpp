@@ -53,7 +53,7 @@ TEST(Kit, DescriptionGivesTheInstallation) {
 }
 
 TEST(Kit, DumpsShowNamesAndNeverPasswords) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   talvkit::Installation installation;
   installation.users = {{.name = "JOHN SMITH", .password = "HIDDENPW"}};
   installation.transfer = {{.name = "Mary Jones", .number = 1000777, .status = 3}};
@@ -73,7 +73,7 @@ TEST(Kit, DumpsShowNamesAndNeverPasswords) {
 }
 
 TEST(Kit, DumpRefusesAFileWhoseSizeCanNotBeItsKind) {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   struct SizeCase {
     talvkit::DumpKind kind;
     std::size_t bad;   // a size the kind can not have
@@ -86,13 +86,13 @@ TEST(Kit, DumpRefusesAFileWhoseSizeCanNotBeItsKind) {
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string path = dir / "FILE";
-    testsupport::WriteFileBytes(path, std::vector<unsigned char>(c.bad, 1));
+    platform::testing::WriteFileBytes(path, std::vector<unsigned char>(c.bad, 1));
     talvkit::Dump dump = talvkit::DumpFile(path, c.kind);
     EXPECT_EQ(65, dump.status);
     EXPECT_TRUE(dump.error.starts_with(path + ": " + std::to_string(c.bad) + " bytes "))
         << dump.error;
     EXPECT_EQ("", dump.text);
-    testsupport::WriteFileBytes(path, std::vector<unsigned char>(c.good, 1));
+    platform::testing::WriteFileBytes(path, std::vector<unsigned char>(c.good, 1));
     dump = talvkit::DumpFile(path, c.kind);
     EXPECT_EQ(0, dump.status) << dump.error;
   }
@@ -101,23 +101,23 @@ TEST(Kit, DumpRefusesAFileWhoseSizeCanNotBeItsKind) {
   info[10] = 2;
   info[12] = 64;
   const std::string path = dir / "USERS.INF";
-  testsupport::WriteFileBytes(path, info);
+  platform::testing::WriteFileBytes(path, info);
   EXPECT_EQ(0, talvkit::DumpFile(path, talvkit::DumpInfo).status);
   info.pop_back();
-  testsupport::WriteFileBytes(path, info);
+  platform::testing::WriteFileBytes(path, info);
   EXPECT_EQ(65, talvkit::DumpFile(path, talvkit::DumpInfo).status);
 }
 
-testsupport::RunResult Talvkit(std::vector<std::string> args) {
-  testsupport::RunOptions options;
+platform::testing::RunResult Talvkit(std::vector<std::string> args) {
+  platform::testing::RunOptions options;
   options.args = std::move(args);
-  return testsupport::RunExecutable(TALVKIT_PATH, options);
+  return platform::testing::RunExecutable(TALVKIT_PATH, options);
 }
 
 TEST(Kit, TalvkitSaysEveryFailureOnStandardErrorWithItsStatus) {
-  testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir / "USERS", std::vector<unsigned char>(399, 0));
-  testsupport::WriteFileText(dir / "bad.kit", "sight 12\n");
+  platform::testing::TempDir dir;
+  platform::testing::WriteFileBytes(dir / "USERS", std::vector<unsigned char>(399, 0));
+  platform::testing::WriteFileText(dir / "bad.kit", "sight 12\n");
   struct FailureCase {
     std::vector<std::string> args;
     int status;
@@ -147,12 +147,12 @@ TEST(Kit, TalvkitSaysEveryFailureOnStandardErrorWithItsStatus) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + c.args.back());
-    const testsupport::RunResult result = Talvkit(c.args);
+    const platform::testing::RunResult result = Talvkit(c.args);
     EXPECT_EQ(c.status, result.exit_code);
     EXPECT_EQ("", result.out);
     EXPECT_TRUE(result.err.starts_with(c.diagnostic)) << result.err;
   }
-  const testsupport::RunResult version = Talvkit({"--version"});
+  const platform::testing::RunResult version = Talvkit({"--version"});
   EXPECT_EQ(0, version.exit_code);
   EXPECT_TRUE(version.out.starts_with("talvkit " SUITE_VERSION_TEXT ", built ")) << version.out;
 }
@@ -167,11 +167,12 @@ TEST(Kit, FuzzScriptRefusesArgumentsItCanNotRun) {
   };
   for (const auto& [args, line] : cases) {
     SCOPED_TRACE(args[0]);
-    testsupport::RunOptions options;
+    platform::testing::RunOptions options;
     options.args = {SUITE_SOURCE_DIR "/scripts/fuzz"};
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.timeout_seconds = 10;
-    const testsupport::RunResult result = testsupport::RunExecutable("/bin/bash", options);
+    const platform::testing::RunResult result =
+        platform::testing::RunExecutable("/bin/bash", options);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(64, result.exit_code);
     EXPECT_TRUE(result.err.starts_with(line + "\nusage: scripts/fuzz [SECONDS [TARGET...]]"))

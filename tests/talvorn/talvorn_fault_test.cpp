@@ -32,10 +32,10 @@ talvkit::Installation BigBoard() {
 
 // Starts the program in the board's directory; the child's output goes nowhere.
 pid_t Start(const Board& board) {
-  testsupport::RunOptions options;
+  platform::testing::RunOptions options;
   options.cwd = board.dir.path();
   options.env = board.paths.env;
-  return testsupport::StartExecutable(board.program, options);
+  return platform::testing::StartExecutable(board.program, options);
 }
 
 TEST(TalvornFaults, KilledRunsLeaveOldOrNewFilesWhole) {
@@ -60,10 +60,10 @@ TEST(TalvornFaults, KilledRunsLeaveOldOrNewFilesWhole) {
     const auto delay = took * (0.5 + static_cast<double>(random() % 1000) / 1600.0);
     std::this_thread::sleep_for(delay);
     ::kill(pid, SIGKILL);
-    testsupport::WaitChild(pid);
+    platform::testing::WaitChild(pid);
     // The next start finishes what the journal promises; without a transfer file it stops there.
     fs::remove(board.paths.transfer);
-    const testsupport::RunResult next = board.Run();
+    const platform::testing::RunResult next = board.Run();
     EXPECT_EQ(66, next.exit_code) << next.err;  // no transfer file: missing input
     const FileMap now = board.UserFiles();
     if (now == old_files) {

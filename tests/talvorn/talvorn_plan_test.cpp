@@ -35,7 +35,7 @@ Snapshot Snap(const Board& board) {
                         std::to_string(st.st_mtim.tv_sec) + "." +
                         std::to_string(st.st_mtim.tv_nsec);
     if (S_ISREG(st.st_mode) && entry.path() != board.program) {
-      const auto bytes = testsupport::ReadFileBytes(entry.path().string());
+      const auto bytes = platform::testing::ReadFileBytes(entry.path().string());
       state += " " + std::string(bytes.begin(), bytes.end());
     }
     snap[entry.path().string()] = state;
@@ -134,16 +134,16 @@ Installation EveryDecision() {
 
 void AddAliasEntry(const Board& board) {
   const std::string path = board.paths.index_directory + "PCBNDX.A";
-  auto bytes = testsupport::ReadFileBytes(path);
+  auto bytes = platform::testing::ReadFileBytes(path);
   std::vector<unsigned char> entry = {16, 0};
   const std::string name = "ALIAS NAME" + std::string(15, ' ');
   entry.insert(entry.end(), name.begin(), name.end());
   bytes.insert(bytes.begin(), entry.begin(), entry.end());
-  testsupport::WriteFileBytes(path, bytes);
+  platform::testing::WriteFileBytes(path, bytes);
 }
 
 std::string ReadText(const std::string& path) {
-  const auto bytes = testsupport::ReadFileBytes(path);
+  const auto bytes = platform::testing::ReadFileBytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -178,9 +178,9 @@ const DryCase kDryCases[] = {
      nullptr, true},
     {"partial USERS record", talvkit::DemoInstallation,
      [](const Board& b) {
-       auto users = testsupport::ReadFileBytes(b.paths.users);
+       auto users = platform::testing::ReadFileBytes(b.paths.users);
        users.push_back(0);
-       testsupport::WriteFileBytes(b.paths.users, users);
+       platform::testing::WriteFileBytes(b.paths.users, users);
      },
      true},
 };
@@ -192,9 +192,9 @@ TEST(TalvornDryRun, ChangesNothingAndShowsTheRealRunsScreenAndDecisions) {
     if (c.prepare) c.prepare(board);
     const FileMap users_before = board.UserFiles();
     const Snapshot before = Snap(board);
-    const testsupport::RunResult dry = board.Run({}, {"--dry-run"});
+    const platform::testing::RunResult dry = board.Run({}, {"--dry-run"});
     EXPECT_EQ(before, Snap(board));
-    const testsupport::RunResult real = board.Run();
+    const platform::testing::RunResult real = board.Run();
     EXPECT_EQ(real.exit_code, dry.exit_code);
     EXPECT_EQ(real.err, dry.err);
     const std::string plan = PlanOf(dry.out);
@@ -284,9 +284,9 @@ TEST(TalvornDryRun, PlanNamesEveryKindOfDecision) {
 
 TEST(TalvornDryRun, PendingJournalIsRefusedNotRolledBack) {
   Board board(talvkit::DemoInstallation());
-  testsupport::WriteFileText(board.dir / "PCB/MAIN/TALVORN.JNL", "half a journal");
+  platform::testing::WriteFileText(board.dir / "PCB/MAIN/TALVORN.JNL", "half a journal");
   const Snapshot before = Snap(board);
-  const testsupport::RunResult dry = board.Run({}, {"-n"});
+  const platform::testing::RunResult dry = board.Run({}, {"-n"});
   EXPECT_EQ(75, dry.exit_code);
   std::string out = dry.out;
   std::erase(out, '\n');
@@ -301,12 +301,12 @@ TEST(TalvornReport, RealRunWritesTheDryRunsPlanAndAppends) {
   const std::string report = board.dir / "report.txt";
   const std::string plan = PlanOf(board.Run({}, {"--dry-run"}).out);
   // To the file instead of standard output, in a dry run too.
-  const testsupport::RunResult to_file = board.Run({}, {"-n", "--report", report});
+  const platform::testing::RunResult to_file = board.Run({}, {"-n", "--report", report});
   EXPECT_EQ("", PlanOf(to_file.out));
   EXPECT_EQ(plan, ReadText(report));
   fs::remove(report);
 
-  const testsupport::RunResult real = board.Run({}, {"--report", report});
+  const platform::testing::RunResult real = board.Run({}, {"--report", report});
   ASSERT_EQ(0, real.exit_code) << real.err;
   EXPECT_EQ("", PlanOf(real.out));
   EXPECT_EQ(plan, ReadText(report));
@@ -332,7 +332,7 @@ TEST(TalvornReport, PlantedLinkOrPipeAtTheNameIsRefusedBeforeAnyChange) {
     const std::string report =
         k == "the board's USERS" ? board.dir / "PCB/./MAIN/USERS" : board.dir / "report.txt";
     const std::string victim = board.dir / "victim";
-    testsupport::WriteFileText(victim, "keep");
+    platform::testing::WriteFileText(victim, "keep");
     if (k == "symlink") fs::create_symlink(victim, report);
     if (k == "dangling") fs::create_symlink(board.dir / "made-by-root", report);
     if (k == "fifo") {
@@ -340,7 +340,7 @@ TEST(TalvornReport, PlantedLinkOrPipeAtTheNameIsRefusedBeforeAnyChange) {
     }
     if (k == "hardlink") fs::create_hard_link(victim, report);
     const FileMap users_before = board.UserFiles();
-    const testsupport::RunResult result = board.Run({}, {"--report", report});
+    const platform::testing::RunResult result = board.Run({}, {"--report", report});
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(73, result.exit_code);
     std::string out = result.out;
@@ -368,10 +368,10 @@ Installation CheckBoard() {
 }
 
 void Poke(const std::string& path, std::size_t offset, const std::string& bytes) {
-  auto file = testsupport::ReadFileBytes(path);
+  auto file = platform::testing::ReadFileBytes(path);
   if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size());
   std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
-  testsupport::WriteFileBytes(path, file);
+  platform::testing::WriteFileBytes(path, file);
 }
 
 std::string Entry(int record, const std::string& name) {
@@ -384,7 +384,7 @@ TEST(TalvornCheck, SoundBoardsAreQuietAndStaySoundAfterARun) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const Snapshot before = Snap(board);
-    const testsupport::RunResult result = board.Run({}, {"--check"});
+    const platform::testing::RunResult result = board.Run({}, {"--check"});
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_NE(std::string::npos, result.out.find("\nThe board is sound.\n")) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("FAULT")) << result.out;
@@ -439,7 +439,9 @@ const DamageCase kDamages[] = {
      },
      "FAULT: USERS records 2, 4 hold the same name JOHN SMITH"},
     {"pending journal",
-     [](const Board& b) { testsupport::WriteFileText(b.paths.pcb + "/MAIN/TALVORN.JNL", "x"); },
+     [](const Board& b) {
+       platform::testing::WriteFileText(b.paths.pcb + "/MAIN/TALVORN.JNL", "x");
+     },
      "FAULT: TALVORN.JNL is pending: a TALVORN run was interrupted"},
 };
 
@@ -449,7 +451,7 @@ TEST(TalvornCheck, EachDamagedBoardIsNamedWithItsOneFault) {
     Board board(CheckBoard());
     c.damage(board);
     const Snapshot before = Snap(board);
-    const testsupport::RunResult result = board.Run({}, {"--check"});
+    const platform::testing::RunResult result = board.Run({}, {"--check"});
     EXPECT_EQ(1, result.exit_code);
     EXPECT_NE(std::string::npos, result.out.find(c.finding)) << result.out;
     EXPECT_NE(std::string::npos, result.out.find("\n1 fault: the board is not sound.\n"))

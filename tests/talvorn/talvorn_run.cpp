@@ -21,14 +21,14 @@ Board::Board(const talvkit::Installation& setup) : installation(setup) {
   fs::copy_file(TALVORN_PATH, program);
 }
 
-testsupport::RunResult Board::Run(std::map<std::string, std::string> extra_env,
-                                  std::vector<std::string> args) const {
-  testsupport::RunOptions options;
+platform::testing::RunResult Board::Run(std::map<std::string, std::string> extra_env,
+                                        std::vector<std::string> args) const {
+  platform::testing::RunOptions options;
   options.args = std::move(args);
   options.cwd = dir.path();
   options.env = paths.env;
   for (auto& [name, value] : extra_env) options.env[name] = value;
-  return testsupport::RunExecutable(program, options);
+  return platform::testing::RunExecutable(program, options);
 }
 
 FileMap Board::Files() const {
@@ -36,18 +36,18 @@ FileMap Board::Files() const {
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     if (!entry.is_regular_file() || entry.path() == program) continue;
     files[fs::relative(entry.path(), dir.path()).string()] =
-        testsupport::ReadFileBytes(entry.path().string());
+        platform::testing::ReadFileBytes(entry.path().string());
   }
   return files;
 }
 
 FileMap Board::UserFiles() const {
   FileMap files;
-  files["USERS"] = testsupport::ReadFileBytes(paths.users);
-  files["USERS.INF"] = testsupport::ReadFileBytes(paths.info);
+  files["USERS"] = platform::testing::ReadFileBytes(paths.users);
+  files["USERS.INF"] = platform::testing::ReadFileBytes(paths.info);
   for (char c = 'A'; c <= 'Z'; ++c) {
     const std::string name = std::string("PCBNDX.") + c;
-    files[name] = testsupport::ReadFileBytes(paths.index_directory + name);
+    files[name] = platform::testing::ReadFileBytes(paths.index_directory + name);
   }
   return files;
 }
@@ -58,7 +58,7 @@ FileMap ExpectedUserFiles(const talvkit::Installation& installation, RunCounters
   talvcfg::ConfigRecord::Bytes record{};
   std::copy(config_bytes.begin(), config_bytes.end(), record.begin());
   const talvcfg::ConfigRecord config(record);
-  platform::FakeSystem system;
+  platform::testing::FakeSystem system;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -14,17 +14,17 @@
 
 namespace talvorn::testing {
 
-using testsupport::FileMap;
+using platform::testing::FileMap;
 
 struct Board {
-  testsupport::TempDir dir;
+  platform::testing::TempDir dir;
   talvkit::Installation installation;
   talvkit::InstalledPaths paths;
   std::string program;  // the copy of talvorn beside TALVORN.CFG
 
   explicit Board(const talvkit::Installation& installation);
-  testsupport::RunResult Run(std::map<std::string, std::string> extra_env = {},
-                             std::vector<std::string> args = {}) const;
+  platform::testing::RunResult Run(std::map<std::string, std::string> extra_env = {},
+                                   std::vector<std::string> args = {}) const;
   // Every file under the directory, by path relative to it.
   FileMap Files() const;
   // The board's user files (USERS, USERS.INF, PCBNDX.A..Z) by name.

@@ -51,7 +51,7 @@ FileMap WithoutLock(FileMap files) {
 }
 
 std::string LogText(const Board& board) {
-  const auto bytes = testsupport::ReadFileBytes(board.dir / "TALVORN.LOG");
+  const auto bytes = platform::testing::ReadFileBytes(board.dir / "TALVORN.LOG");
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -60,7 +60,7 @@ TEST(TalvornRun, DemoRunGivesThePerUserResultAndItsScreen) {
   Board board(demo);
   RunCounters counters;
   const FileMap expected = ExpectedUserFiles(demo, &counters);
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   ASSERT_EQ(0, result.exit_code) << result.err;
   EXPECT_EQ(
       CompletedScreen(7, static_cast<std::int32_t>(demo.transfer.size()), counters.read, counters),
@@ -103,11 +103,12 @@ TEST(TalvornRun, DosPathsFindFilesWhateverTheirLetterCase) {
   const FileMap expected = ExpectedUserFiles(setup, &counters);
   fs::rename(board.dir / "PCB/MAIN/USERS", board.dir / "PCB/MAIN/users");
   fs::rename(board.dir / "PCB/MAIN", board.dir / "PCB/main");
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   ASSERT_EQ(0, result.exit_code) << result.err;
   EXPECT_EQ(CompletedScreen(7, 3, 3, counters), result.out);
-  EXPECT_EQ(expected.at("USERS"), testsupport::ReadFileBytes(board.dir / "PCB/main/users"));
-  EXPECT_EQ(expected.at("PCBNDX.N"), testsupport::ReadFileBytes(board.dir / "PCB/main/PCBNDX.N"));
+  EXPECT_EQ(expected.at("USERS"), platform::testing::ReadFileBytes(board.dir / "PCB/main/users"));
+  EXPECT_EQ(expected.at("PCBNDX.N"),
+            platform::testing::ReadFileBytes(board.dir / "PCB/main/PCBNDX.N"));
   EXPECT_FALSE(fs::exists(board.dir / "PCB/main/USERS"));
 }
 
@@ -123,8 +124,8 @@ TEST(TalvornRun, SymbolicLinksModeAndOwnerAreKept) {
   ASSERT_EQ(0, ::chmod((store + "/USERS").c_str(), 0600));
   ASSERT_EQ(0, board.Run().exit_code);
   EXPECT_TRUE(fs::is_symlink(board.paths.users));
-  EXPECT_EQ(expected.at("USERS"), testsupport::ReadFileBytes(store + "/USERS"));
-  EXPECT_EQ(expected.at("USERS.INF"), testsupport::ReadFileBytes(board.paths.info));
+  EXPECT_EQ(expected.at("USERS"), platform::testing::ReadFileBytes(store + "/USERS"));
+  EXPECT_EQ(expected.at("USERS.INF"), platform::testing::ReadFileBytes(board.paths.info));
   struct stat info {};
   ASSERT_EQ(0, ::stat(board.paths.info.c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777);
@@ -139,9 +140,10 @@ TEST(TalvornRun, HardLinkedUserFileIsChangedInPlaceUnderBothNames) {
   Board board(SmallBoard());
   const std::string second = board.dir / "USERS.INF.BAK";
   fs::create_hard_link(board.paths.info, second);
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   EXPECT_EQ(0, result.exit_code) << result.out;
-  EXPECT_EQ(testsupport::ReadFileBytes(board.paths.info), testsupport::ReadFileBytes(second));
+  EXPECT_EQ(platform::testing::ReadFileBytes(board.paths.info),
+            platform::testing::ReadFileBytes(second));
   EXPECT_EQ(2u, fs::hard_link_count(board.paths.info));
 }
 
@@ -153,7 +155,7 @@ TEST(TalvornRun, SecondRunIsRefusedWhileTheFirstHoldsTheLock) {
   // The lock a first run holds, and the one a wrapper's flock(1) takes.
   ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
   const FileMap before = board.Files();
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   ::close(fd);
   EXPECT_EQ(75, result.exit_code);
   EXPECT_EQ(
@@ -174,7 +176,7 @@ TEST(TalvornRun, ConfigurationComesFromBesideTheRealProgramFile) {
   fs::rename(board.program, bin + "/talvorn");
   fs::rename(board.paths.config, bin + "/TALVORN.CFG");
   fs::create_symlink(bin + "/talvorn", board.program);  // the configuration is not beside it
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   EXPECT_EQ(0, result.exit_code) << result.err;
   EXPECT_NE(std::string::npos, result.out.find("1 New users were added to database."))
       << result.out;
@@ -217,7 +219,7 @@ const RefusalCase kRefusals[] = {
      [](Board& b, auto&) {
        std::string text;
        for (int i = 1; i <= 80; ++i) text += std::to_string(i * 1000) + "\n";
-       testsupport::WriteFileText(b.dir / "TALVORN.ADD", text);
+       platform::testing::WriteFileText(b.dir / "TALVORN.ADD", text);
        ::chmod((b.dir / "TALVORN.ADD").c_str(), 0644);
      },
      "ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)", 78,
@@ -234,7 +236,7 @@ const RefusalCase kRefusals[] = {
      "of this program; TALVORN_DIR is not set)"},
     {"encrypted USERS",
      [](Board& b, auto&) {
-       testsupport::WriteFileText(
+       platform::testing::WriteFileText(
            b.paths.pcb + "/PCBOARD.DAT",
            talvkit::MakePcboardDat(b.paths.index_directory, b.paths.users, b.paths.info, true));
      },
@@ -252,7 +254,7 @@ const RefusalCase kRefusals[] = {
      [](Board& b, auto&) {
        Installation other = b.installation;
        other.build_date = "01-01-1999";
-       testsupport::WriteFileBytes(b.paths.transfer, talvkit::MakeTransfer(other));
+       platform::testing::WriteFileBytes(b.paths.transfer, talvkit::MakeTransfer(other));
      },
      "Incorrect TALVORN database file", 65,
      "talvorn: USERS.KVA: not a transfer file for this installation and build (in the current "
@@ -274,7 +276,7 @@ TEST(TalvornRun, RefusalsShowTheirLineEndWithTheirStatusAndLeaveEveryFileAsItWas
     std::map<std::string, std::string> env;
     c.prepare(board, env);
     const FileMap before = board.Files();
-    const testsupport::RunResult result = board.Run(env);
+    const platform::testing::RunResult result = board.Run(env);
     EXPECT_EQ(c.status, result.exit_code);
     EXPECT_NE(std::string::npos, result.out.find(std::string("\n") + c.line + "\n")) << result.out;
     EXPECT_EQ(InBoard(c.diagnostic, board) + "\n", result.err);
@@ -289,10 +291,10 @@ TEST(TalvornRun, TalvornDirNamesWhereTheConfigurationLives) {
   const std::string etc = board.dir / "etc";
   fs::create_directory(etc);
   fs::rename(board.paths.config, etc + "/TALVORN.CFG");
-  testsupport::WriteFileText(board.paths.config, "not a configuration record");
-  testsupport::WriteFileText(etc + "/TALVORN.ADD", "1\n");
+  platform::testing::WriteFileText(board.paths.config, "not a configuration record");
+  platform::testing::WriteFileText(etc + "/TALVORN.ADD", "1\n");
   ::chmod((etc + "/TALVORN.ADD").c_str(), 0600);
-  testsupport::RunResult result = board.Run({{"TALVORN_DIR", etc}});
+  platform::testing::RunResult result = board.Run({{"TALVORN_DIR", etc}});
   EXPECT_EQ(78, result.exit_code);  // the addend file there is read, and refused
   EXPECT_EQ("talvorn: " + etc + "/TALVORN.ADD: does not hold exactly 80 site addends, one a line " +
                 "(looked in " + etc + ", named by TALVORN_DIR)\n",
@@ -313,9 +315,9 @@ TEST(TalvornRun, MissingLogDirectoryIsRefusedBeforeAnyChange) {
   const std::string missing = board.dir / "logs";
   talvkit::Installation with_log = setup;
   with_log.config.log_path = missing;
-  testsupport::WriteFileBytes(board.paths.config, talvkit::MakeConfig(with_log.config));
+  platform::testing::WriteFileBytes(board.paths.config, talvkit::MakeConfig(with_log.config));
   const FileMap before = board.Files();
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   EXPECT_EQ(73, result.exit_code);
   EXPECT_NE(std::string::npos, result.out.find("\nERROR: LOG path does not exist\n")) << result.out;
   EXPECT_EQ(std::string::npos, result.out.find("Users were")) << result.out;
@@ -328,11 +330,11 @@ TEST(TalvornRun, MissingLogDirectoryIsRefusedBeforeAnyChange) {
 TEST(TalvornRun, TransferFileCutInsideARecordChangesNothing) {
   Installation setup = SmallBoard();
   Board board(setup);
-  auto kva = testsupport::ReadFileBytes(board.paths.transfer);
+  auto kva = platform::testing::ReadFileBytes(board.paths.transfer);
   kva.resize(kva.size() - 3);
-  testsupport::WriteFileBytes(board.paths.transfer, kva);
+  platform::testing::WriteFileBytes(board.paths.transfer, kva);
   const FileMap expected = board.UserFiles();
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   EXPECT_EQ(100, result.exit_code);
   std::string out = result.out;
   std::erase(out, '\n');

@@ -43,16 +43,16 @@ TEST(TalvornUndo, UndoPutsTheBoardBackByteForByteOnceOnly) {
   const std::string store = board.dir / "PCB/MAIN";
   EXPECT_TRUE(fs::exists(store + "/TALVORN.UND"));
 
-  const testsupport::RunResult undo = board.Run({}, {"--undo"});
+  const platform::testing::RunResult undo = board.Run({}, {"--undo"});
   EXPECT_EQ(0, undo.exit_code) << undo.out << undo.err;
   EXPECT_NE(std::string::npos, undo.out.find("The last TALVORN run was undone.")) << undo.out;
   EXPECT_EQ(before, board.UserFiles());
   EXPECT_FALSE(fs::exists(store + "/TALVORN.UND"));
   EXPECT_FALSE(fs::exists(store + "/TALVORN.JNL"));
-  const std::string log = Text(testsupport::ReadFileBytes(board.dir / "TALVORN.LOG"));
+  const std::string log = Text(platform::testing::ReadFileBytes(board.dir / "TALVORN.LOG"));
   EXPECT_NE(std::string::npos, log.find("\xC0\xC4\xC4> TALVORN undid its last run on ")) << log;
 
-  const testsupport::RunResult again = board.Run({}, {"--undo"});
+  const platform::testing::RunResult again = board.Run({}, {"--undo"});
   EXPECT_EQ(66, again.exit_code);
   EXPECT_NE(std::string::npos, again.out.find("ERROR: There is no TALVORN run to undo"))
       << again.out;
@@ -63,11 +63,11 @@ TEST(TalvornUndo, ABoardChangedSinceTheRunIsNotUndone) {
   Board board(UndoBoard());
   ASSERT_EQ(0, board.Run().exit_code);
   // PCBoard rewrote ADAM ABLE's record after the run: a new password.
-  std::vector<unsigned char> users = testsupport::ReadFileBytes(board.paths.users);
+  std::vector<unsigned char> users = platform::testing::ReadFileBytes(board.paths.users);
   users[49] = 'Q';
-  testsupport::WriteFileBytes(board.paths.users, users);
+  platform::testing::WriteFileBytes(board.paths.users, users);
   const FileMap changed = board.UserFiles();
-  const testsupport::RunResult undo = board.Run({}, {"--undo"});
+  const platform::testing::RunResult undo = board.Run({}, {"--undo"});
   EXPECT_EQ(65, undo.exit_code);
   EXPECT_NE(std::string::npos,
             undo.out.find("ERROR: USERS changed since the last run; nothing was undone"))
@@ -100,7 +100,7 @@ TEST(TalvornUndo, AnUndoRecordCutShortOrOpenToOthersIsRefusedAndKept) {
       fs::permissions(record, fs::perms::others_write, fs::perm_options::add);
     }
     const FileMap after_run = board.UserFiles();
-    const testsupport::RunResult undo = board.Run({}, {"--undo"});
+    const platform::testing::RunResult undo = board.Run({}, {"--undo"});
     EXPECT_EQ(65, undo.exit_code);
     EXPECT_NE(std::string::npos, undo.out.find(c.line)) << undo.out;
     EXPECT_NE(std::string::npos, undo.err.find(c.why)) << undo.err;
@@ -113,12 +113,12 @@ TEST(TalvornUndo, FewerRecordsThanAnnouncedAreAppliedWithAWarning) {
   talvkit::Installation setup = UndoBoard();
   setup.announced = 5;
   Board board(setup);
-  const testsupport::RunResult result = board.Run();
+  const platform::testing::RunResult result = board.Run();
   EXPECT_EQ(0, result.exit_code);
   const char* warning = "WARNING: USERS.KVA announced 5 users but held 2";
   EXPECT_NE(std::string::npos, result.out.find(warning)) << result.out;
   EXPECT_NE(std::string::npos, result.err.find("announced 5 user records, held 2")) << result.err;
-  const std::string log = Text(testsupport::ReadFileBytes(board.dir / "TALVORN.LOG"));
+  const std::string log = Text(platform::testing::ReadFileBytes(board.dir / "TALVORN.LOG"));
   EXPECT_NE(std::string::npos, log.find(std::string("      ") + warning + "\r\n\r\n")) << log;
   RunCounters counters;
   EXPECT_EQ(ExpectedUserFiles(setup, &counters), board.UserFiles());
