@@ -198,6 +198,27 @@ TEST(Commit, AWriteThatFailsOncePutsTheOldBytesBackBeforeTheRunEnds) {
   EXPECT_GT(failed_runs, 5);
 }
 
+// Old bytes past 16 MiB only in all (two files of 9 MiB): none stay in memory, so a failed run
+// leaves putting them back to the next start, from the journal.
+TEST(Commit, OldBytesPastSixteenMiBAcrossFilesAreLeftToTheJournal) {
+  constexpr std::size_t kSize = std::size_t{9} << 20;
+  platform::MemoryFileSystem files;
+  files.PutFile(kUsers, Bytes(kSize, 1));
+  files.PutFile(kInfo, Bytes(kSize, 2));
+  const Bytes users(kSize, 3);
+  const Bytes info(kSize, 4);
+  ChangeSet set;
+  set.files.push_back({RoleUsers, kSize, kSize, {{0, users, 0}}});
+  set.files.push_back({RoleInfo, kSize, kSize, {{0, info, 0}}});
+  OldBytes old;
+  WriteJournal(files, "/pcb/TALVORN.JNL", set, Roles(), Like(), &old);
+  EXPECT_FALSE(old.kept);
+  EXPECT_TRUE(old.pieces.empty());
+  EXPECT_EQ(2u, old.old_sizes.size());
+  EXPECT_FALSE(TryRollBack(files, "/pcb/TALVORN.JNL", old, Roles()));
+  EXPECT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
+}
+
 TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
   for (std::uint64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);

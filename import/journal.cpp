@@ -72,13 +72,31 @@ class OpenFile {
   int handle_;
 };
 
-// Sequential writes through a buffer, with the checksums of the whole and of the current entry.
-class JournalWriter {
+// The checksums of the whole journal and of its current entry, summed alike by the writer and
+// the reader: what one writes, the other must find again.
+class JournalSums {
+ public:
+  void StartEntry() { entry_ = Checksum(); }
+  std::uint64_t entry_checksum() const { return entry_.value(); }
+  std::uint64_t whole_checksum() const { return whole_.value(); }
+
+ protected:
+  void Sum(std::span<const std::uint8_t> bytes) {
+    whole_.Add(bytes);
+    entry_.Add(bytes);
+  }
+
+ private:
+  Checksum whole_;
+  Checksum entry_;
+};
+
+// Sequential writes through a buffer, with the checksums.
+class JournalWriter : public JournalSums {
  public:
   explicit JournalWriter(OpenFile& file) : file_(file) {}
   void Put(std::span<const std::uint8_t> bytes) {
-    whole_.Add(bytes);
-    entry_.Add(bytes);
+    Sum(bytes);
     // Grown, then copied into: g++ 12 misreads an insert from a span at -O2 as an overflow.
     const std::size_t at = buffer_.size();
     buffer_.resize(at + bytes.size());
@@ -90,9 +108,6 @@ class JournalWriter {
     common::WriteLe(field, 0, value, bytes);
     Put(std::span(field).first(static_cast<std::size_t>(bytes)));
   }
-  void StartEntry() { entry_ = Checksum(); }
-  std::uint64_t entry_checksum() const { return entry_.value(); }
-  std::uint64_t whole_checksum() const { return whole_.value(); }
   std::uint64_t position() const { return written_ + buffer_.size(); }
   void Flush() {
     file_.Write(written_, buffer_);
@@ -104,12 +119,10 @@ class JournalWriter {
   OpenFile& file_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t written_ = 0;
-  Checksum whole_;
-  Checksum entry_;
 };
 
-// Sequential reads through a buffer, with the same checksums; false past the end.
-class JournalReader {
+// Sequential reads through a buffer, with the checksums; false past the end.
+class JournalReader : public JournalSums {
  public:
   explicit JournalReader(OpenFile& file) : file_(file), size_(file.Size()) {}
   bool Take(std::span<std::uint8_t> bytes) {
@@ -127,8 +140,7 @@ class JournalReader {
       buffer_at_ += n;
       done += n;
     }
-    whole_.Add(bytes);
-    entry_.Add(bytes);
+    Sum(bytes);
     position_ += bytes.size();
     return true;
   }
@@ -138,9 +150,6 @@ class JournalReader {
     *value = common::ReadLe(field, 0, bytes);
     return true;
   }
-  void StartEntry() { entry_ = Checksum(); }
-  std::uint64_t entry_checksum() const { return entry_.value(); }
-  std::uint64_t whole_checksum() const { return whole_.value(); }
   std::uint64_t position() const { return position_; }
   std::uint64_t remaining() const { return size_ - position_; }
 
@@ -151,8 +160,6 @@ class JournalReader {
   std::uint64_t read_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::size_t buffer_at_ = 0;
-  Checksum whole_;
-  Checksum entry_;
 };
 
 // Removes a journal that was not written to the end.
@@ -303,87 +310,143 @@ std::string RoleList(const std::vector<std::uint32_t>& roles) {
   return text;
 }
 
+namespace {
+
 // Old bytes beyond this are left to the journal alone.
 constexpr std::uint64_t kMaxKeptBytes = std::uint64_t{16} << 20;
 
-void WriteJournal(platform::FileSystem& files, const std::string& path, const ChangeSet& changes,
-                  const RolePaths& paths, const platform::FileInfo& like, OldBytes* keep) {
-  std::uint64_t kept_bytes = 0;
-  if (keep != nullptr) *keep = OldBytes{true, {}, {}};
-  PartialGuard guard(files, path);
-  OpenFile journal(files, path, platform::OpenCreatePrivate);
-  const int metadata = files.CopyMetadata(journal.handle(), like);
-  if (metadata != 0) {
-    platform::ThrowRuntimeError(platform::DosErrorFromErrno(metadata, true), "set mode of " + path,
-                                platform::FileErrorText(metadata));
+// One piece of a journal entry before its old bytes are read: where it lies in the file, how
+// long it is and the checksum of what the run means to put there (0 where the file is cut).
+struct PlannedPiece {
+  std::uint64_t offset;
+  std::uint64_t length;
+  std::uint64_t meant;
+};
+
+// The pieces of a change, cut at 4 KiB: the old bytes each write covers, then the tail a
+// shorter file loses. Worked out first, so that their count goes before them.
+std::vector<PlannedPiece> PlanPieces(const FileChange& change) {
+  std::vector<PlannedPiece> pieces;
+  for (const ByteWrite& write : change.writes) {
+    const std::uint64_t end = std::min(write.offset + write.size(), change.old_size);
+    ForPieces(write.offset, end, [&](std::uint64_t offset, std::uint64_t length) {
+      Checksum meant;
+      AddMeant(meant, write, offset, length);
+      pieces.push_back({offset, length, meant.value()});
+    });
   }
-  JournalWriter out(journal);
+  ForPieces(change.new_size, change.old_size, [&](std::uint64_t offset, std::uint64_t length) {
+    pieces.push_back({offset, length, 0});
+  });
+  return pieces;
+}
+
+// The old bytes the journal holds, also kept in memory (when asked) until they pass
+// kMaxKeptBytes; past that nothing is kept and the next start rolls back from the journal.
+class OldBytesKeeper {
+ public:
+  explicit OldBytesKeeper(OldBytes* keep) : keep_(keep) {
+    if (keep_ != nullptr) *keep_ = OldBytes{true, {}, {}};
+  }
+  void Piece(std::uint32_t role, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (keep_ == nullptr || !keep_->kept) return;
+    kept_bytes_ += bytes.size();
+    if (kept_bytes_ > kMaxKeptBytes) {
+      keep_->kept = false;
+      keep_->pieces.clear();
+    } else {
+      keep_->pieces.push_back({role, offset, {bytes.begin(), bytes.end()}});
+    }
+  }
+  void FileDone(std::uint32_t role, std::uint64_t old_size) {
+    if (keep_ != nullptr) keep_->old_sizes.emplace_back(role, old_size);
+  }
+
+ private:
+  OldBytes* keep_;
+  std::uint64_t kept_bytes_ = 0;
+};
+
+// The journal gets the mode, owner and group of `like` before a byte goes into it.
+void CopyMetadataOrThrow(platform::FileSystem& files, OpenFile& journal,
+                         const platform::FileInfo& like) {
+  const int err = files.CopyMetadata(journal.handle(), like);
+  if (err != 0) {
+    platform::ThrowRuntimeError(platform::DosErrorFromErrno(err, true),
+                                "set mode of " + journal.path(), platform::FileErrorText(err));
+  }
+}
+
+void PutHead(JournalWriter& out, std::size_t file_count) {
   out.Put(kMagic);
   out.PutNumber(kVersion, 4);
-  out.PutNumber(changes.files.size(), 4);
-  std::vector<std::uint8_t> old(kPieceSize);
-  for (const FileChange& change : changes.files) {
-    OpenFile file(files, *paths[change.role], platform::OpenRead);
-    // Pieces first, so that their count is known: offset, length, meant checksum.
-    struct Piece {
-      std::uint64_t offset;
-      std::uint64_t length;
-      std::uint64_t meant;
-    };
-    std::vector<Piece> pieces;
-    for (const ByteWrite& write : change.writes) {
-      const std::uint64_t end = std::min(write.offset + write.size(), change.old_size);
-      ForPieces(write.offset, end, [&](std::uint64_t offset, std::uint64_t length) {
-        Checksum meant;
-        AddMeant(meant, write, offset, length);
-        pieces.push_back({offset, length, meant.value()});
-      });
-    }
-    ForPieces(change.new_size, change.old_size, [&](std::uint64_t offset, std::uint64_t length) {
-      pieces.push_back({offset, length, 0});
-    });
-    out.StartEntry();
-    out.PutNumber(change.role, 4);
-    out.PutNumber(change.old_size, 8);
-    out.PutNumber(change.new_size, 8);
-    out.PutNumber(TailChecksum(change), 8);
-    out.PutNumber(pieces.size(), 4);
-    for (const Piece& piece : pieces) {
-      out.PutNumber(piece.offset, 8);
-      out.PutNumber(piece.length, 4);
-      out.PutNumber(piece.meant, 8);
-      const std::span<std::uint8_t> bytes =
-          std::span(old).first(static_cast<std::size_t>(piece.length));
-      file.Read(piece.offset, bytes);
-      out.Put(bytes);
-      if (keep != nullptr && keep->kept) {
-        kept_bytes += bytes.size();
-        if (kept_bytes > kMaxKeptBytes) {
-          keep->kept = false;
-          keep->pieces.clear();
-        } else {
-          keep->pieces.push_back({change.role, piece.offset, {bytes.begin(), bytes.end()}});
-        }
-      }
-    }
-    out.PutNumber(out.entry_checksum(), 8);
-    file.Close();
-    if (keep != nullptr) keep->old_sizes.emplace_back(change.role, change.old_size);
+  out.PutNumber(file_count, 4);
+}
+
+// One file's entry: its sizes and tail checksum, then each piece with the old bytes read from
+// the file itself, then the entry's checksum. `old` is a 4 KiB buffer.
+void PutEntry(JournalWriter& out, platform::FileSystem& files, const std::string& file_path,
+              const FileChange& change, std::span<std::uint8_t> old, OldBytesKeeper& keeper) {
+  OpenFile file(files, file_path, platform::OpenRead);
+  const std::vector<PlannedPiece> pieces = PlanPieces(change);
+  out.StartEntry();
+  out.PutNumber(change.role, 4);
+  out.PutNumber(change.old_size, 8);
+  out.PutNumber(change.new_size, 8);
+  out.PutNumber(TailChecksum(change), 8);
+  out.PutNumber(pieces.size(), 4);
+  for (const PlannedPiece& piece : pieces) {
+    out.PutNumber(piece.offset, 8);
+    out.PutNumber(piece.length, 4);
+    out.PutNumber(piece.meant, 8);
+    const std::span<std::uint8_t> bytes = old.first(static_cast<std::size_t>(piece.length));
+    file.Read(piece.offset, bytes);
+    out.Put(bytes);
+    keeper.Piece(change.role, piece.offset, bytes);
   }
+  out.PutNumber(out.entry_checksum(), 8);
+  file.Close();
+  keeper.FileDone(change.role, change.old_size);
+}
+
+// The end mark with the length and checksum of all before it, then everything out.
+void PutEnd(JournalWriter& out) {
   const std::uint64_t length = out.position();
   const std::uint64_t whole = out.whole_checksum();
   out.Put(kEndMagic);
   out.PutNumber(length, 8);
   out.PutNumber(whole, 8);
   out.Flush();
-  journal.Sync();
-  journal.Close();
-  const int err = files.SyncDirectory(platform::DirectoryOf(path));
+}
+
+// The journal's name is only safe once its directory is flushed too.
+void SyncDirectoryOrThrow(platform::FileSystem& files, const std::string& path) {
+  const std::string directory = platform::DirectoryOf(path);
+  const int err = files.SyncDirectory(directory);
   if (err != 0) {
     platform::ThrowRuntimeError(platform::DosErrorFromErrno(err, true),
-                                "flush directory " + platform::DirectoryOf(path),
-                                platform::FileErrorText(err));
+                                "flush directory " + directory, platform::FileErrorText(err));
   }
+}
+
+}  // namespace
+
+void WriteJournal(platform::FileSystem& files, const std::string& path, const ChangeSet& changes,
+                  const RolePaths& paths, const platform::FileInfo& like, OldBytes* keep) {
+  OldBytesKeeper keeper(keep);
+  PartialGuard guard(files, path);
+  OpenFile journal(files, path, platform::OpenCreatePrivate);
+  CopyMetadataOrThrow(files, journal, like);
+  JournalWriter out(journal);
+  PutHead(out, changes.files.size());
+  std::vector<std::uint8_t> old(kPieceSize);
+  for (const FileChange& change : changes.files) {
+    PutEntry(out, files, *paths[change.role], change, old, keeper);
+  }
+  PutEnd(out);
+  journal.Sync();
+  journal.Close();
+  SyncDirectoryOrThrow(files, path);
   guard.Done();
 }
 
