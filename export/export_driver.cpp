@@ -155,83 +155,135 @@ void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportE
   });
 }
 
-}  // namespace
-
-platform::RunOutcome RunExport(platform::Services& services) {
-  platform::Console& console = services.console;
-  common::SharedState shared = common::SharedStartup(services.system);
-  console.SetCheckBreak(false);
-  bool memory_short = false;
-
-  console.ClearScreen();
-  common::Bar memory_bar(console, kMemoryBarRow);
-  MemoryGauge gauge(services.system, [&memory_bar](int cells) { memory_bar.Show(cells); });
-
+void DrawTitle(platform::Console& console, common::SharedState& shared) {
   const common::Banner banner =
       common::UnscrambleBanner(common::BuiltInBannerBlock(), shared.day_first, shared.random);
   DrawExportScreen(console,
                    {"QUENTRIX-Converts PCBoard users database into KOVA - " + banner.version,
                     "Last Compiled: " + common::UnscrambleText(banner.build_date),
                     common::UnscrambleText(banner.third_line)});
+}
 
-  UserList list;
-  UserNumbers numbers;
-  std::int64_t converted = 0;
-  platform::ByteFile kova(services.files);
+// One export once the screen is cleared: the memory bar and its gauge, the users of both files
+// as they are gathered, and the two files themselves.
+class ExportRun {
+ public:
+  ExportRun(platform::Services& services, common::Random& random)
+      : services_(services),
+        console_(services.console),
+        random_(random),
+        memory_bar_(console_, kMemoryBarRow),
+        gauge_(services.system, [this](int cells) { memory_bar_.Show(cells); }),
+        kova_(services.files),
+        users_(services.files) {}
+  ExportRun(const ExportRun&) = delete;
+  ExportRun& operator=(const ExportRun&) = delete;
+
+  void LoadKova();
+  void EmptyNewDatabase();
+  // Reads USERS, merges and writes USERS.NEW, and says how it went.
+  platform::RunOutcome ConvertUsers();
+
+ private:
+  platform::RunOutcome UsersMissing();
+  // The users converted from USERS.KDB.
+  std::int64_t MergeAndWrite(RecordReader& reader);
+  void ShowConverted(bool memory_fits, std::int64_t converted);
+
+  platform::Services& services_;
+  platform::Console& console_;
+  common::Random& random_;
+  common::Bar memory_bar_;
+  MemoryGauge gauge_;
+  UserList list_;
+  UserNumbers numbers_;
+  platform::ByteFile kova_;
   // Before the entries, which may hold views of both files until they go.
-  platform::ByteFile users(services.files);
-  ExportEntries entries;
-  const std::uint64_t kova_records =
-      LoadKovaDatabase(services, kova, list, entries, numbers, gauge);
-  entries.CheckMappings();
+  platform::ByteFile users_;
+  ExportEntries entries_;
+  std::uint64_t kova_records_ = 0;
+};
 
-  console.GotoXY(1, kMessageRow);
-  ReplaceNewDatabase(services.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });
+void ExportRun::LoadKova() {
+  kova_records_ = LoadKovaDatabase(services_, kova_, list_, entries_, numbers_, gauge_);
+  entries_.CheckMappings();
+}
 
+void ExportRun::EmptyNewDatabase() {
+  console_.GotoXY(1, kMessageRow);
+  ReplaceNewDatabase(services_.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });
+}
+
+platform::RunOutcome ExportRun::ConvertUsers() {
+  if (!users_.Open(kPcbUsersName, platform::OpenRead)) return UsersMissing();
+  RecordReader reader(users_, common::kUsersRecordSize);
   platform::RunOutcome outcome;
-  if (!users.Open(kPcbUsersName, platform::OpenRead)) {
-    common::WriteColourCoded(console,
-                             "\x03"
-                             "12ERROR: Can not find the file USERS .");
-    console.WriteLine();
-    outcome = {platform::kExitNoInput,
-               std::string(kPcbUsersName) + ": " + std::strerror(users.open_error()),
-               {}};
+  std::int64_t converted = 0;
+  const bool memory_fits = BudgetFits(kova_records_, reader.records(), gauge_.free_at_start());
+  if (memory_fits) {
+    converted = MergeAndWrite(reader);
   } else {
-    RecordReader reader(users, common::kUsersRecordSize);
-    if (!BudgetFits(kova_records, reader.records(), gauge.free_at_start())) {
-      memory_short = true;
-      list.Free();
-      outcome = {platform::kExitUnavailable,
-                 MemoryShortDiagnostic(kova_records, reader.records(), gauge.free_at_start()),
-                 {}};
-    } else {
-      const std::uint64_t users_records = reader.records();
-      reader.UseMapping(entries.Begin(kova.is_open() ? &kova : nullptr, kova_records, users,
-                                      users_records, services.system.AddressSpaceRoom(),
-                                      HeapStillToHold(kova_records, users_records)));
-      LoadPcbUsers(services, reader, list, entries, numbers, gauge, shared.random);
-      entries.CheckMappings();
-      list.Settle(entries);
-      converted =
-          static_cast<std::int64_t>(list.KeptFrom(static_cast<std::uint32_t>(kova_records)));
-      WriteNewDatabase(services.files, list, entries);
-      list.Free();
-    }
-    console.GotoXY(1, kMessageRow);
-    if (!memory_short) {
-      console.Write("Done!");
-    } else {
-      common::WriteColourCoded(console,
-                               "\x03"
-                               "12Sorry, not enough memory memory");
-    }
-    console.WriteLine();
-    console.Write(std::to_string(converted) + " users were converted.");
-    console.WriteLine();
-    users.Close();
+    list_.Free();
+    outcome = {platform::kExitUnavailable,
+               MemoryShortDiagnostic(kova_records_, reader.records(), gauge_.free_at_start()),
+               {}};
   }
-  common::SetCursorShape(console, 8, 9);
+  ShowConverted(memory_fits, converted);
+  users_.Close();
+  return outcome;
+}
+
+platform::RunOutcome ExportRun::UsersMissing() {
+  common::WriteColourCoded(console_,
+                           "\x03"
+                           "12ERROR: Can not find the file USERS .");
+  console_.WriteLine();
+  return {platform::kExitNoInput,
+          std::string(kPcbUsersName) + ": " + std::strerror(users_.open_error()),
+          {}};
+}
+
+std::int64_t ExportRun::MergeAndWrite(RecordReader& reader) {
+  const std::uint64_t users_records = reader.records();
+  reader.UseMapping(entries_.Begin(kova_.is_open() ? &kova_ : nullptr, kova_records_, users_,
+                                   users_records, services_.system.AddressSpaceRoom(),
+                                   HeapStillToHold(kova_records_, users_records)));
+  LoadPcbUsers(services_, reader, list_, entries_, numbers_, gauge_, random_);
+  entries_.CheckMappings();
+  list_.Settle(entries_);
+  const auto converted =
+      static_cast<std::int64_t>(list_.KeptFrom(static_cast<std::uint32_t>(kova_records_)));
+  WriteNewDatabase(services_.files, list_, entries_);
+  list_.Free();
+  return converted;
+}
+
+void ExportRun::ShowConverted(bool memory_fits, std::int64_t converted) {
+  console_.GotoXY(1, kMessageRow);
+  if (memory_fits) {
+    console_.Write("Done!");
+  } else {
+    common::WriteColourCoded(console_,
+                             "\x03"
+                             "12Sorry, not enough memory memory");
+  }
+  console_.WriteLine();
+  console_.Write(std::to_string(converted) + " users were converted.");
+  console_.WriteLine();
+}
+
+}  // namespace
+
+platform::RunOutcome RunExport(platform::Services& services) {
+  common::SharedState shared = common::SharedStartup(services.system);
+  services.console.SetCheckBreak(false);
+  services.console.ClearScreen();
+  ExportRun run(services, shared.random);
+  DrawTitle(services.console, shared);
+  run.LoadKova();
+  run.EmptyNewDatabase();
+  platform::RunOutcome outcome = run.ConvertUsers();
+  common::SetCursorShape(services.console, 8, 9);
   return outcome;
 }
 
