@@ -202,7 +202,7 @@ TEST(Commit, AWriteThatFailsOncePutsTheOldBytesBackBeforeTheRunEnds) {
 // leaves putting them back to the next start, from the journal.
 TEST(Commit, OldBytesPastSixteenMiBAcrossFilesAreLeftToTheJournal) {
   constexpr std::size_t kSize = std::size_t{9} << 20;
-  platform::MemoryFileSystem files;
+  platform::testing::MemoryFileSystem files;
   files.PutFile(kUsers, Bytes(kSize, 1));
   files.PutFile(kInfo, Bytes(kSize, 2));
   const Bytes users(kSize, 3);
