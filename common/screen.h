@@ -3,6 +3,7 @@
 // off-screen image and the two direct row routines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,13 @@ namespace common {
 
 using platform::Console;
 using platform::ScreenImage;
+
+// Every screen centres a text the same way: the offset (width - length) div 2, truncated towards
+// zero, so that an odd cell falls to the right and a text wider than the width goes negative
+// (a caller's rule for that case is its own). 80 columns and 12 characters: 34.
+constexpr int CentredOffset(std::size_t length, int width) {
+  return (width - static_cast<int>(length)) / 2;
+}
 
 void SaveScreen(const Console& console, ScreenImage& image);
 void RestoreScreen(Console& console, const ScreenImage& image);

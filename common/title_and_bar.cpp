@@ -25,7 +25,7 @@ void WriteCentredLine(platform::Console& console, int row, std::string_view text
 int CentredColumn(std::size_t length, LongTitle long_title) {
   if (long_title == LongTitleAtColumnOne && length > kBoxWidth) return 1;
   // Division truncates towards zero, so one character too many still starts at column 5.
-  return (kBoxWidth - static_cast<int>(length)) / 2 + kBoxLeft;
+  return CentredOffset(length, kBoxWidth) + kBoxLeft;
 }
 
 void DrawTitleBox(platform::Console& console, const TitleLines& lines, LongTitle long_title) {

@@ -6,6 +6,7 @@
 
 #include "common/codec.h"
 #include "common/colours_and_glyphs.h"
+#include "common/screen.h"
 #include "common/short_string.h"
 #include "config/attribute_popup.h"
 #include "platform/keys.h"
@@ -106,9 +107,9 @@ void DrawConfigScreen(platform::Console& console, common::OffScreenImage& image,
   const std::string version = " Version: " + banner.version +
                               " - Last Compiled: " + common::UnscrambleText(banner.build_date) +
                               " ";
-  WriteAt(console, (80 - static_cast<int>(version.size())) / 2, 24, version);
+  WriteAt(console, common::CentredOffset(version.size(), platform::kScreenColumns), 24, version);
   const std::string third = " " + common::UnscrambleText(banner.third_line) + " ";
-  WriteAt(console, (80 - static_cast<int>(third.size())) / 2, 25, third);
+  WriteAt(console, common::CentredOffset(third.size(), platform::kScreenColumns), 25, third);
 
   common::FramedBox(console, 8, 5, 75, 20, kWhite, kLightGrey, /*margin=*/false, /*shadow=*/true);
   console.TextColor(kBlack);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/colours_and_glyphs.h"
+#include "common/screen.h"
 #include "config/choice_list.h"
 
 namespace talvcfg {
@@ -25,7 +26,7 @@ bool AskYesNo(platform::Console& console, common::OffScreenImage& image,
   common::SaveScreen(console, image.image());
   const common::WindowState state = common::SaveWindowState(console);
   console.SetWindow(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  const int c = (38 - static_cast<int>(question.size())) / 2;
+  const int c = common::CentredOffset(question.size(), 38);
 
   common::FramedBox(console, 20, 5, 60, 10, kLightRed, kRed, /*margin=*/true, /*shadow=*/false);
   ChoiceList list;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/colours_and_glyphs.h"
+#include "common/screen.h"
 #include "common/title_and_bar.h"
 
 namespace talvorn {
@@ -37,8 +38,8 @@ void DrawSiteLine(platform::Console& console, int site_number) {
   console.TextBackground(common::kGreen);
   console.TextColor(common::kWhite);
   const std::string text = "Site #" + std::to_string(site_number);
-  console.Write(
-      std::string(static_cast<std::size_t>((80 - static_cast<int>(text.size())) / 2), ' ') + text);
+  const int offset = common::CentredOffset(text.size(), platform::kScreenColumns);
+  console.Write(std::string(static_cast<std::size_t>(offset), ' ') + text);
   console.WriteLine();
   console.TextBackground(common::kBlack);
   console.TextColor(common::kLightGrey);
