@@ -52,6 +52,32 @@ TEST(Kit, DescriptionGivesTheInstallation) {
   EXPECT_EQ("line 1: unknown statement \"sight\"", error);
 }
 
+TEST(Kit, DescriptionTakesDosLineEndsAndQuotedHashesAndNamesTheLineOfARefusal) {
+  talvkit::Installation installation;
+  std::string error;
+  ASSERT_TRUE(talvkit::ParseDescription("paths dos\r\nuser \"NO #1\" info=3 # first\r\n",
+                                        &installation, &error))
+      << error;
+  EXPECT_TRUE(installation.dos_paths);
+  ASSERT_EQ(1u, installation.users.size());
+  EXPECT_EQ("NO #1", installation.users[0].name);
+  EXPECT_EQ(3u, installation.users[0].info_record);
+  struct Refusal {
+    const char* text;
+    const char* error;
+  };
+  constexpr Refusal kRefusals[] = {
+      {"site 12\n\n# a note\r\nsight 1\n", "line 4: unknown statement \"sight\""},
+      {"site 12\nuser \"A\" info=x\n", "line 2: a number is not readable"},
+  };
+  for (const Refusal& c : kRefusals) {
+    SCOPED_TRACE(c.text);
+    talvkit::Installation fresh;
+    EXPECT_FALSE(talvkit::ParseDescription(c.text, &fresh, &error));
+    EXPECT_EQ(c.error, error);
+  }
+}
+
 TEST(Kit, DumpsShowNamesAndNeverPasswords) {
   platform::testing::TempDir dir;
   talvkit::Installation installation;
