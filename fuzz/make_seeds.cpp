@@ -40,19 +40,8 @@ Bytes KovaRecord(const std::string& name, std::int32_t expiry, std::uint8_t stat
   return Bytes(record.begin(), record.end());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_make_seeds <fuzz/corpus directory>\n");
-    return 2;
-  }
-  const fs::path corpus = argv[1];
-  const talvkit::Installation board = fuzzing::SmallBoard();
-  fuzzing::Run run;
-  const talvkit::InstalledPaths& paths = run.Install(board);
-
-  // Transfer files: the whole board's, a wrong build date, a cut last record, no users.
+// The whole board's, a wrong build date, a cut last record, no users.
+void SeedTransferFiles(const fs::path& corpus, const talvkit::Installation& board) {
   const Bytes transfer = talvkit::MakeTransfer(board);
   Seed(corpus, "transfer_file", "board.kva", transfer);
   talvkit::Installation wrong_date = board;
@@ -62,8 +51,10 @@ int main(int argc, char** argv) {
   talvkit::Installation empty = board;
   empty.transfer.clear();
   Seed(corpus, "transfer_file", "no_users.kva", talvkit::MakeTransfer(empty));
+}
 
-  // PCBoard's user files: the board, a board with spare and partial information blocks, none.
+// PCBoard's user files: the board, a board with spare and partial information blocks, none.
+void SeedPcboardFiles(const fs::path& corpus, const talvkit::Installation& board) {
   Seed(corpus, "pcboard_files", "board.parts", BoardParts(board));
   talvkit::Installation spare = board;
   spare.info_entries = 5;
@@ -74,8 +65,10 @@ int main(int argc, char** argv) {
   talvkit::Installation bare = board;
   bare.users.clear();
   Seed(corpus, "pcboard_files", "no_users.parts", BoardParts(bare));
+}
 
-  // PCBOARD.DAT: the board's, the same with USERS encrypted, a short one.
+// PCBOARD.DAT: the board's, the same with USERS encrypted, a short one, one with DOS paths.
+void SeedPcboardDat(const fs::path& corpus, const talvkit::InstalledPaths& paths) {
   const std::string dat =
       talvkit::MakePcboardDat(paths.index_directory, paths.users, paths.info, false);
   Seed(corpus, "pcboard_dat", "board.dat", Text(dat));
@@ -85,8 +78,10 @@ int main(int argc, char** argv) {
   Seed(corpus, "pcboard_dat", "dos_paths.dat",
        Text(talvkit::MakePcboardDat("C:\\PCB\\MAIN\\", "C:\\PCB\\MAIN\\USERS",
                                     "C:\\PCB\\MAIN\\USERS.INF", false)));
+}
 
-  // TALVORN.CFG: the board's 112 bytes, with keys for TALVCFG; site 0; a longer file.
+// TALVORN.CFG: the board's 112 bytes, with keys for TALVCFG; site 0; a longer file.
+void SeedTalvornCfg(const fs::path& corpus, const talvkit::Installation& board) {
   talvkit::ConfigSpec config = board.config;
   config.kova_path = "/bbs";
   config.log_path = "/bbs";
@@ -100,8 +95,10 @@ int main(int argc, char** argv) {
   Bytes longer = record;
   longer.resize(record.size() + 40, 0xA5);
   Seed(corpus, "talvorn_cfg", "long.cfg", longer);
+}
 
-  // KOVA databases: three records; two with the board's USERS; one with a partial record.
+// KOVA databases: three records; two with the board's USERS; one with a partial record.
+void SeedKovaDatabases(const fs::path& corpus, const talvkit::Installation& board) {
   Bytes kdb = KovaRecord("Zoe Long Name Of Thirty Two Chars", 21001, 1);
   for (const Bytes& more : {KovaRecord("adams", 59915110, 2), KovaRecord("John Smith", 0, 9)}) {
     kdb.insert(kdb.end(), more.begin(), more.end());
@@ -111,16 +108,20 @@ int main(int argc, char** argv) {
       corpus, "kova_record", "with_users.parts",
       fuzzing::JoinParts({Bytes(kdb.begin(), kdb.begin() + 102), talvkit::MakeUsers(board.users)}));
   Seed(corpus, "kova_record", "partial.kdb", Bytes(kdb.begin(), kdb.end() - 7));
+}
 
-  // Key bytes as terminals send them.
+// Key bytes as terminals send them.
+void SeedKeys(const fs::path& corpus) {
   Seed(corpus, "key_decoder", "arrows.keys", Text("\x1b[A\x1b[B\x1bOC\x1bOD\x1b[1;5C\x1b[H\x1b[F"));
   Seed(corpus, "key_decoder", "function.keys",
        Text("\x1bOP\x1bOQ\x1b[11~\x1b[12~\x1b[[A\x1b[[B\x1b[Z\x1b[3~\x1b[1~\x1b[4~\x1b[7~\x1b[8~"));
   Seed(corpus, "key_decoder", "typing.keys", Text("abc\t\r\x7f\x08\xc3\xa9\xe2\x96\x88\x1b"));
   Seed(corpus, "key_decoder", "unknown.keys",
        Text("\x1b[200~paste\x1b[201~\x1b]0;t\x07\x1b[?1;2c"));
+}
 
-  // Colour-coded texts, with a window and attribute setup for some.
+// Colour-coded texts, with a window and attribute setup for some.
+void SeedColourCodes(const fs::path& corpus) {
   Seed(corpus, "colour_code", "plain.txt", Text("Convering KOVA into BBS users database:"));
   Seed(corpus, "colour_code", "codes.txt",
        Text("\x03"
@@ -137,5 +138,25 @@ int main(int argc, char** argv) {
                                 "15a long line that wraps inside the window and scrolls"
                                 "\r\n\x04"
                                 "0299\x03")}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds <fuzz/corpus directory>\n");
+    return 2;
+  }
+  const fs::path corpus = argv[1];
+  const talvkit::Installation board = fuzzing::SmallBoard();
+  fuzzing::Run run;
+  const talvkit::InstalledPaths& paths = run.Install(board);
+  SeedTransferFiles(corpus, board);
+  SeedPcboardFiles(corpus, board);
+  SeedPcboardDat(corpus, paths);
+  SeedTalvornCfg(corpus, board);
+  SeedKovaDatabases(corpus, board);
+  SeedKeys(corpus);
+  SeedColourCodes(corpus);
   return 0;
 }
