@@ -72,6 +72,102 @@ pid_t Spawn(const std::string& path, const RunOptions& options, const int (&stre
   });
 }
 
+// The parent's side of a program run with pipes for its three standard streams: its input fed
+// from stdin_bytes, its output and error gathered. An end is -1 once closed.
+class ChildPipes {
+ public:
+  // Starts the program; the child's ends are closed here and the parent's made non-blocking.
+  ChildPipes(const std::string& path, const RunOptions& options);
+  ChildPipes(const ChildPipes&) = delete;
+  ChildPipes& operator=(const ChildPipes&) = delete;
+  pid_t pid() const { return pid_; }
+  // Until both outputs have ended; at the deadline the child is killed instead.
+  void Serve(std::chrono::steady_clock::time_point deadline, RunResult& result);
+  void CloseAll();
+
+ private:
+  void ReadReady(const pollfd (&fds)[3], RunResult& result);
+  void WriteReady();
+
+  const std::string& input_;
+  std::size_t written_ = 0;
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int from_out_ = -1;
+  int from_err_ = -1;
+};
+
+ChildPipes::ChildPipes(const std::string& path, const RunOptions& options)
+    : input_(options.stdin_bytes) {
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_ = Spawn(path, options, {in[0], out[1], err[1]});
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  SetNonBlocking(in[1]);
+  SetNonBlocking(out[0]);
+  SetNonBlocking(err[0]);
+  to_child_ = in[1];
+  from_out_ = out[0];
+  from_err_ = err[0];
+  if (input_.empty()) {
+    ::close(to_child_);
+    to_child_ = -1;
+  }
+}
+
+void ChildPipes::Serve(std::chrono::steady_clock::time_point deadline, RunResult& result) {
+  while (from_out_ >= 0 || from_err_ >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      ::kill(pid_, SIGKILL);
+      return;
+    }
+    pollfd fds[3] = {{from_out_, POLLIN, 0}, {from_err_, POLLIN, 0}, {to_child_, POLLOUT, 0}};
+    if (::poll(fds, 3, static_cast<int>(left.count())) < 0) continue;
+    ReadReady(fds, result);
+    if (to_child_ >= 0 && fds[2].revents != 0) WriteReady();
+  }
+}
+
+// An output that reads nothing more (its end, or an error) is closed.
+void ChildPipes::ReadReady(const pollfd (&fds)[3], RunResult& result) {
+  char buffer[65536];
+  for (int i = 0; i < 2; ++i) {
+    int& fd = i == 0 ? from_out_ : from_err_;
+    if (fd < 0 || fds[i].revents == 0) continue;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EAGAIN) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+}
+
+// The input is closed once all of it is passed, or when the child no longer takes it.
+void ChildPipes::WriteReady() {
+  const ssize_t n = ::write(to_child_, input_.data() + written_, input_.size() - written_);
+  if (n > 0) written_ += static_cast<std::size_t>(n);
+  if ((n < 0 && errno != EAGAIN) || written_ == input_.size()) {
+    ::close(to_child_);
+    to_child_ = -1;
+  }
+}
+
+void ChildPipes::CloseAll() {
+  for (int* fd : {&to_child_, &from_out_, &from_err_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
 }  // namespace
 
 pid_t StartChild(const std::function<int()>& body) {
@@ -109,69 +205,18 @@ RunResult RunShell(const std::string& command) {
 }
 
 RunResult RunExecutable(const std::string& path, const RunOptions& options) {
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  const pid_t pid = Spawn(path, options, {in[0], out[1], err[1]});
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  SetNonBlocking(in[1]);
-  SetNonBlocking(out[0]);
-  SetNonBlocking(err[0]);
-
-  RunResult result;
-  std::size_t written = 0;
-  int to_child = in[1];
-  if (options.stdin_bytes.empty()) {
-    ::close(to_child);
-    to_child = -1;
-  }
-  int from_out = out[0], from_err = err[0];
+  ChildPipes pipes(path, options);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   // A child that ends without reading all its input must not stop the test with SIGPIPE.
   struct sigaction ignore = {}, previous = {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
-  while (from_out >= 0 || from_err >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timed_out = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    pollfd fds[3] = {{from_out, POLLIN, 0}, {from_err, POLLIN, 0}, {to_child, POLLOUT, 0}};
-    if (::poll(fds, 3, static_cast<int>(left.count())) < 0) continue;
-    char buffer[65536];
-    for (int i = 0; i < 2; ++i) {
-      int& fd = i == 0 ? from_out : from_err;
-      if (fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EAGAIN) {
-        ::close(fd);
-        fd = -1;
-      }
-    }
-    if (to_child >= 0 && fds[2].revents != 0) {
-      const ssize_t n = ::write(to_child, options.stdin_bytes.data() + written,
-                                options.stdin_bytes.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN) || written == options.stdin_bytes.size()) {
-        ::close(to_child);
-        to_child = -1;
-      }
-    }
-  }
+  RunResult result;
+  pipes.Serve(deadline, result);
   ::sigaction(SIGPIPE, &previous, nullptr);
-  for (int fd : {to_child, from_out, from_err}) {
-    if (fd >= 0) ::close(fd);
-  }
-  const ChildExit end = WaitChild(pid);
+  pipes.CloseAll();
+  const ChildExit end = WaitChild(pipes.pid());
   result.exit_code = end.signal != 0 ? 128 + end.signal : end.code;
   return result;
 }
