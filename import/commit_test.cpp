@@ -219,6 +219,24 @@ TEST(Commit, OldBytesPastSixteenMiBAcrossFilesAreLeftToTheJournal) {
   EXPECT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
 }
 
+// Checksums alone would pass both: a byte after the end, a file journalled twice.
+TEST(Commit, AJournalWithMoreAfterItsEndOrAFileTwiceIsNotRead) {
+  platform::testing::MemoryFileSystem files = OldBoard();
+  const NewChanges changes;
+  WriteJournal(files, "/pcb/whole.jnl", changes.Set(), Roles(), Like());
+  Bytes longer = files.FileBytes("/pcb/whole.jnl");
+  longer.push_back(0);
+  files.PutFile("/pcb/longer.jnl", longer);
+  ChangeSet twice = changes.Set();
+  twice.files.push_back(twice.files.front());
+  WriteJournal(files, "/pcb/twice.jnl", twice, Roles(), Like());
+  Journal journal;
+  EXPECT_TRUE(ReadJournal(files, "/pcb/whole.jnl", &journal));
+  EXPECT_EQ(3u, journal.size());
+  EXPECT_FALSE(ReadJournal(files, "/pcb/longer.jnl", &journal));
+  EXPECT_FALSE(ReadJournal(files, "/pcb/twice.jnl", &journal));
+}
+
 TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
   for (std::uint64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);

@@ -450,57 +450,82 @@ void WriteJournal(platform::FileSystem& files, const std::string& path, const Ch
   guard.Done();
 }
 
-bool ReadJournal(platform::FileSystem& files, const std::string& path, Journal* journal) {
-  OpenFile file(files, path, platform::OpenRead);
-  JournalReader in(file);
+namespace {
+
+bool TakeHead(JournalReader& in, std::uint64_t* count) {
   std::uint8_t magic[8];
   std::uint64_t version = 0;
-  std::uint64_t count = 0;
-  if (!in.Take(magic) || !std::equal(magic, magic + 8, kMagic) || !in.TakeNumber(&version, 4) ||
-      version != kVersion || !in.TakeNumber(&count, 4) || count > kRoleCount) {
+  return in.Take(magic) && std::equal(magic, magic + 8, kMagic) && in.TakeNumber(&version, 4) &&
+         version == kVersion && in.TakeNumber(count, 4) && *count <= kRoleCount;
+}
+
+// A piece's head and old bytes, read into the 4 KiB buffer `old`.
+bool TakePiece(JournalReader& in, std::span<std::uint8_t> old, JournalPiece* piece) {
+  std::uint64_t length = 0;
+  if (!in.TakeNumber(&piece->offset, 8) || !in.TakeNumber(&length, 4) || length == 0 ||
+      length > kPieceSize || !in.TakeNumber(&piece->meant, 8)) {
     return false;
   }
-  journal->clear();
-  std::set<std::uint32_t> roles;
-  std::vector<std::uint8_t> old(kPieceSize);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    in.StartEntry();
-    JournalFile entry;
-    std::uint64_t role = 0;
-    std::uint64_t pieces = 0;
-    if (!in.TakeNumber(&role, 4) || role >= kRoleCount || !roles.insert(role).second ||
-        !in.TakeNumber(&entry.old_size, 8) || !in.TakeNumber(&entry.new_size, 8) ||
-        !in.TakeNumber(&entry.tail, 8) || !in.TakeNumber(&pieces, 4) ||
-        pieces > in.remaining() / 20) {
-      return false;
-    }
-    entry.role = static_cast<std::uint32_t>(role);
-    for (std::uint64_t p = 0; p < pieces; ++p) {
-      JournalPiece piece;
-      std::uint64_t length = 0;
-      if (!in.TakeNumber(&piece.offset, 8) || !in.TakeNumber(&length, 4) || length == 0 ||
-          length > kPieceSize || !in.TakeNumber(&piece.meant, 8)) {
-        return false;
-      }
-      piece.length = static_cast<std::uint32_t>(length);
-      piece.at = in.position();
-      const std::span<std::uint8_t> bytes = std::span(old).first(piece.length);
-      if (!in.Take(bytes)) return false;
-      piece.old = ChecksumOf(bytes);
-      entry.pieces.push_back(piece);
-    }
-    const std::uint64_t expected = in.entry_checksum();
-    std::uint64_t stored = 0;
-    if (!in.TakeNumber(&stored, 8) || stored != expected) return false;
-    journal->push_back(std::move(entry));
+  piece->length = static_cast<std::uint32_t>(length);
+  piece->at = in.position();
+  const std::span<std::uint8_t> bytes = old.first(piece->length);
+  if (!in.Take(bytes)) return false;
+  piece->old = ChecksumOf(bytes);
+  return true;
+}
+
+// One file's entry: a known role not seen before (`roles` holds those seen), pieces that fit
+// in what is left (each takes at least its 20-byte head), and a checksum that holds.
+bool TakeEntry(JournalReader& in, std::set<std::uint32_t>& roles, std::span<std::uint8_t> old,
+               JournalFile* entry) {
+  in.StartEntry();
+  std::uint64_t role = 0;
+  std::uint64_t pieces = 0;
+  if (!in.TakeNumber(&role, 4) || role >= kRoleCount || !roles.insert(role).second ||
+      !in.TakeNumber(&entry->old_size, 8) || !in.TakeNumber(&entry->new_size, 8) ||
+      !in.TakeNumber(&entry->tail, 8) || !in.TakeNumber(&pieces, 4) ||
+      pieces > in.remaining() / 20) {
+    return false;
   }
+  entry->role = static_cast<std::uint32_t>(role);
+  for (std::uint64_t p = 0; p < pieces; ++p) {
+    JournalPiece piece;
+    if (!TakePiece(in, old, &piece)) return false;
+    entry->pieces.push_back(piece);
+  }
+  const std::uint64_t expected = in.entry_checksum();
+  std::uint64_t stored = 0;
+  return in.TakeNumber(&stored, 8) && stored == expected;
+}
+
+// The end mark with the length and checksum of all before it, and nothing after.
+bool TakeEnd(JournalReader& in) {
   const std::uint64_t length = in.position();
   const std::uint64_t whole = in.whole_checksum();
+  std::uint8_t magic[8];
   std::uint64_t stored_length = 0;
   std::uint64_t stored_whole = 0;
   return in.Take(magic) && std::equal(magic, magic + 8, kEndMagic) &&
          in.TakeNumber(&stored_length, 8) && stored_length == length &&
          in.TakeNumber(&stored_whole, 8) && stored_whole == whole && in.remaining() == 0;
+}
+
+}  // namespace
+
+bool ReadJournal(platform::FileSystem& files, const std::string& path, Journal* journal) {
+  OpenFile file(files, path, platform::OpenRead);
+  JournalReader in(file);
+  std::uint64_t count = 0;
+  if (!TakeHead(in, &count)) return false;
+  journal->clear();
+  std::set<std::uint32_t> roles;
+  std::vector<std::uint8_t> old(kPieceSize);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    JournalFile entry;
+    if (!TakeEntry(in, roles, old, &entry)) return false;
+    journal->push_back(std::move(entry));
+  }
+  return TakeEnd(in);
 }
 
 RecordTrust CheckRecordTrust(platform::FileSystem& files, const std::string& path,
