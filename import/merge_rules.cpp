@@ -128,70 +128,120 @@ ApplyResult AddNewUser(const MergeContext& context, UserFiles& files, const Reco
 }
 
 // A known user, record r: moved to the basic level when expired, then refreshed, reset or
-// marked for deletion as the status says.
-ApplyResult UpdateFoundUser(const MergeContext& context, UserFiles& files, std::uint32_t r,
-                            const RecordFacts& facts, RunCounters& counters, RecordOutcome& seen) {
-  const talvcfg::ConfigRecord& config = context.config;
-  const std::uint32_t status = facts.status;
-  const bool expired = facts.expired;
-  UserRecord record = files.ReadUserRecord(r);
-  seen.record = r;
-  seen.security_before = record[common::users_offset::SecurityLevel];
-  seen.expiry_before = ExpiryDateText(record);
-  seen.action = OutcomeUnchanged;
+// marked for deletion as the status says. The record is read once; each step changes that copy
+// and writes it back.
+class FoundUserUpdate {
+ public:
+  FoundUserUpdate(const MergeContext& context, UserFiles& files, std::uint32_t r,
+                  const RecordFacts& facts, RunCounters& counters, RecordOutcome& seen)
+      : config_(context.config),
+        files_(files),
+        r_(r),
+        facts_(facts),
+        counters_(counters),
+        seen_(seen) {}
+  FoundUserUpdate(const FoundUserUpdate&) = delete;
+  FoundUserUpdate& operator=(const FoundUserUpdate&) = delete;
+
+  ApplyResult Apply() {
+    ReadRecord();
+    MoveExpiredToBasic();
+    const std::uint32_t status = facts_.status;
+    if (status == StatusRefreshWithAddend || status == StatusRefreshWithoutAddend) {
+      return Refresh();
+    }
+    if (status == StatusResetWithAddend || status == StatusResetWithoutAddend) return Reset();
+    if (status == StatusDelete) return MarkDeleted();
+    if (seen_.moved) return Finish(OutcomeMoved, ReasonExpired);
+    return Finish(OutcomeUnchanged, facts_.expired ? ReasonAlreadyBasic : ReasonStatusUnknown);
+  }
+
+ private:
+  void ReadRecord() {
+    record_ = files_.ReadUserRecord(r_);
+    seen_.record = r_;
+    seen_.security_before = record_[common::users_offset::SecurityLevel];
+    seen_.expiry_before = ExpiryDateText(record_);
+    seen_.action = OutcomeUnchanged;
+  }
+
+  // Whatever the status does next, an expired user is moved down first; only a reset without
+  // addend leaves an expired user's level alone.
+  void MoveExpiredToBasic() {
+    if (!facts_.expired || facts_.status == StatusResetWithoutAddend ||
+        record_[common::users_offset::SecurityLevel] == config_.BasicSecurity()) {
+      return;
+    }
+    record_[common::users_offset::SecurityLevel] = config_.BasicSecurity();
+    files_.WriteUserRecord(r_, record_);
+    ++counters_.moved;
+    seen_.moved = true;
+  }
+
+  // A changed level brings the number password with it; an own-site user keeps both.
+  ApplyResult Refresh() {
+    if (facts_.expired) return ExpiredOutcome();
+    if (!facts_.tagged.own_site &&
+        facts_.security != record_[common::users_offset::SecurityLevel]) {
+      SetPassword(record_, std::to_string(static_cast<std::int32_t>(facts_.derived)));
+      record_[common::users_offset::SecurityLevel] = facts_.new_level;
+    }
+    SetExpiryDate(record_, facts_.pcb_date);
+    record_[common::users_offset::DeleteFlag] = 'N';
+    files_.WriteUserRecord(r_, record_);
+    ++counters_.updated;
+    return Finish(OutcomeRefreshed, facts_.site_reason);
+  }
+
+  // The level, the account password and the configured defaults; an own-site user keeps level
+  // and password.
+  ApplyResult Reset() {
+    if (facts_.expired) {
+      if (facts_.status == StatusResetWithoutAddend) {
+        return Finish(OutcomeUnchanged, ReasonExpiredKeepsLevel);
+      }
+      return ExpiredOutcome();
+    }
+    if (!facts_.tagged.own_site) record_[common::users_offset::SecurityLevel] = facts_.new_level;
+    SetExpiryDate(record_, facts_.pcb_date);
+    if (!facts_.tagged.own_site) {
+      SetPassword(record_, common::DeriveAccountPassword(facts_.derived));
+    }
+    ApplyDefaults(record_, config_);
+    files_.WriteUserRecord(r_, record_);
+    ++counters_.updated;
+    return Finish(OutcomeReset, facts_.site_reason);
+  }
+
+  ApplyResult MarkDeleted() {
+    files_.MarkDeleted(record_);
+    ++counters_.deleted;
+    return Finish(OutcomeDeleted, seen_.moved ? ReasonExpired : ReasonNone);
+  }
+
+  // An expired user is only moved to the basic level, or left when already there.
+  ApplyResult ExpiredOutcome() {
+    return seen_.moved ? Finish(OutcomeMoved, ReasonExpired)
+                       : Finish(OutcomeUnchanged, ReasonAlreadyBasic);
+  }
+
   // Whatever the branch, the outcome shows the record as it is left.
-  auto finish = [&seen, &record](OutcomeAction action, OutcomeReason reason) {
-    seen.action = action;
-    seen.reason = reason;
-    seen.security_after = record[common::users_offset::SecurityLevel];
-    seen.expiry_after = ExpiryDateText(record);
+  ApplyResult Finish(OutcomeAction action, OutcomeReason reason) {
+    seen_.action = action;
+    seen_.reason = reason;
+    seen_.security_after = record_[common::users_offset::SecurityLevel];
+    seen_.expiry_after = ExpiryDateText(record_);
     return ApplyDone;
-  };
-  if (expired && status != StatusResetWithoutAddend &&
-      record[common::users_offset::SecurityLevel] != config.BasicSecurity()) {
-    record[common::users_offset::SecurityLevel] = config.BasicSecurity();
-    files.WriteUserRecord(r, record);
-    ++counters.moved;
-    seen.moved = true;
   }
-  if (status == StatusRefreshWithAddend || status == StatusRefreshWithoutAddend) {
-    if (expired) {
-      return seen.moved ? finish(OutcomeMoved, ReasonExpired)
-                        : finish(OutcomeUnchanged, ReasonAlreadyBasic);
-    }
-    if (!facts.tagged.own_site && facts.security != record[common::users_offset::SecurityLevel]) {
-      SetPassword(record, std::to_string(static_cast<std::int32_t>(facts.derived)));
-      record[common::users_offset::SecurityLevel] = facts.new_level;
-    }
-    SetExpiryDate(record, facts.pcb_date);
-    record[common::users_offset::DeleteFlag] = 'N';
-    files.WriteUserRecord(r, record);
-    ++counters.updated;
-    return finish(OutcomeRefreshed, facts.site_reason);
-  }
-  if (status == StatusResetWithAddend || status == StatusResetWithoutAddend) {
-    if (expired) {
-      if (status == StatusResetWithoutAddend)
-        return finish(OutcomeUnchanged, ReasonExpiredKeepsLevel);
-      return seen.moved ? finish(OutcomeMoved, ReasonExpired)
-                        : finish(OutcomeUnchanged, ReasonAlreadyBasic);
-    }
-    if (!facts.tagged.own_site) record[common::users_offset::SecurityLevel] = facts.new_level;
-    SetExpiryDate(record, facts.pcb_date);
-    if (!facts.tagged.own_site) SetPassword(record, common::DeriveAccountPassword(facts.derived));
-    ApplyDefaults(record, config);
-    files.WriteUserRecord(r, record);
-    ++counters.updated;
-    return finish(OutcomeReset, facts.site_reason);
-  }
-  if (status == StatusDelete) {
-    files.MarkDeleted(record);
-    ++counters.deleted;
-    return finish(OutcomeDeleted, seen.moved ? ReasonExpired : ReasonNone);
-  }
-  if (seen.moved) return finish(OutcomeMoved, ReasonExpired);
-  return finish(OutcomeUnchanged, expired ? ReasonAlreadyBasic : ReasonStatusUnknown);
-}
+
+  const talvcfg::ConfigRecord& config_;
+  UserFiles& files_;
+  const std::uint32_t r_;
+  const RecordFacts& facts_;
+  RunCounters& counters_;
+  RecordOutcome& seen_;
+  UserRecord record_{};
+};
 
 }  // namespace
 
@@ -228,7 +278,7 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
   const std::optional<std::uint32_t> found = files.FindUser(key);
   const RecordFacts facts = ReadFacts(context, std::move(tagged), fixed, status, user_number);
   if (!found) return AddNewUser(context, files, facts, counters, seen);
-  return UpdateFoundUser(context, files, *found, facts, counters, seen);
+  return FoundUserUpdate(context, files, *found, facts, counters, seen).Apply();
 }
 
 }  // namespace talvorn
