@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "common/little_endian.h"
 #include "common/textfields.h"
@@ -98,13 +99,15 @@ class LiveNames {
   std::vector<std::uint32_t> slots_;
 };
 
-void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
-               std::vector<std::string>& findings) {
+// The number of whole blocks after the header's table, or nullopt when the header is too short
+// or unsound to say. A partial last block is a finding, but the whole ones are still checked.
+std::optional<std::uint64_t> WholeInfoBlocks(const BoardCheckInput& input,
+                                             std::vector<std::string>& findings) {
   const std::span<const std::uint8_t> header = input.info_header;
   if (input.info_size < common::kInfoHeaderSize || header.size() < common::kInfoHeaderSize) {
     findings.push_back("user information file: " + std::to_string(input.info_size) +
                        " bytes, shorter than its 16-byte header");
-    return;
+    return std::nullopt;
   }
   const std::uint64_t entries = common::ReadLe16(header, common::info_offset::EntryCount);
   const std::uint64_t block = common::ReadLe32(header, common::info_offset::BlockSize);
@@ -112,12 +115,12 @@ void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
   if (input.info_size < start) {
     findings.push_back("user information file: " + std::to_string(input.info_size) +
                        " bytes, cut inside its table of " + std::to_string(entries) + " entries");
-    return;
+    return std::nullopt;
   }
   if (block < common::kUserNameWidth || block > kMaxInfoBlockSize) {
     findings.push_back("user information file: its header gives a block size of " +
                        std::to_string(block) + " bytes (25 to 1048576 expected)");
-    return;
+    return std::nullopt;
   }
   const std::uint64_t whole = (input.info_size - start) / block;
   if (const std::uint64_t rest = (input.info_size - start) % block; rest != 0) {
@@ -125,9 +128,26 @@ void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
                        std::to_string(block) + " bytes, then " + std::to_string(rest) +
                        " bytes of a partial block");
   }
-  // Who names each block: a table for the numbers a board of this size uses, a map beyond.
-  std::vector<std::uint32_t> holder(std::min<std::uint64_t>(whole, users.size() * 2 + 16) + 1, 0);
-  std::map<std::uint32_t, std::uint32_t> far_holder;
+  return whole;
+}
+
+// Who names each block: a table for the numbers a board of this size uses, a map beyond.
+class BlockHolders {
+ public:
+  BlockHolders(std::uint64_t whole, std::size_t users)
+      : near_(std::min<std::uint64_t>(whole, users * 2 + 16) + 1, 0) {}
+  // The first record naming block k, 0 while there is none.
+  std::uint32_t& Of(std::uint32_t k) { return k < near_.size() ? near_[k] : far_[k]; }
+
+ private:
+  std::vector<std::uint32_t> near_;
+  std::map<std::uint32_t, std::uint32_t> far_;
+};
+
+// Each record names a block of its own inside the file.
+void CheckBlocksNamed(const std::vector<UserView>& users, std::uint64_t whole,
+                      std::vector<std::string>& findings) {
+  BlockHolders holders(whole, users.size());
   for (std::uint32_t r = 1; r <= users.size(); ++r) {
     const std::uint32_t k = users[r - 1].block;
     if (k == 0) {
@@ -139,18 +159,21 @@ void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
                          std::to_string(k) + ", past the file's " + std::to_string(whole) +
                          " whole blocks");
     }
-    std::uint32_t* first = nullptr;
-    if (k < holder.size()) {
-      first = &holder[k];
+    std::uint32_t& first = holders.Of(k);
+    if (first == 0) {
+      first = r;
     } else {
-      first = &far_holder[k];
-    }
-    if (*first == 0) {
-      *first = r;
-    } else {
-      findings.push_back("USERS " + RecordText(*first, users) + " and " + RecordText(r, users) +
+      findings.push_back("USERS " + RecordText(first, users) + " and " + RecordText(r, users) +
                          " name the same information block " + std::to_string(k));
     }
+  }
+}
+
+// The user information file's own layout, then the blocks the records name in it.
+void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
+               std::vector<std::string>& findings) {
+  if (const std::optional<std::uint64_t> whole = WholeInfoBlocks(input, findings)) {
+    CheckBlocksNamed(users, *whole, findings);
   }
 }
 

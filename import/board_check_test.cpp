@@ -137,6 +137,22 @@ TEST(BoardCheck, EachDamageIsNamedOnceWithItsRecords) {
   }
 }
 
+// Block numbers far past any board's size are counted apart from the near ones; a block named
+// twice there is still found.
+TEST(BoardCheck, OneBlockFarPastTheFileNamedTwiceIsFound) {
+  PcboardBytes bytes = BoardBytes(FourUsers());
+  SetBlock(bytes, 2, 4000000000u);
+  SetBlock(bytes, 4, 4000000000u);
+  const std::string past = " names information block 4000000000, past the file's 6 whole blocks";
+  EXPECT_EQ((std::vector<std::string>{
+                "USERS record 2 (JOHN SMITH)" + past,
+                "USERS record 4 (ZOE ZIMMER)" + past,
+                "USERS record 2 (JOHN SMITH) and record 4 (ZOE ZIMMER) name the same information "
+                "block 4000000000",
+            }),
+            Check(bytes));
+}
+
 TEST(BoardCheck, MissingIndexFileAndReportText) {
   BoardCheckInput input;
   const PcboardBytes bytes = BoardBytes(FourUsers());
