@@ -19,64 +19,143 @@
 
 namespace talvcfg {
 
-platform::RunOutcome RunConfig(platform::Services& services) {
-  platform::Console& console = services.console;
-  common::SharedState shared = common::SharedStartup(services.system);
-  const common::Banner banner =
-      common::UnscrambleBanner(common::BuiltInBannerBlock(), shared.day_first, shared.random);
+namespace {
 
-  auto screen_at_start = std::make_unique<platform::ScreenImage>();
-  common::SaveScreen(console, *screen_at_start);
-  const int cursor_x = console.WhereX();
-  const int cursor_y = console.WhereY();
+// One TALVCFG run: the screen as it was found, TALVORN.CFG as it was opened and as it is
+// edited, and what the run ends with.
+class ConfigRun {
+ public:
+  explicit ConfigRun(platform::Services& services)
+      : services_(services), console_(services.console), file_(services.files, kConfigRecordSize) {}
+  ConfigRun(const ConfigRun&) = delete;
+  ConfigRun& operator=(const ConfigRun&) = delete;
 
-  // In the current directory a file that differs only in letter case from the name is the same
-  // file for the operator; TALVORN_DIR names the directory exactly, as talvorn takes it.
+  void Run();
+  const platform::RunOutcome& outcome() const { return outcome_; }
+
+ private:
+  void StartUp();
+  void KeepScreen();
+  bool FindConfigFile();
+  bool RefuseConfigPlace(const common::ConfigPlace& place, int error);
+  void OpenConfigFile();
+  void EditConfigFile();
+  void SaveIfChanged();
+  void GiveScreenBack();
+  void WarnIfOthersMayWrite();
+
+  platform::Services& services_;
+  platform::Console& console_;
+  common::SharedState shared_;
+  common::Banner banner_;
+  std::unique_ptr<platform::ScreenImage> screen_at_start_;
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
+  std::string path_;
+  platform::RecordFile file_;
+  ConfigRecord record_;
+  ConfigRecord loaded_;
+  bool others_may_write_ = false;
+  common::OffScreenImage image_;
+  platform::RunOutcome outcome_;
+};
+
+void ConfigRun::Run() {
+  StartUp();
+  KeepScreen();
+  if (!FindConfigFile()) return;
+  OpenConfigFile();
+  EditConfigFile();
+  SaveIfChanged();
+  GiveScreenBack();
+  WarnIfOthersMayWrite();
+}
+
+void ConfigRun::StartUp() {
+  shared_ = common::SharedStartup(services_.system);
+  banner_ =
+      common::UnscrambleBanner(common::BuiltInBannerBlock(), shared_.day_first, shared_.random);
+}
+
+// The screen and cursor as the operator had them, given back at the end.
+void ConfigRun::KeepScreen() {
+  screen_at_start_ = std::make_unique<platform::ScreenImage>();
+  common::SaveScreen(console_, *screen_at_start_);
+  cursor_x_ = console_.WhereX();
+  cursor_y_ = console_.WhereY();
+}
+
+// In the current directory a file that differs only in letter case from the name is the same
+// file for the operator; TALVORN_DIR names the directory exactly, as talvorn takes it.
+bool ConfigRun::FindConfigFile() {
   const common::ConfigPlace place =
-      common::FindConfigPlace(services.system, ".", "the current directory");
-  std::string path(kConfigFileName);
-  if (place.named) {
-    platform::FileInfo info;
-    int error = services.files.Stat(place.directory, &info);
-    if (error == 0 && !info.is_directory) error = ENOTDIR;
-    if (error != 0) {
-      console.TextColor(common::kLightRed);
-      console.WriteLine("ERROR: Can not find TALVORN.CFG");
-      console.TextColor(common::kLightGrey);
-      return {
-          platform::kExitConfig,
-          common::ConfigFileDiagnostic(place, std::string(kConfigFileName), std::strerror(error)),
-          {}};
-    }
-    path = place.directory + "/" + path;
-  } else {
-    path =
-        platform::ResolveDosPath(kConfigFileName, services.system, services.files).value_or(path);
+      common::FindConfigPlace(services_.system, ".", "the current directory");
+  path_ = kConfigFileName;
+  if (!place.named) {
+    path_ = platform::ResolveDosPath(kConfigFileName, services_.system, services_.files)
+                .value_or(path_);
+    return true;
   }
-  platform::RecordFile file(services.files, kConfigRecordSize);
-  ConfigRecord record = OpenConfig(file, path, shared.default_ident);
-  const ConfigRecord loaded = record;
+  platform::FileInfo info;
+  int error = services_.files.Stat(place.directory, &info);
+  if (error == 0 && !info.is_directory) error = ENOTDIR;
+  if (error != 0) return RefuseConfigPlace(place, error);
+  path_ = place.directory + "/" + path_;
+  return true;
+}
+
+// TALVORN_DIR names no directory: nothing is made, and the error line stays on the screen.
+bool ConfigRun::RefuseConfigPlace(const common::ConfigPlace& place, int error) {
+  console_.TextColor(common::kLightRed);
+  console_.WriteLine("ERROR: Can not find TALVORN.CFG");
+  console_.TextColor(common::kLightGrey);
+  outcome_ = {
+      platform::kExitConfig,
+      common::ConfigFileDiagnostic(place, std::string(kConfigFileName), std::strerror(error)),
+      {}};
+  return false;
+}
+
+void ConfigRun::OpenConfigFile() {
+  record_ = OpenConfig(file_, path_, shared_.default_ident);
+  loaded_ = record_;
   // TALVORN refuses a file that others may write; TALVCFG still opens it, so it can be put right.
-  const bool others_may_write = (file.Info().mode & 002) != 0;
+  others_may_write_ = (file_.Info().mode & 002) != 0;
+}
 
-  common::OffScreenImage image;
-  DrawConfigScreen(console, image, banner, record);
-  EditContext context{console, shared};
-  EditConfig(context, record);
+void ConfigRun::EditConfigFile() {
+  DrawConfigScreen(console_, image_, banner_, record_);
+  EditContext context{console_, shared_};
+  EditConfig(context, record_);
+}
 
-  if (record != loaded && AskYesNo(console, image, "Save Changes [Y/N]")) SaveConfig(file, record);
-  file.Close();
-
-  common::RestoreScreen(console, *screen_at_start);
-  console.GotoXY(cursor_x, cursor_y);
-  common::SetCursorShape(console, 8, 9);
-  platform::RunOutcome outcome;
-  if (others_may_write) {
-    outcome.diagnostic = "warning: " + path +
-                         " can be written by other users; talvorn refuses it until they may not "
-                         "(chmod o-w)";
+// An unchanged record asks nothing and writes nothing, so the file keeps its time.
+void ConfigRun::SaveIfChanged() {
+  if (record_ != loaded_ && AskYesNo(console_, image_, "Save Changes [Y/N]")) {
+    SaveConfig(file_, record_);
   }
-  return outcome;
+  file_.Close();
+}
+
+void ConfigRun::GiveScreenBack() {
+  common::RestoreScreen(console_, *screen_at_start_);
+  console_.GotoXY(cursor_x_, cursor_y_);
+  common::SetCursorShape(console_, 8, 9);
+}
+
+void ConfigRun::WarnIfOthersMayWrite() {
+  if (!others_may_write_) return;
+  outcome_.diagnostic = "warning: " + path_ +
+                        " can be written by other users; talvorn refuses it until they may not "
+                        "(chmod o-w)";
+}
+
+}  // namespace
+
+platform::RunOutcome RunConfig(platform::Services& services) {
+  ConfigRun run(services);
+  run.Run();
+  return run.outcome();
 }
 
 }  // namespace talvcfg

@@ -181,6 +181,20 @@ TEST(TalvcfgRun, AnEditAnsweredNoLeavesTheFileAsItWas) {
   EXPECT_EQ(946684800, ModifiedAt(path));
 }
 
+TEST(TalvcfgRun, AFileNamedInOtherLettersInTheCurrentDirectoryIsTheOneEdited) {
+  platform::testing::TempDir dir;
+  Bytes expected = SampleFile();
+  platform::testing::WriteFileBytes(dir / "talvorn.cfg", expected);
+  const platform::testing::RunResult result = RunTalvcfg(dir, "X" + kEsc + "\r");
+  ASSERT_EQ(0, result.exit_code) << result.err;
+  const std::string log =
+      "\x07"
+      "C:\\LOGX";
+  std::copy(log.begin(), log.end(), expected.begin() + offset::LogPath);
+  EXPECT_EQ(expected, platform::testing::ReadFileBytes(dir / "talvorn.cfg"));
+  EXPECT_FALSE(platform::testing::FileExists(dir / "TALVORN.CFG"));
+}
+
 TEST(TalvcfgRun, TalvornDirNamesWhereTheFileIsEdited) {
   platform::testing::TempDir dir;
   std::filesystem::create_directory(dir / "etc");
