@@ -25,6 +25,12 @@ bool Hidden(const CursorState& cursor) {
 // own cursor.
 bool Block(const CursorState& cursor) { return cursor.shape_start >= 1 && cursor.shape_start <= 5; }
 
+// The screen row shown on the terminal's top row: on a short terminal, the one that keeps the
+// cursor's row near the middle of what is shown.
+int FirstRowFor(int cursor_row, int rows) {
+  return rows == kScreenRows ? 1 : std::clamp(cursor_row - rows / 2, 1, kScreenRows - rows + 1);
+}
+
 }  // namespace
 
 std::string SgrForAttribute(std::uint8_t attr) {
@@ -41,58 +47,69 @@ void AnsiWriter::Frame(const ScreenImage& screen, const CursorState& cursor, Ter
                        std::string& out) {
   const int rows = std::clamp(size.rows, 1, kScreenRows);
   const int columns = std::clamp(size.columns, 1, kScreenColumns);
-  // On a short terminal keep the cursor's row near the middle of what is shown.
-  const int first_row =
-      rows == kScreenRows ? 1 : std::clamp(cursor.y - rows / 2, 1, kScreenRows - rows + 1);
+  const int first_row = FirstRowFor(cursor.y, rows);
   const bool repaint = !valid_ || first_row != first_row_ || rows != rows_ || columns != columns_;
-  if (repaint) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    attr_ = -1;
-  }
-  int at_row = repaint ? -1 : at_row_;  // the terminal's cursor; -1 unknown
-  int at_column = repaint ? -1 : at_column_;
-  bool cursor_hidden_for_drawing = false;
-  for (int r = 0; r < rows; ++r) {
-    const int y = first_row + r;
-    for (int x = 1; x <= columns; ++x) {
-      const std::size_t at = static_cast<std::size_t>((y - 1) * kScreenColumns + (x - 1)) * 2;
-      if (!repaint && screen[at] == shown_[at] && screen[at + 1] == shown_[at + 1]) continue;
-      if (!cursor_hidden_for_drawing) {
-        out += "\x1b[?25l";  // no cursor flicker while cells are drawn
-        cursor_hidden_for_drawing = true;
-      }
-      if (at_row != r + 1 || at_column != x) MoveTo(r + 1, x, out);
-      if (screen[at + 1] != attr_) {
-        out += SgrForAttribute(screen[at + 1]);
-        attr_ = screen[at + 1];
-      }
-      out += Cp437ToUtf8(screen[at]);
-      at_row = r + 1;
-      // After the last column the terminal waits to wrap; a move is needed either way.
-      at_column = x + 1 <= size.columns ? x + 1 : -1;
-    }
-  }
-  shown_ = screen;
-  valid_ = true;
+  if (repaint) ClearTerminal(out);
   first_row_ = first_row;
   rows_ = rows;
   columns_ = columns;
+  const bool hidden_for_drawing = DrawChangedCells(screen, repaint, size.columns, out);
+  shown_ = screen;
+  valid_ = true;
+  PlaceCursor(cursor, hidden_for_drawing, out);
+}
 
-  const bool hidden = Hidden(cursor) || cursor.y < first_row || cursor.y >= first_row + rows;
-  if (hidden) {
-    if (cursor_visible_ != 0 && !cursor_hidden_for_drawing) out += "\x1b[?25l";
+void AnsiWriter::ClearTerminal(std::string& out) {
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  attr_ = -1;
+  at_row_ = -1;
+  at_column_ = -1;
+}
+
+bool AnsiWriter::DrawChangedCells(const ScreenImage& screen, bool repaint, int terminal_columns,
+                                  std::string& out) {
+  bool hidden_for_drawing = false;
+  for (int r = 0; r < rows_; ++r) {
+    const int y = first_row_ + r;
+    for (int x = 1; x <= columns_; ++x) {
+      const std::size_t at = static_cast<std::size_t>((y - 1) * kScreenColumns + (x - 1)) * 2;
+      if (!repaint && screen[at] == shown_[at] && screen[at + 1] == shown_[at + 1]) continue;
+      if (!hidden_for_drawing) {
+        out += "\x1b[?25l";  // no cursor flicker while cells are drawn
+        hidden_for_drawing = true;
+      }
+      DrawCell(r + 1, x, screen[at], screen[at + 1], terminal_columns, out);
+    }
+  }
+  return hidden_for_drawing;
+}
+
+void AnsiWriter::DrawCell(int row, int column, std::uint8_t glyph, std::uint8_t attr,
+                          int terminal_columns, std::string& out) {
+  if (at_row_ != row || at_column_ != column) MoveTo(row, column, out);
+  if (attr != attr_) {
+    out += SgrForAttribute(attr);
+    attr_ = attr;
+  }
+  out += Cp437ToUtf8(glyph);
+  at_row_ = row;
+  // After the last column the terminal waits to wrap; a move is needed either way.
+  at_column_ = column + 1 <= terminal_columns ? column + 1 : -1;
+}
+
+void AnsiWriter::PlaceCursor(const CursorState& cursor, bool hidden_for_drawing, std::string& out) {
+  if (Hidden(cursor) || cursor.y < first_row_ || cursor.y >= first_row_ + rows_) {
+    if (cursor_visible_ != 0 && !hidden_for_drawing) out += "\x1b[?25l";
     cursor_visible_ = 0;
-    at_row_ = at_row;
-    at_column_ = at_column;
     return;
   }
   const int block = Block(cursor) ? 1 : 0;
   if (block != cursor_block_) out += block ? "\x1b[1 q" : "\x1b[0 q";
   cursor_block_ = block;
-  const int column = std::min(cursor.x, columns);
-  const int row = cursor.y - first_row + 1;
-  if (at_row != row || at_column != column) MoveTo(row, column, out);
-  if (cursor_visible_ != 1 || cursor_hidden_for_drawing) out += "\x1b[?25h";
+  const int column = std::min(cursor.x, columns_);
+  const int row = cursor.y - first_row_ + 1;
+  if (at_row_ != row || at_column_ != column) MoveTo(row, column, out);
+  if (cursor_visible_ != 1 || hidden_for_drawing) out += "\x1b[?25h";
   cursor_visible_ = 1;
   at_row_ = row;
   at_column_ = column;

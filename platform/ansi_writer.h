@@ -35,13 +35,26 @@ class AnsiWriter {
   int FirstRowShown() const { return first_row_; }
 
  private:
+  // A repaint starts from a blank terminal whose attribute and cursor are unknown.
+  void ClearTerminal(std::string& out);
+  // The cells shown that differ from the last frame (all of them on a repaint); true when the
+  // cursor was hidden for them.
+  bool DrawChangedCells(const ScreenImage& screen, bool repaint, int terminal_columns,
+                        std::string& out);
+  // One cell at (row, column) of a terminal terminal_columns wide, moving and colouring first
+  // only where needed.
+  void DrawCell(int row, int column, std::uint8_t glyph, std::uint8_t attr, int terminal_columns,
+                std::string& out);
+  // The cursor where the screen has it, in its shape, or hidden when off the rows shown.
+  void PlaceCursor(const CursorState& cursor, bool hidden_for_drawing, std::string& out);
+
   ScreenImage shown_{};
   bool valid_ = false;
   int first_row_ = 1;  // screen row shown on the terminal's top row
   int rows_ = 0;
   int columns_ = 0;
   int attr_ = -1;    // attribute the terminal draws with; -1 unknown
-  int at_row_ = -1;  // where the terminal's cursor was left, on the terminal's rows
+  int at_row_ = -1;  // where the terminal's cursor is, on the terminal's rows; -1 unknown
   int at_column_ = -1;
   int cursor_visible_ = -1;
   int cursor_block_ = -1;

@@ -1,5 +1,5 @@
-// The ANSI writer: the bytes of a frame for a known change, the colour mapping, and the rows
-// shown on a short terminal.
+// The ANSI writer: the bytes of a frame for a known change and of a repaint, the colour mapping,
+// and the rows shown on a short terminal.
 #include "platform/ansi_writer.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +61,25 @@ TEST(AnsiWriter, SecondFrameSendsOnlyTheChangedCellsAndTheCursor) {
   EXPECT_EQ("", unchanged);
   writer.Frame(screen, CursorState{2, 2, 8, 9}, TerminalSize{25, 80}, unchanged);
   EXPECT_EQ("\x1b[0 q\x1b[2;2H", unchanged);
+}
+
+TEST(AnsiWriter, FrameAfterInvalidateRepeatsTheFirstFrameByteForByte) {
+  // The cursor ends where the repaint starts: the terminal's attribute and cursor are unknown
+  // after a clear, so the move and the colour are sent again.
+  AnsiWriter writer;
+  const ScreenImage screen = Blank();
+  const CursorState cursor{1, 1, 6, 7};
+  std::string first;
+  writer.Frame(screen, cursor, TerminalSize{1, 2}, first);
+  EXPECT_EQ(
+      "\x1b[0m\x1b[H\x1b[2J\x1b[?25l"
+      "\x1b[1;1H\x1b[0;37;40m  "
+      "\x1b[0 q\x1b[1;1H\x1b[?25h",
+      first);
+  writer.Invalidate();
+  std::string again;
+  writer.Frame(screen, cursor, TerminalSize{1, 2}, again);
+  EXPECT_EQ(first, again);
 }
 
 TEST(AnsiWriter, ShortNarrowTerminalShowsTheRowsAroundTheCursorClipped) {
