@@ -71,10 +71,8 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
-// USERS.KDB of kova_count records (in name order when sorted) and USERS of pcb_count, every
-// third PCBoard name a KOVA name in other letter case.
-void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sorted) {
-  std::mt19937 random(4242);
+// kova_count random names, in name order (letter case ignored) when sorted.
+std::vector<std::string> KovaNames(int kova_count, bool sorted, std::mt19937& random) {
   std::vector<std::string> kova_names;
   kova_names.reserve(static_cast<std::size_t>(kova_count));
   for (int i = 0; i < kova_count; ++i) kova_names.push_back(RandomName(random));
@@ -83,8 +81,13 @@ void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sort
       return std::memcmp(Upper(a).c_str(), Upper(b).c_str(), std::min(a.size(), b.size()) + 1) < 0;
     });
   }
+  return kova_names;
+}
+
+// USERS.KDB: one record a name.
+Bytes KovaDatabase(const std::vector<std::string>& kova_names, std::mt19937& random) {
   Bytes kova;
-  kova.reserve(static_cast<std::size_t>(kova_count) * common::kKovaRecordSize);
+  kova.reserve(kova_names.size() * common::kKovaRecordSize);
   for (const std::string& name : kova_names) {
     using namespace common::kova_offset;
     Bytes r(common::kKovaRecordSize, 0);
@@ -96,6 +99,11 @@ void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sort
     }
     kova.insert(kova.end(), r.begin(), r.end());
   }
+  return kova;
+}
+
+// USERS of pcb_count records, every third name a KOVA name in other letter case.
+Bytes PcbUsers(int pcb_count, const std::vector<std::string>& kova_names, std::mt19937& random) {
   Bytes users;
   for (int i = 0; i < pcb_count; ++i) {
     const std::string name = i % 3 == 0 && !kova_names.empty()
@@ -115,6 +123,16 @@ void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sort
     r[DeleteFlag] = random() % 4 == 0 ? 'Y' : 'N';
     users.insert(users.end(), r.begin(), r.end());
   }
+  return users;
+}
+
+// USERS.KDB of kova_count records (in name order when sorted) and USERS of pcb_count, every
+// third PCBoard name a KOVA name in other letter case. The same arguments give the same files.
+void MakeInputs(const std::string& dir, int kova_count, int pcb_count, bool sorted) {
+  std::mt19937 random(4242);
+  const std::vector<std::string> kova_names = KovaNames(kova_count, sorted, random);
+  const Bytes kova = KovaDatabase(kova_names, random);
+  const Bytes users = PcbUsers(pcb_count, kova_names, random);
   WriteFile(dir + "/USERS.KDB", kova);
   WriteFile(dir + "/USERS", users);
 }
@@ -212,59 +230,89 @@ Figures Measure(const std::string& dir, int kova_count, int pcb_count, bool sort
 
 double MiB(std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// A fresh directory under base (TMPDIR or /tmp when not given); empty, with the reason on
+// stderr, when it cannot be made.
+std::string MakeScratchDirectory(const char* base_argument) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = argc > 1 ? argv[1] : std::string(tmp && *tmp ? tmp : "/tmp");
+  std::string base =
+      base_argument != nullptr ? base_argument : std::string(tmp && *tmp ? tmp : "/tmp");
   std::string dir_pattern = base + "/quentrix_bench.XXXXXX";
   std::vector<char> buffer(dir_pattern.begin(), dir_pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {
     std::perror(dir_pattern.c_str());
-    return 1;
+    return "";
   }
-  const std::string dir = buffer.data();
+  return buffer.data();
+}
 
-  // The base: what an empty run holds (no USERS.KDB, an empty USERS).
+// The base: the most heap of five empty runs (no USERS.KDB, an empty USERS).
+std::int64_t EmptyRunHeap(const std::string& dir) {
   MakeInputs(dir, 0, 0, false);
   std::filesystem::remove(dir + "/USERS.KDB");
   Run empty = RunIn(dir, {QUENTRIX_PATH}, true);
   for (int i = 0; i < 4; ++i)
     empty.peak_heap = std::max(empty.peak_heap, RunIn(dir, {QUENTRIX_PATH}, true).peak_heap);
+  return empty.peak_heap;
+}
+
+void PrintHead(std::int64_t base_heap) {
   std::printf("USERS %d records; median of %d runs; base heap of an empty run %.1f MiB\n",
-              kPcbUsers, kRepeats, MiB(empty.peak_heap));
+              kPcbUsers, kRepeats, MiB(base_heap));
   std::printf(
       "| USERS.KDB records | quentrix | floor | ratio | peak resident | peak heap | heap per user "
       "|\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-  struct Case {
-    int kova;
-    bool sorted;
-  };
-  constexpr Case kCases[] = {{100000, false}, {1000000, false}, {5000000, false}, {5000000, true}};
+}
+
+struct Case {
+  int kova;
+  bool sorted;
+};
+constexpr Case kCases[] = {{100000, false}, {1000000, false}, {5000000, false}, {5000000, true}};
+
+// What the targets and the last lines need of one row.
+struct RowFigures {
+  double ratio = 0;
+  double heap_per_user = 0;  // bytes above the base
+  double seconds_per_user = 0;
+};
+
+// Measures one case and prints its row of the table.
+RowFigures MeasureRow(const std::string& dir, const Case& c, std::int64_t base_heap) {
+  const Figures f = Measure(dir, c.kova, kPcbUsers, c.sorted);
+  const double users = c.kova + kPcbUsers;
+  RowFigures row;
+  row.heap_per_user =
+      static_cast<double>(std::max<std::int64_t>(0, f.memory.peak_heap - base_heap)) / users;
+  row.ratio = f.quentrix / f.floor;
+  row.seconds_per_user = f.quentrix / users;
+  std::printf("| %d%s | %.3f s | %.3f s | %.2fx | %.0f MiB | %.1f MiB | %.1f B |\n", c.kova,
+              c.sorted ? " sorted" : "", f.quentrix, f.floor, row.ratio,
+              MiB(f.memory.peak_resident), MiB(f.memory.peak_heap), row.heap_per_user);
+  std::fflush(stdout);
+  return row;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string dir = MakeScratchDirectory(argc > 1 ? argv[1] : nullptr);
+  if (dir.empty()) return 1;
+  const std::int64_t base_heap = EmptyRunHeap(dir);
+  PrintHead(base_heap);
   bool met = true;
   double per_record_small = 0;
   double per_record_large = 0;
   for (const Case& c : kCases) {
-    const Figures f = Measure(dir, c.kova, kPcbUsers, c.sorted);
-    const double users = c.kova + kPcbUsers;
-    const double per_user =
-        static_cast<double>(std::max<std::int64_t>(0, f.memory.peak_heap - empty.peak_heap)) /
-        users;
-    const double ratio = f.quentrix / f.floor;
-    met = met && ratio <= 2.0 && per_user <= 45.0;
-    if (c.kova == 100000) per_record_small = f.quentrix / users;
-    if (c.kova == 5000000 && !c.sorted) per_record_large = f.quentrix / users;
-    std::printf("| %d%s | %.3f s | %.3f s | %.2fx | %.0f MiB | %.1f MiB | %.1f B |\n", c.kova,
-                c.sorted ? " sorted" : "", f.quentrix, f.floor, ratio, MiB(f.memory.peak_resident),
-                MiB(f.memory.peak_heap), per_user);
-    std::fflush(stdout);
+    const RowFigures row = MeasureRow(dir, c, base_heap);
+    met = met && row.ratio <= 2.0 && row.heap_per_user <= 45.0;
+    if (c.kova == 100000) per_record_small = row.seconds_per_user;
+    if (c.kova == 5000000 && !c.sorted) per_record_large = row.seconds_per_user;
   }
   std::printf("time per user, 5,000,000 against 100,000: %.2fx (linear: about 1)\n",
               per_record_large / per_record_small);
   std::printf("targets (ratio <= 2, heap per user <= 45 B): %s\n", met ? "met" : "NOT met");
-
   std::filesystem::remove_all(dir);
   return 0;
 }
