@@ -280,104 +280,142 @@ double InPlaceFloor(const std::string& directory, const std::vector<Range>& rang
   return Seconds(Clock::now() - start);
 }
 
+// The user files as a daily case found them, in UserFiles' order: USERS and the index files
+// whole, the information file only by its size (a run appends to it and rewrites nothing).
+struct BoardBefore {
+  std::vector<std::vector<std::uint8_t>> files;  // the information file's place left empty
+  std::uint64_t info_size = 0;
+};
+
+BoardBefore ReadBoardBefore(const talvkit::InstalledPaths& paths) {
+  BoardBefore before;
+  const std::vector<std::string> files = UserFiles(paths);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    before.files.push_back(i == 1 ? std::vector<std::uint8_t>{} : talvkit::ReadBytes(files[i]));
+  }
+  before.info_size = fs::file_size(paths.info);
+  return before;
+}
+
+void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+}
+
+// USERS and the index files written back, the information file cut to its old size, the undo
+// record gone, so that the next run starts from the same board.
+void RestoreBoard(const talvkit::InstalledPaths& paths, const BoardBefore& before) {
+  const std::vector<std::string> files = UserFiles(paths);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i == 1) {
+      fs::resize_file(files[i], before.info_size);
+      continue;
+    }
+    WriteWhole(files[i], before.files[i]);
+  }
+  fs::remove(fs::path(paths.users).parent_path() / "TALVORN.UND");
+  ::sync();
+}
+
+// The information file's appended tail, when the run appended one.
+void AddAppendedTail(const std::string& file, std::uint64_t old_size, std::vector<Range>& ranges) {
+  const std::uint64_t size = fs::file_size(file);
+  if (size == old_size) return;
+  Range tail{file, old_size, {}, std::vector<std::uint8_t>(size - old_size)};
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (::pread(fd, tail.new_bytes.data(), tail.new_bytes.size(), static_cast<off_t>(old_size)) < 0) {
+    std::perror("talvorn_bench: read the information file");
+  }
+  ::close(fd);
+  ranges.push_back(std::move(tail));
+}
+
+// Whether after's bytes [at, end) are old's unchanged.
+bool Unchanged(const std::vector<std::uint8_t>& old, const std::vector<std::uint8_t>& after,
+               std::size_t at, std::size_t end) {
+  return end <= old.size() &&
+         std::equal(after.begin() + static_cast<long>(at), after.begin() + static_cast<long>(end),
+                    old.begin() + static_cast<long>(at));
+}
+
+// after's bytes [from, end) as a range of file, with the old bytes they overwrite.
+Range PieceOf(const std::string& file, const std::vector<std::uint8_t>& old,
+              const std::vector<std::uint8_t>& after, std::size_t from, std::size_t end) {
+  Range range{file, from, {}, {}};
+  range.new_bytes.assign(after.begin() + static_cast<long>(from),
+                         after.begin() + static_cast<long>(end));
+  if (from < old.size()) {
+    range.old_bytes.assign(old.begin() + static_cast<long>(from),
+                           old.begin() + static_cast<long>(std::min(end, old.size())));
+  }
+  return range;
+}
+
+// A range that carries on where the last one of the same file ends joins it: the floor then
+// writes a run of changed records with one call.
+void AddRange(Range range, std::vector<Range>& ranges) {
+  if (!ranges.empty() && ranges.back().file == range.file &&
+      ranges.back().offset + ranges.back().new_bytes.size() == range.offset) {
+    Range& last = ranges.back();
+    last.new_bytes.insert(last.new_bytes.end(), range.new_bytes.begin(), range.new_bytes.end());
+    last.old_bytes.insert(last.old_bytes.end(), range.old_bytes.begin(), range.old_bytes.end());
+  } else {
+    ranges.push_back(std::move(range));
+  }
+}
+
+// The pieces of unit bytes of after that differ from old; with from_first_change a piece starts
+// at its first changed byte.
+void AddChangedPieces(const std::string& file, const std::vector<std::uint8_t>& old,
+                      const std::vector<std::uint8_t>& after, std::size_t unit,
+                      bool from_first_change, std::vector<Range>& ranges) {
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < after.size(); at = end) {
+    end = std::min(after.size(), at + unit);
+    if (Unchanged(old, after, at, end)) continue;
+    std::size_t from = at;
+    if (from_first_change) {
+      while (from < old.size() && old[from] == after[from]) ++from;
+    }
+    AddRange(PieceOf(file, old, after, from, end), ranges);
+  }
+}
+
 // The ranges a run changed: USERS record by record, each index file from its first changed
 // byte, the information file's appended tail (its old bytes are never rewritten).
-std::vector<Range> ChangedRanges(const talvkit::InstalledPaths& paths,
-                                 const std::vector<std::vector<std::uint8_t>>& before,
-                                 std::uint64_t info_before) {
+std::vector<Range> ChangedRanges(const talvkit::InstalledPaths& paths, const BoardBefore& before) {
   std::vector<Range> ranges;
   const std::vector<std::string> files = UserFiles(paths);
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i == 1) {
-      const std::uint64_t size = fs::file_size(files[i]);
-      if (size == info_before) continue;
-      Range tail{files[i], info_before, {}, std::vector<std::uint8_t>(size - info_before)};
-      const int fd = ::open(files[i].c_str(), O_RDONLY);
-      if (::pread(fd, tail.new_bytes.data(), tail.new_bytes.size(),
-                  static_cast<off_t>(info_before)) < 0) {
-        std::perror("talvorn_bench: read the information file");
-      }
-      ::close(fd);
-      ranges.push_back(std::move(tail));
+      AddAppendedTail(files[i], before.info_size, ranges);
       continue;
     }
     const std::vector<std::uint8_t> after = talvkit::ReadBytes(files[i]);
-    const std::vector<std::uint8_t>& old = before[i];
+    // An index file is one piece, to the end.
     const std::size_t unit = i == 0 ? 400 : after.size() + 1;
-    for (std::size_t at = 0; at < after.size();) {
-      const std::size_t end = std::min(after.size(), at + unit);
-      const bool same = end <= old.size() && std::equal(after.begin() + static_cast<long>(at),
-                                                        after.begin() + static_cast<long>(end),
-                                                        old.begin() + static_cast<long>(at));
-      if (same) {
-        at = end;
-        continue;
-      }
-      std::size_t from = at;
-      if (i != 0) {  // an index file: from its first changed byte
-        while (from < old.size() && old[from] == after[from]) ++from;
-      }
-      Range range{files[i], from, {}, {}};
-      range.new_bytes.assign(after.begin() + static_cast<long>(from),
-                             after.begin() + static_cast<long>(end));
-      if (from < old.size()) {
-        range.old_bytes.assign(old.begin() + static_cast<long>(from),
-                               old.begin() + static_cast<long>(std::min(end, old.size())));
-      }
-      if (!ranges.empty() && ranges.back().file == range.file &&
-          ranges.back().offset + ranges.back().new_bytes.size() == range.offset) {
-        Range& last = ranges.back();
-        last.new_bytes.insert(last.new_bytes.end(), range.new_bytes.begin(), range.new_bytes.end());
-        last.old_bytes.insert(last.old_bytes.end(), range.old_bytes.begin(), range.old_bytes.end());
-      } else {
-        ranges.push_back(std::move(range));
-      }
-      at = end;
-    }
+    AddChangedPieces(files[i], before.files[i], after, unit, i != 0, ranges);
   }
   return ranges;
 }
 
-// One daily case: the board is made once; each of three runs starts from it again (USERS and
-// the index files written back, the information file cut to its old size).
+// One daily case: the board is made once; each of three runs starts from it again.
 Timing MeasureDaily(const talvkit::InstalledPaths& paths, const std::string& program,
                     const talvkit::Installation& with_transfer) {
-  const talvkit::Bytes transfer = talvkit::MakeTransfer(with_transfer);
-  {
-    std::FILE* out = std::fopen(paths.transfer.c_str(), "wb");
-    std::fwrite(transfer.data(), 1, transfer.size(), out);
-    std::fclose(out);
-  }
-  const std::vector<std::string> files = UserFiles(paths);
-  std::vector<std::vector<std::uint8_t>> before;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    before.push_back(i == 1 ? std::vector<std::uint8_t>{} : talvkit::ReadBytes(files[i]));
-  }
-  const std::uint64_t info_before = fs::file_size(paths.info);
-  auto restore = [&] {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (i == 1) {
-        fs::resize_file(files[i], info_before);
-        continue;
-      }
-      std::FILE* out = std::fopen(files[i].c_str(), "wb");
-      std::fwrite(before[i].data(), 1, before[i].size(), out);
-      std::fclose(out);
-    }
-    fs::remove(fs::path(paths.users).parent_path() / "TALVORN.UND");
-    ::sync();
-  };
+  WriteWhole(paths.transfer, talvkit::MakeTransfer(with_transfer));
+  const BoardBefore before = ReadBoardBefore(paths);
   Timing best;
   for (int repeat = 0; repeat < 3; ++repeat) {
     ::sync();
     Take(best, RunTalvorn(paths, program));
-    const std::vector<Range> ranges = ChangedRanges(paths, before, info_before);
+    const std::vector<Range> ranges = ChangedRanges(paths, before);
     ::sync();
     std::uint64_t floor_written = 0;
     best.floor = std::min(best.floor, InPlaceFloor(fs::path(paths.users).parent_path().string(),
                                                    ranges, &floor_written));
     best.floor_written = floor_written;
-    restore();
+    RestoreBoard(paths, before);
   }
   return best;
 }
