@@ -68,6 +68,64 @@ platform::DateTime TodayAtNoon() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday, 12, 0, 0, 0};
 }
 
+// The checks of a board's files, each adding what it finds to problems.
+void AddMissingFiles(const FileMap& files, std::vector<std::string>& problems) {
+  for (const char* name : {"USERS", "USERS.INF"}) {
+    if (!files.contains(name)) problems.push_back(std::string(name) + " is missing");
+  }
+  for (int i = 0; i < 26; ++i) {
+    if (!files.contains(IndexName(i))) problems.push_back(IndexName(i) + " is missing");
+  }
+}
+
+// The whole blocks after the header and its table; 0 when the layout does not add up.
+std::size_t InfoBlocks(const std::vector<std::uint8_t>& info, std::vector<std::string>& problems) {
+  if (info.size() < 16) {
+    problems.push_back("USERS.INF has no header");
+    return 0;
+  }
+  const std::size_t table = 16 + std::size_t{Le(info, 10, 2)} * 34;
+  const std::size_t block = Le(info, 12, 4);
+  if (block == 0 || info.size() < table || (info.size() - table) % block != 0) {
+    problems.push_back("USERS.INF ends in a partial block");
+    return 0;
+  }
+  return (info.size() - table) / block;
+}
+
+// Every whole USERS record names a block from 1 to blocks.
+void CheckBlockNumbers(const std::vector<std::uint8_t>& users, std::size_t blocks,
+                       std::vector<std::string>& problems) {
+  for (std::size_t r = 0; r < users.size() / kUsersRecord; ++r) {
+    const std::uint32_t number = Le(users, r * kUsersRecord + kInfoBlockAt, 4);
+    if (number < 1 || number > blocks) {
+      problems.push_back("USERS record " + std::to_string(r + 1) + " names block " +
+                         std::to_string(number) + " of " + std::to_string(blocks));
+    }
+  }
+}
+
+// The index file is whole entries in name order, each pointing at a USERS record of its name.
+void CheckIndex(const std::string& file, const std::vector<std::uint8_t>& index,
+                const std::vector<std::uint8_t>& users, std::vector<std::string>& problems) {
+  const std::size_t records = users.size() / kUsersRecord;
+  if (index.size() % kIndexEntry != 0) problems.push_back(file + " ends in a part");
+  for (std::size_t at = 0; at + kIndexEntry <= index.size(); at += kIndexEntry) {
+    const std::uint8_t* name = index.data() + at + 2;
+    if (at > 0 && std::lexicographical_compare(name, name + kNameWidth, name - kIndexEntry,
+                                               name - kIndexEntry + kNameWidth)) {
+      problems.push_back(file + " is not sorted");
+    }
+    const std::uint32_t r = Le(index, at, 2);
+    if (r < 1 || r > records) {
+      problems.push_back(file + " points past USERS");
+    } else if (TrimmedName(users.data() + (r - 1) * kUsersRecord) != TrimmedName(name)) {
+      problems.push_back(file + " entry " + TrimmedName(name) + " points at " +
+                         TrimmedName(users.data() + (r - 1) * kUsersRecord));
+    }
+  }
+}
+
 // One run over the host's files through the fault seam, in this process.
 ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   platform::HostFileSystem host;
@@ -221,56 +279,14 @@ std::vector<std::string> ImportBoard::Problems() const {
   if (!fs::is_symlink(paths_.users) && users_target_ != paths_.users) {
     problems.push_back("USERS is no longer a symbolic link");
   }
-  for (const char* name : {"USERS", "USERS.INF"}) {
-    if (!files.contains(name)) problems.push_back(std::string(name) + " is missing");
-  }
-  for (int i = 0; i < 26; ++i) {
-    if (!files.contains(IndexName(i))) problems.push_back(IndexName(i) + " is missing");
-  }
+  AddMissingFiles(files, problems);
+  // The rest reads inside every file.
   if (!problems.empty()) return problems;
-
   const std::vector<std::uint8_t>& users = files.at("USERS");
   if (users.size() % kUsersRecord != 0) problems.push_back("USERS ends in a partial record");
-  const std::size_t records = users.size() / kUsersRecord;
-
-  const std::vector<std::uint8_t>& info = files.at("USERS.INF");
-  std::size_t blocks = 0;
-  if (info.size() < 16) {
-    problems.push_back("USERS.INF has no header");
-  } else {
-    const std::size_t table = 16 + std::size_t{Le(info, 10, 2)} * 34;
-    const std::size_t block = Le(info, 12, 4);
-    if (block == 0 || info.size() < table || (info.size() - table) % block != 0) {
-      problems.push_back("USERS.INF ends in a partial block");
-    } else {
-      blocks = (info.size() - table) / block;
-    }
-  }
-  for (std::size_t r = 0; r < records; ++r) {
-    const std::uint32_t number = Le(users, r * kUsersRecord + kInfoBlockAt, 4);
-    if (number < 1 || number > blocks) {
-      problems.push_back("USERS record " + std::to_string(r + 1) + " names block " +
-                         std::to_string(number) + " of " + std::to_string(blocks));
-    }
-  }
-  for (int i = 0; i < 26; ++i) {
-    const std::vector<std::uint8_t>& index = files.at(IndexName(i));
-    if (index.size() % kIndexEntry != 0) problems.push_back(IndexName(i) + " ends in a part");
-    for (std::size_t at = 0; at + kIndexEntry <= index.size(); at += kIndexEntry) {
-      const std::uint8_t* name = index.data() + at + 2;
-      if (at > 0 && std::lexicographical_compare(name, name + kNameWidth, name - kIndexEntry,
-                                                 name - kIndexEntry + kNameWidth)) {
-        problems.push_back(IndexName(i) + " is not sorted");
-      }
-      const std::uint32_t r = Le(index, at, 2);
-      if (r < 1 || r > records) {
-        problems.push_back(IndexName(i) + " points past USERS");
-      } else if (TrimmedName(users.data() + (r - 1) * kUsersRecord) != TrimmedName(name)) {
-        problems.push_back(IndexName(i) + " entry " + TrimmedName(name) + " points at " +
-                           TrimmedName(users.data() + (r - 1) * kUsersRecord));
-      }
-    }
-  }
+  const std::size_t blocks = InfoBlocks(files.at("USERS.INF"), problems);
+  CheckBlockNumbers(users, blocks, problems);
+  for (int i = 0; i < 26; ++i) CheckIndex(IndexName(i), files.at(IndexName(i)), users, problems);
   return problems;
 }
 
