@@ -44,59 +44,65 @@ std::optional<std::string> DriveDirectory(char letter, System& system) {
   return dir;
 }
 
+// Where a DOS path starts on the host, and the slashed path that follows from there.
+struct PathStart {
+  std::string base;  // empty: relative to the current directory
+  std::string rest;
+};
+
+// "C:\PCB" -> DOS_DRIVE_C's directory and "/PCB"; "\PCB" starts at the root of drive C, "/srv"
+// at the host's "/", "PCB" in the current directory. nullopt when the drive names no directory.
+std::optional<PathStart> StartOf(std::string_view dos_path, System& system) {
+  std::string text(dos_path);
+  const bool dos_root = !text.empty() && text[0] == '\\';
+  std::replace(text.begin(), text.end(), '\\', '/');
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    const std::optional<std::string> drive = DriveDirectory(text[0], system);
+    if (!drive) return std::nullopt;
+    return PathStart{*drive, text.substr(2)};
+  }
+  if (dos_root) return PathStart{DriveDirectory('C', system).value_or("/"), text};
+  if (!text.empty() && text[0] == '/') return PathStart{"/", text};
+  return PathStart{"", text};
+}
+
+// The name of part in the directory path: the exact name when it exists, else the first name in
+// byte order that differs only in letter case; nullopt when there is neither.
+std::optional<std::string> ExistingName(const std::string& path, const std::string& part,
+                                        FileSystem& files) {
+  FileInfo info;
+  if (files.Stat(Join(path, part), &info) == 0) return part;
+  std::vector<std::string> names;
+  if (files.List(path.empty() ? "." : path, &names) != 0) return std::nullopt;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (SameIgnoringCase(name, part)) return name;
+  }
+  return std::nullopt;
+}
+
+// Each component of rest under base, matched while it exists; "." and ".." as given.
+std::string MatchComponents(const std::string& base, const std::string& rest, FileSystem& files) {
+  std::string path = base;
+  bool matching = true;
+  for (const std::string& part : Components(rest)) {
+    std::optional<std::string> name;
+    if (matching && part != "." && part != "..") {
+      name = ExistingName(path, part, files);
+      matching = name.has_value();  // nothing below a missing component exists either
+    }
+    path = Join(path, name.value_or(part));
+  }
+  return path;
+}
+
 }  // namespace
 
 std::optional<std::string> ResolveDosPath(std::string_view dos_path, System& system,
                                           FileSystem& files) {
-  std::string text(dos_path);
-  const bool dos_root = !text.empty() && text[0] == '\\';
-  std::replace(text.begin(), text.end(), '\\', '/');
-
-  std::string base;  // empty: relative to the current directory
-  std::string rest = text;
-  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    const std::optional<std::string> drive = DriveDirectory(text[0], system);
-    if (!drive) return std::nullopt;
-    base = *drive;
-    rest = text.substr(2);
-  } else if (dos_root) {
-    base = DriveDirectory('C', system).value_or("/");
-  } else if (!text.empty() && text[0] == '/') {
-    base = "/";
-  }
-
-  std::string path = base;
-  bool matching = true;
-  std::vector<std::string> names;
-  for (const std::string& part : Components(rest)) {
-    if (part == "." || part == "..") {
-      path = Join(path, part);
-      continue;
-    }
-    const std::string exact = Join(path, part);
-    FileInfo info;
-    if (!matching || files.Stat(exact, &info) == 0) {
-      path = exact;
-      continue;
-    }
-    std::string found;
-    if (files.List(path.empty() ? "." : path, &names) == 0) {
-      std::sort(names.begin(), names.end());
-      for (const std::string& name : names) {
-        if (SameIgnoringCase(name, part)) {
-          found = name;
-          break;
-        }
-      }
-    }
-    if (found.empty()) {
-      matching = false;  // nothing below a missing component exists either
-      path = exact;
-    } else {
-      path = Join(path, found);
-    }
-  }
-  return path;
+  const std::optional<PathStart> start = StartOf(dos_path, system);
+  if (!start) return std::nullopt;
+  return MatchComponents(start->base, start->rest, files);
 }
 
 }  // namespace platform

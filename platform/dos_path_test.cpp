@@ -39,6 +39,8 @@ TEST(DosPath, DrivesCaseAndMissingComponents) {
       {"\\PCB\\MAIN", "/srv/bbs/c/pcb/MAIN"},  // the root of drive C
       {"/root/PCB/USERS", "/root/pcb/users"},  // already a host path
       {"pcb\\Users", "pcb/Users"},             // relative to the current directory; not found there
+      {"C:\\PCB\\.\\main\\..\\Main\\USERS", "/srv/bbs/c/pcb/./MAIN/../Main/users"},  // dots kept
+      {"C:\\NEW\\..\\PCB\\MAIN", "/srv/bbs/c/NEW/../PCB/MAIN"},  // none matched below NEW
   };
   for (const PathCase& c : kCases) {
     SCOPED_TRACE(c.dos);
