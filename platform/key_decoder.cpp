@@ -58,48 +58,68 @@ DecodedKey ByLetter(std::size_t consumed, std::uint8_t final, int modifier) {
   return Swallowed(consumed);
 }
 
+// CSI number ~, modifier as for ByLetter: a key sent with a modifier is swallowed.
+DecodedKey ByNumber(std::size_t consumed, int number, int modifier) {
+  if (modifier >= 0 && modifier != kNoModifier) return Swallowed(consumed);
+  for (const NumberKey& k : kTildeKeys) {
+    if (k.number == number) return Extended(consumed, k.scan);
+  }
+  return Swallowed(consumed);
+}
+
+// bytes starts with ESC [ [: the Linux console's F1..F5, or a sequence of its shape that names no
+// key.
+DecodedKey DecodeLinuxFunctionKey(std::span<const std::uint8_t> bytes, bool idle) {
+  if (bytes.size() < 4) return idle ? Swallowed(bytes.size()) : WaitForMore();
+  const std::uint8_t f = bytes[3];
+  if (f >= 'A' && f <= 'E') return Extended(4, kLinuxFunctionKeys[f - 'A']);
+  return Swallowed(4);
+}
+
+// A CSI sequence's parameters as far as they are read: "1;5" is key number 1, modifier 5.
+struct CsiParameters {
+  int values[2] = {-1, -1};     // the key number and the modifier; -1 when absent
+  std::size_t parameter = 0;    // which one the digits go to; 2 and on are not kept
+  bool sub_parameter = false;   // after ":" (kitty's event type), until the next ";"
+  bool private_marker = false;  // a private or intermediate byte: the sequence is no key
+
+  // b is a parameter byte, 0x30..0x3F.
+  void Take(std::uint8_t b) {
+    if (b >= '0' && b <= '9') {
+      if (parameter < 2 && !sub_parameter) {
+        int& p = values[parameter];
+        p = std::min((p < 0 ? 0 : p * 10) + (b - '0'), 9999);
+      }
+    } else if (b == ';') {
+      ++parameter;
+      sub_parameter = false;
+    } else if (b == ':') {
+      sub_parameter = true;
+    } else {
+      private_marker = true;  // "<", "=", ">", "?": mouse reports and answers, not keys
+    }
+  }
+};
+
+// The key a whole CSI sequence names by its parameters and final byte.
+DecodedKey ByFinalByte(std::size_t consumed, std::uint8_t final, const CsiParameters& p) {
+  if (p.private_marker) return Swallowed(consumed);
+  if (final == '~') return ByNumber(consumed, p.values[0], p.values[1]);
+  return ByLetter(consumed, final, p.values[1]);
+}
+
 // bytes starts with ESC [.
 DecodedKey DecodeCsi(std::span<const std::uint8_t> bytes, bool idle) {
-  if (bytes.size() >= 3 && bytes[2] == '[') {
-    if (bytes.size() < 4) return idle ? Swallowed(bytes.size()) : WaitForMore();
-    const std::uint8_t f = bytes[3];
-    if (f >= 'A' && f <= 'E') return Extended(4, kLinuxFunctionKeys[f - 'A']);
-    return Swallowed(4);
-  }
-  int parameters[2] = {-1, -1};  // the key number and the modifier; -1 when absent
-  std::size_t parameter = 0;     // which one the digits go to; 2 and on are not kept
-  bool sub_parameter = false;    // after ":" (kitty's event type), until the next ";"
-  bool private_marker = false;
+  if (bytes.size() >= 3 && bytes[2] == '[') return DecodeLinuxFunctionKey(bytes, idle);
+  CsiParameters parameters;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
     if (b >= 0x30 && b <= 0x3F) {  // parameter bytes
-      if (b >= '0' && b <= '9') {
-        if (parameter < 2 && !sub_parameter) {
-          int& p = parameters[parameter];
-          p = std::min((p < 0 ? 0 : p * 10) + (b - '0'), 9999);
-        }
-      } else if (b == ';') {
-        ++parameter;
-        sub_parameter = false;
-      } else if (b == ':') {
-        sub_parameter = true;
-      } else {
-        private_marker = true;  // "<", "=", ">", "?": mouse reports and answers, not keys
-      }
+      parameters.Take(b);
     } else if (b >= 0x20 && b <= 0x2F) {  // intermediate bytes
-      private_marker = true;
+      parameters.private_marker = true;
     } else if (b >= 0x40 && b <= 0x7E) {  // the final byte
-      const std::size_t consumed = i + 1;
-      if (private_marker) return Swallowed(consumed);
-      const int modifier = parameters[1];
-      if (b == '~') {
-        if (modifier >= 0 && modifier != kNoModifier) return Swallowed(consumed);
-        for (const NumberKey& k : kTildeKeys) {
-          if (k.number == parameters[0]) return Extended(consumed, k.scan);
-        }
-        return Swallowed(consumed);
-      }
-      return ByLetter(consumed, b, modifier);
+      return ByFinalByte(i + 1, b, parameters);
     } else {
       return Swallowed(i);  // broken off by a control byte, which is read on its own
     }

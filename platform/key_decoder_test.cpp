@@ -67,6 +67,22 @@ TEST(KeyDecoder, TerminalFormsGiveThePcCodes) {
   }
 }
 
+TEST(KeyDecoder, CsiSequencesEndWhereTheirBytesSay) {
+  const KeyCase kCases[] = {
+      {"a control byte breaks one off", "\x1b[1\r", {P(13)}},
+      {"an intermediate byte makes no key", "\x1b[ Aa", {P('a')}},
+      {"a private marker makes no key", "\x1b[?Ab", {P('b')}},
+      {"a third parameter is not kept", "\x1b[1;1;5A", {X(72)}},
+      {"a sub-parameter lasts until the next ;", "\x1b[1;1:3A\x1b[3:1;5~a", {X(72), P('a')}},
+      {"linux console form naming no key", "\x1b[[Xa", {P('a')}},
+      {"32 bytes without a final byte", "\x1b[111111111111111111111111111111A", {P('A')}},
+  };
+  for (const KeyCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.keys, DecodeAll(c.bytes));
+  }
+}
+
 TEST(KeyDecoder, FromAKeyboardEscWithAKeyIsAltAndSwallowed) {
   const KeyCase kCases[] = {
       {"alt letter", "\x1bxa", {P('a')}},
@@ -91,7 +107,7 @@ TEST(KeyDecoder, FromAKeyboardEscWithAKeyIsAltAndSwallowed) {
 }
 
 TEST(KeyDecoder, IncompleteInputWaitsUntilIdle) {
-  for (std::string_view bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xe2\x96"}) {
+  for (std::string_view bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1b[[", "\x1bO", "\xe2\x96"}) {
     SCOPED_TRACE(std::string(bytes.substr(1)));
     const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
