@@ -30,52 +30,78 @@ bool UseTerminal() {
          std::strcmp(term, "dumb") != 0;
 }
 
-}  // namespace
-
-int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramBody& body) {
+std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(info.help.c_str(), stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s\n", info.version_line.c_str());
-      return 0;
-    }
-    args.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+// --help or --version on standard output.
+int Answer(const std::string& question, const ProgramInfo& info) {
+  if (question == "--help") {
+    std::fputs(info.help.c_str(), stdout);
+  } else {
+    std::printf("%s\n", info.version_line.c_str());
   }
+  return 0;
+}
+
+// Why the program refuses its arguments; empty when it takes them.
+std::string ArgumentError(const std::vector<std::string>& args, const ProgramInfo& info) {
   std::string error;
   if (!args.empty() && !info.parse_options) error = "unexpected argument '" + args[0] + "'";
   if (info.parse_options && !info.parse_options(args, &error) && error.empty()) {
     error = "unexpected arguments";
   }
+  return error;
+}
+
+std::unique_ptr<Display> MakeDisplay(bool interactive) {
+  const int escape_delay = EscapeDelayFromEnvironment();
+  if (UseTerminal()) return std::make_unique<TerminalDisplay>(interactive, escape_delay);
+  return std::make_unique<HeadlessDisplay>(escape_delay);
+}
+
+// The body run on the host's files and system and the display standard output calls for; the
+// screen is finished and given back before the outcome is printed.
+RunOutcome RunOnHost(const ProgramInfo& info, const ProgramBody& body) {
+  std::unique_ptr<Display> display = MakeDisplay(info.interactive);
+  HostFileSystem files;
+  HostSystem system;
+  Console console(*display);
+  Services services{console, files, system};
+  RunOutcome outcome = RunGuarded(services, info.name, body);
+  console.Finish();
+  display.reset();
+  return outcome;
+}
+
+// What the run leaves after its final screen: its standard output, then its diagnostic.
+void PrintOutcome(const RunOutcome& outcome) {
+  if (!outcome.standard_output.empty()) {
+    std::fwrite(outcome.standard_output.data(), 1, outcome.standard_output.size(), stdout);
+    std::fflush(stdout);
+  }
+  if (!outcome.diagnostic.empty()) std::fprintf(stderr, "%s\n", outcome.diagnostic.c_str());
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramBody& body) {
+  const std::vector<std::string> args = Arguments(argc, argv);
+  // The first --help or --version is answered wherever it stands, whatever else is given.
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "--version") return Answer(arg, info);
+  }
+  const std::string error = ArgumentError(args, info);
   if (!error.empty()) {
     std::fprintf(stderr, "%s: %s\n%s", info.name.c_str(), error.c_str(), info.help.c_str());
     return kExitUsage;
   }
   // A closed pipe on standard output must not stop the file work half way.
   std::signal(SIGPIPE, SIG_IGN);
-
-  const int escape_delay = EscapeDelayFromEnvironment();
-  std::unique_ptr<Display> display;
-  if (UseTerminal()) {
-    display = std::make_unique<TerminalDisplay>(info.interactive, escape_delay);
-  } else {
-    display = std::make_unique<HeadlessDisplay>(escape_delay);
-  }
-  HostFileSystem files;
-  HostSystem system;
-  Console console(*display);
-  Services services{console, files, system};
-  const RunOutcome outcome = RunGuarded(services, info.name, body);
-  console.Finish();
-  display.reset();
-  if (!outcome.standard_output.empty()) {
-    std::fwrite(outcome.standard_output.data(), 1, outcome.standard_output.size(), stdout);
-    std::fflush(stdout);
-  }
-  if (!outcome.diagnostic.empty()) std::fprintf(stderr, "%s\n", outcome.diagnostic.c_str());
+  const RunOutcome outcome = RunOnHost(info, body);
+  PrintOutcome(outcome);
   return outcome.exit_code;
 }
 
