@@ -65,6 +65,16 @@ IndexEntry NameIndexFile::LoadedEntry(std::size_t i) const {
   return entry;
 }
 
+IndexEntry NameIndexFile::NextEntry(std::size_t& i, FiledEntries::const_iterator& it) const {
+  if (i < loaded_count() &&
+      (it == filed_.end() || !std::ranges::lexicographical_compare(it->first, LoadedName(i)))) {
+    return LoadedEntry(i++);
+  }
+  const IndexEntry entry{it->second, it->first};
+  ++it;
+  return entry;
+}
+
 template <typename Visit>
 void NameIndexFile::ForEach(Visit visit) const {
   if (!sorted_) {
@@ -73,65 +83,58 @@ void NameIndexFile::ForEach(Visit visit) const {
   }
   std::size_t i = 0;
   auto it = filed_.begin();
-  while (i < loaded_count() || it != filed_.end()) {
-    if (i < loaded_count() &&
-        (it == filed_.end() || !std::ranges::lexicographical_compare(it->first, LoadedName(i)))) {
-      visit(LoadedEntry(i++));
-    } else {
-      visit(IndexEntry{it->second, it->first});
-      ++it;
-    }
-  }
+  while (i < loaded_count() || it != filed_.end()) visit(NextEntry(i, it));
 }
 
 std::optional<std::uint16_t> NameIndexFile::Find(std::string_view key,
                                                  const EntryCheck& check) const {
   // Before the first entry the last name is 25 blanks.
   if (TextLess(key, kBlankName)) return std::nullopt;
-  if (!sorted_) {
-    const NameField* previous = &kBlankName;
-    for (const IndexEntry& entry : list_) {
-      if (TextLess(key, *previous)) break;
-      if (!check.Holds(entry.record, entry.name)) continue;
-      previous = &entry.name;
-      if (NameIs(entry.name, key)) return entry.record;
-    }
-    return std::nullopt;
+  return sorted_ ? FindSorted(key, check) : FindInList(key, check);
+}
+
+std::optional<std::uint16_t> NameIndexFile::FindInList(std::string_view key,
+                                                       const EntryCheck& check) const {
+  const NameField* previous = &kBlankName;
+  for (const IndexEntry& entry : list_) {
+    if (TextLess(key, *previous)) break;
+    if (!check.Holds(entry.record, entry.name)) continue;
+    previous = &entry.name;
+    if (NameIs(entry.name, key)) return entry.record;
   }
-  // In a sorted file every entry from the first one above the key on stops the scan, so the scan
-  // ends at the first entry that passes the check there; a full 25-character key also passes
-  // over the entries equal to it. The loaded entries and the filed ones are walked merged.
+  return std::nullopt;
+}
+
+// In a sorted file every entry from the first one above the key on stops the scan, so the scan
+// ends at the first entry that passes the check there; a full 25-character key also passes over
+// the entries equal to it. The loaded entries and the filed ones are walked merged.
+std::optional<std::uint16_t> NameIndexFile::FindSorted(std::string_view key,
+                                                       const EntryCheck& check) const {
   const bool full = key.size() == common::kUserNameWidth;
-  std::size_t i = 0;
-  {
-    std::size_t low = 0;
-    std::size_t high = loaded_count();
-    while (low < high) {
-      const std::size_t mid = low + (high - low) / 2;
-      const bool before = full ? TextLess(LoadedName(mid), key) : !TextLess(key, LoadedName(mid));
-      if (before) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
-    }
-    i = low;
-  }
+  std::size_t i = FirstLoadedToStop(key, full);
   auto it = full ? filed_.lower_bound(key) : filed_.upper_bound(key);
   while (i < loaded_count() || it != filed_.end()) {
-    IndexEntry entry;
-    if (i < loaded_count() &&
-        (it == filed_.end() || !std::ranges::lexicographical_compare(it->first, LoadedName(i)))) {
-      entry = LoadedEntry(i++);
-    } else {
-      entry = IndexEntry{it->second, it->first};
-      ++it;
-    }
+    const IndexEntry entry = NextEntry(i, it);
     if (!check.Holds(entry.record, entry.name)) continue;
     if (NameIs(entry.name, key)) return entry.record;
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::size_t NameIndexFile::FirstLoadedToStop(std::string_view key, bool full) const {
+  std::size_t low = 0;
+  std::size_t high = loaded_count();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    const bool before = full ? TextLess(LoadedName(mid), key) : !TextLess(key, LoadedName(mid));
+    if (before) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
 }
 
 void NameIndexFile::Insert(std::uint16_t record, const NameField& name) {

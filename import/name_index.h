@@ -67,17 +67,26 @@ class NameIndexFile {
     bool operator()(std::string_view a, const NameField& b) const { return TextLess(a, b); }
     bool operator()(const NameField& a, std::string_view b) const { return TextLess(a, b); }
   };
+  using FiledEntries = std::multimap<NameField, std::uint16_t, NameLess>;
   std::size_t loaded_count() const { return loaded_.size() / common::kIndexEntrySize; }
   IndexEntry LoadedEntry(std::size_t i) const;
   std::span<const std::uint8_t> LoadedName(std::size_t i) const;
+  // The next entry in file order from loaded entry i and filed entry it; the one taken moves on.
+  IndexEntry NextEntry(std::size_t& i, FiledEntries::const_iterator& it) const;
+  // Find's scan of an out-of-order file, and of a sorted one.
+  std::optional<std::uint16_t> FindInList(std::string_view key, const EntryCheck& check) const;
+  std::optional<std::uint16_t> FindSorted(std::string_view key, const EntryCheck& check) const;
+  // The first loaded entry the scan for key stops at: the first above it, or for a full key
+  // (`full`) the first not below it.
+  std::size_t FirstLoadedToStop(std::string_view key, bool full) const;
   // Every entry in file order, the loaded ones before filed ones of the same name.
   template <typename Visit>
   void ForEach(Visit visit) const;
 
   bool sorted_ = true;
   std::vector<std::uint8_t> loaded_;
-  std::multimap<NameField, std::uint16_t, NameLess> filed_;  // sorted: filed since loading
-  std::vector<IndexEntry> list_;                             // out of order: every entry
+  FiledEntries filed_;            // sorted: filed since loading
+  std::vector<IndexEntry> list_;  // out of order: every entry
 };
 
 }  // namespace talvorn
