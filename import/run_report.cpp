@@ -11,6 +11,53 @@
 #include "platform/exit_status.h"
 
 namespace talvorn {
+namespace {
+
+// TALVORN.CFG, and TALVORN.ADD when there is one.
+std::vector<std::string> ConfigFilesRead(platform::FileSystem& files,
+                                         const std::string& config_directory) {
+  std::vector<std::string> reads = {RealTarget(files, config_directory + "/TALVORN.CFG")};
+  platform::FileInfo info;
+  if (files.Stat(config_directory + "/TALVORN.ADD", &info) == 0) {
+    reads.push_back(RealTarget(files, config_directory + "/TALVORN.ADD"));
+  }
+  return reads;
+}
+
+// The 26 index files in one line when they lie together under their own names.
+void AddIndexFilesRead(const UserFilePaths& targets, std::vector<std::string>& reads) {
+  const std::string index_directory = platform::DirectoryOf(*targets.index[0]);
+  bool together = true;
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    together = together && *targets.index[static_cast<std::size_t>(i)] ==
+                               index_directory + "/PCBNDX." + static_cast<char>('A' + i);
+  }
+  if (together) {
+    reads.push_back(index_directory + "/PCBNDX.A-Z");
+  } else {
+    for (const auto& index : targets.index) reads.push_back(*index);
+  }
+}
+
+std::vector<std::string> FilesChanged(const PcboardImage& image, const UserFilePaths& targets) {
+  std::vector<std::string> writes;
+  if (image.users_changed()) writes.push_back(*targets.users);
+  if (image.info_changed()) writes.push_back(*targets.info);
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    if (image.index_changed(i)) writes.push_back(*targets.index[static_cast<std::size_t>(i)]);
+  }
+  return writes;
+}
+
+// A log that is not there yet: its directory resolved, its own name as it will be made.
+std::string LogAsWritten(platform::FileSystem& files, const std::string& log_path) {
+  platform::FileInfo info;
+  if (files.Stat(log_path, &info) == 0) return RealTarget(files, log_path);
+  const std::string name = log_path.substr(log_path.find_last_of('/') + 1);
+  return RealTarget(files, platform::DirectoryOf(log_path)) + "/" + name;
+}
+
+}  // namespace
 
 bool ImportRun::OpenReport() {
   if (!options_.report_path) return true;
@@ -51,44 +98,17 @@ bool ImportRun::OpenReport() {
 PlanHead ImportRun::MakePlanHead() {
   PlanHead head;
   head.today = common::PackedToDateText(common::TodayPacked(system_));
-  const std::string& config_directory = config_place_.directory;
-  auto real = [this](const std::string& path) { return RealTarget(files_, path); };
-  head.reads.push_back(real(config_directory + "/TALVORN.CFG"));
-  platform::FileInfo info;
-  if (files_.Stat(config_directory + "/TALVORN.ADD", &info) == 0) {
-    head.reads.push_back(real(config_directory + "/TALVORN.ADD"));
+  head.reads = ConfigFilesRead(files_, config_place_.directory);
+  if (const std::optional<std::string> dat =
+          Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT")) {
+    head.reads.push_back(RealTarget(files_, *dat));
   }
-  const std::optional<std::string> dat =
-      Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT");
-  if (dat) head.reads.push_back(real(*dat));
-  if (transfer_path_) head.reads.push_back(real(*transfer_path_));
+  if (transfer_path_) head.reads.push_back(RealTarget(files_, *transfer_path_));
   head.reads.push_back(*targets_.users);
   head.reads.push_back(*targets_.info);
-  // The 26 index files in one line when they lie together under their own names.
-  const std::string index_directory = platform::DirectoryOf(*targets_.index[0]);
-  bool together = true;
-  for (int i = 0; i < kIndexFileCount; ++i) {
-    together = together && *targets_.index[static_cast<std::size_t>(i)] ==
-                               index_directory + "/PCBNDX." + static_cast<char>('A' + i);
-  }
-  if (together) {
-    head.reads.push_back(index_directory + "/PCBNDX.A-Z");
-  } else {
-    for (const auto& index : targets_.index) head.reads.push_back(*index);
-  }
-  if (image_->users_changed()) head.writes.push_back(*targets_.users);
-  if (image_->info_changed()) head.writes.push_back(*targets_.info);
-  for (int i = 0; i < kIndexFileCount; ++i) {
-    if (image_->index_changed(i))
-      head.writes.push_back(*targets_.index[static_cast<std::size_t>(i)]);
-  }
-  if (log_path_) {
-    // A log that is not there yet: its directory resolved, its own name as it will be made.
-    const std::string name = log_path_->substr(log_path_->find_last_of('/') + 1);
-    head.writes.push_back(files_.Stat(*log_path_, &info) == 0
-                              ? real(*log_path_)
-                              : real(platform::DirectoryOf(*log_path_)) + "/" + name);
-  }
+  AddIndexFilesRead(targets_, head.reads);
+  head.writes = FilesChanged(*image_, targets_);
+  if (log_path_) head.writes.push_back(LogAsWritten(files_, *log_path_));
   head.users_before = users_before_;
   head.users_after = image_->user_count();
   return head;

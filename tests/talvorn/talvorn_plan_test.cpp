@@ -282,6 +282,64 @@ TEST(TalvornDryRun, PlanNamesEveryKindOfDecision) {
             plan.find(fs::canonical(board.dir.path()).string() + "/TALVORN.LOG"));
 }
 
+// The plan's head names the real file behind each path: TALVORN.ADD only when there is one, the
+// 26 index files in one line only while they lie together under their own names, the files the
+// run changes, and the log as it will be made.
+TEST(TalvornDryRun, PlanHeadNamesTheFilesReadAndWritten) {
+  struct HeadCase {
+    const char* what;
+    bool addends;       // a TALVORN.ADD beside TALVORN.CFG
+    bool linked_index;  // PCBNDX.Q a link to a file in another directory
+  };
+  constexpr HeadCase kCases[] = {
+      {"the kit's board", false, false},
+      {"TALVORN.ADD, and PCBNDX.Q kept elsewhere", true, true},
+  };
+  for (const HeadCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Installation setup;
+    setup.users = {{.name = "JOHN SMITH"}};
+    setup.transfer = {{.name = "John Smith", .expiry = PackedDateInDays(300), .status = 2},
+                      {.name = "New Person", .expiry = PackedDateInDays(300), .status = 2}};
+    Board board(setup);
+    const std::string root = fs::canonical(board.dir.path()).string();
+    const std::string index = fs::canonical(board.paths.index_directory).string();
+    if (c.addends) {
+      std::string lines;
+      for (int i = 0; i < 80; ++i) lines += "0\n";
+      platform::testing::WriteFileText(board.dir / "TALVORN.ADD", lines);
+      ::chmod((board.dir / "TALVORN.ADD").c_str(), 0600);
+    }
+    if (c.linked_index) {
+      fs::create_directory(board.dir / "elsewhere");
+      fs::rename(index + "/PCBNDX.Q", root + "/elsewhere/Q.NDX");
+      fs::create_symlink(root + "/elsewhere/Q.NDX", index + "/PCBNDX.Q");
+    }
+    std::vector<std::string> reads = {fs::canonical(board.paths.config).string()};
+    if (c.addends) reads.push_back(root + "/TALVORN.ADD");
+    for (const std::string& path : {board.paths.pcb + "/PCBOARD.DAT", board.paths.transfer,
+                                    board.paths.users, board.paths.info}) {
+      reads.push_back(fs::canonical(path).string());
+    }
+    for (char letter = 'A'; letter <= 'Z' && c.linked_index; ++letter) {
+      reads.push_back(letter == 'Q' ? root + "/elsewhere/Q.NDX" : index + "/PCBNDX." + letter);
+    }
+    if (!c.linked_index) reads.push_back(index + "/PCBNDX.A-Z");
+    std::string head = "reads:  ";
+    for (const std::string& path : reads) head += path + "\n        ";
+    head.resize(head.size() - 8);
+    head += "writes: " + fs::canonical(board.paths.users).string() + "\n        " +
+            fs::canonical(board.paths.info).string() + "\n        " + index + "/PCBNDX.N\n" +
+            "        " + root + "/TALVORN.LOG\n" + "users:  1 before, 2 after\n";
+
+    const platform::testing::RunResult dry = board.Run({}, {"--dry-run"});
+    EXPECT_EQ(0, dry.exit_code) << dry.err;
+    const std::string plan = PlanOf(dry.out);
+    const std::size_t start = plan.find('\n') + 1;
+    EXPECT_EQ(head, plan.substr(start, head.size())) << plan;
+  }
+}
+
 TEST(TalvornDryRun, PendingJournalIsRefusedNotRolledBack) {
   Board board(talvkit::DemoInstallation());
   platform::testing::WriteFileText(board.dir / "PCB/MAIN/TALVORN.JNL", "half a journal");
