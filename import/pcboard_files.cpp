@@ -60,6 +60,20 @@ BoardHead HeadOf(const PcboardBytes& bytes, UsersSource* source) {
   return head;
 }
 
+// An index file's change: one write from its first changed byte to its end, the bytes kept in
+// `storage`.
+FileChange IndexChange(std::uint32_t role, const NameIndexFile& index,
+                       std::deque<std::vector<std::uint8_t>>& storage) {
+  const std::vector<std::uint8_t>& old_bytes = index.loaded_bytes();
+  std::vector<std::uint8_t>& bytes = storage.emplace_back(index.Bytes());
+  const std::size_t same = static_cast<std::size_t>(
+      std::mismatch(old_bytes.begin(), old_bytes.end(), bytes.begin(), bytes.end()).first -
+      old_bytes.begin());
+  FileChange change{role, old_bytes.size(), bytes.size(), {}};
+  if (same < bytes.size()) change.writes.push_back({same, std::span(bytes).subspan(same), 0});
+  return change;
+}
+
 }  // namespace
 
 std::uint32_t HighestInfoRecord(std::span<const std::uint8_t> users) {
@@ -207,45 +221,42 @@ void PcboardImage::MarkDeleted(UserRecord& record) {
 
 ChangeSet PcboardImage::Changes() const {
   ChangeSet set;
-  if (users_changed_) {
-    FileChange change{RoleUsers,
-                      std::uint64_t{loaded_user_count_} * common::kUsersRecordSize,
-                      std::uint64_t{user_count()} * common::kUsersRecordSize,
-                      {}};
-    // Runs of rewritten records, one write each; then the appended records.
-    for (auto it = rewritten_.begin(); it != rewritten_.end();) {
-      const std::uint32_t first = it->first;
-      std::vector<std::uint8_t>& run = set.storage.emplace_back();
-      for (std::uint32_t next = first; it != rewritten_.end() && it->first == next; ++it, ++next) {
-        run.insert(run.end(), it->second.begin(), it->second.end());
-      }
-      change.writes.push_back({std::uint64_t{first - 1} * common::kUsersRecordSize, run, 0});
-    }
-    if (!added_.empty()) change.writes.push_back({change.old_size, added_, 0});
-    set.files.push_back(std::move(change));
-  }
-  if (!added_names_.empty()) {
-    const std::uint64_t end = info_blocks_start_ + info_whole_blocks_ * info_block_size_;
-    FileChange change{RoleInfo, info_size_, end + added_names_.size() * info_block_size_, {}};
-    for (std::size_t i = 0; i < added_names_.size(); ++i) {
-      change.writes.push_back(
-          {end + i * info_block_size_, added_names_[i], info_block_size_ - common::kUserNameWidth});
-    }
-    set.files.push_back(std::move(change));
-  }
+  if (users_changed_) set.files.push_back(UsersChange(set.storage));
+  if (!added_names_.empty()) set.files.push_back(InfoChange());
   for (std::size_t i = 0; i < index_.size(); ++i) {
     if (!index_changed_[i]) continue;
-    const std::vector<std::uint8_t>& old_bytes = index_[i].loaded_bytes();
-    std::vector<std::uint8_t>& bytes = set.storage.emplace_back(index_[i].Bytes());
-    const std::size_t same = static_cast<std::size_t>(
-        std::mismatch(old_bytes.begin(), old_bytes.end(), bytes.begin(), bytes.end()).first -
-        old_bytes.begin());
-    FileChange change{
-        static_cast<std::uint32_t>(RoleIndexA + i), old_bytes.size(), bytes.size(), {}};
-    if (same < bytes.size()) change.writes.push_back({same, std::span(bytes).subspan(same), 0});
-    set.files.push_back(std::move(change));
+    set.files.push_back(
+        IndexChange(static_cast<std::uint32_t>(RoleIndexA + i), index_[i], set.storage));
   }
   return set;
+}
+
+FileChange PcboardImage::UsersChange(std::deque<std::vector<std::uint8_t>>& storage) const {
+  FileChange change{RoleUsers,
+                    std::uint64_t{loaded_user_count_} * common::kUsersRecordSize,
+                    std::uint64_t{user_count()} * common::kUsersRecordSize,
+                    {}};
+  // Runs of rewritten records, one write each; then the appended records.
+  for (auto it = rewritten_.begin(); it != rewritten_.end();) {
+    const std::uint32_t first = it->first;
+    std::vector<std::uint8_t>& run = storage.emplace_back();
+    for (std::uint32_t next = first; it != rewritten_.end() && it->first == next; ++it, ++next) {
+      run.insert(run.end(), it->second.begin(), it->second.end());
+    }
+    change.writes.push_back({std::uint64_t{first - 1} * common::kUsersRecordSize, run, 0});
+  }
+  if (!added_.empty()) change.writes.push_back({change.old_size, added_, 0});
+  return change;
+}
+
+FileChange PcboardImage::InfoChange() const {
+  const std::uint64_t end = info_blocks_start_ + info_whole_blocks_ * info_block_size_;
+  FileChange change{RoleInfo, info_size_, end + added_names_.size() * info_block_size_, {}};
+  for (std::size_t i = 0; i < added_names_.size(); ++i) {
+    change.writes.push_back(
+        {end + i * info_block_size_, added_names_[i], info_block_size_ - common::kUserNameWidth});
+  }
+  return change;
 }
 
 std::vector<std::uint8_t> PcboardImage::users() const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -111,6 +112,9 @@ class PcboardImage : public UserFiles, private EntryCheck {
   PcboardImage(std::unique_ptr<UsersSource> own, const PcboardBytes& bytes);
   bool Holds(std::uint16_t record, const NameField& name) const override;
   void ReadRecord(std::uint32_t r, UserRecord& record) const;
+  // Changes' pieces: USERS's (its run bytes kept in `storage`), the information file's.
+  FileChange UsersChange(std::deque<std::vector<std::uint8_t>>& storage) const;
+  FileChange InfoChange() const;
 
   std::unique_ptr<UsersSource> own_source_;
   UsersSource* source_ = nullptr;
