@@ -167,55 +167,78 @@ const char* StatusMeaning(unsigned status) {
   }
 }
 
-std::string DumpTransferFile(const Bytes& b) {
-  std::string out;
-  std::size_t at = 0;
-  auto record = [&](std::size_t fixed, std::vector<std::string>* fields, Bytes* block) {
-    if (at >= b.size()) return false;
-    const std::size_t count = b[at++];
+// A transfer file's records in turn: a count of texts, each a length byte and its bytes, then
+// `fixed` bytes of the record's fixed block.
+class TransferRecords {
+ public:
+  explicit TransferRecords(const Bytes& b) : b_(b) {}
+  bool AtEnd() const { return at_ >= b_.size(); }
+  // False when the file ends inside the record.
+  bool Next(std::size_t fixed, std::vector<std::string>* fields, Bytes* block) {
+    if (at_ >= b_.size()) return false;
+    const std::size_t count = b_[at_++];
     for (std::size_t i = 0; i < count; ++i) {
-      if (at >= b.size() || b.size() - at - 1 < b[at]) return false;
-      const std::size_t n = b[at++];
-      fields->emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at),
-                           b.begin() + static_cast<std::ptrdiff_t>(at + n));
-      at += n;
+      if (at_ >= b_.size() || b_.size() - at_ - 1 < b_[at_]) return false;
+      const std::size_t n = b_[at_++];
+      fields->emplace_back(b_.begin() + static_cast<std::ptrdiff_t>(at_),
+                           b_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
+      at_ += n;
     }
-    if (b.size() - at < fixed) return false;
-    block->assign(b.begin() + static_cast<std::ptrdiff_t>(at),
-                  b.begin() + static_cast<std::ptrdiff_t>(at + fixed));
-    at += fixed;
+    if (b_.size() - at_ < fixed) return false;
+    block->assign(b_.begin() + static_cast<std::ptrdiff_t>(at_),
+                  b_.begin() + static_cast<std::ptrdiff_t>(at_ + fixed));
+    at_ += fixed;
     return true;
-  };
+  }
+
+ private:
+  const Bytes& b_;
+  std::size_t at_ = 0;
+};
+
+// The three header records' lines; false when the file ends inside them.
+bool DumpTransferHeader(TransferRecords& records, std::string& out) {
   const char* headers[] = {"identification", "build date", "announced users"};
   for (int h = 0; h < 3; ++h) {
     std::vector<std::string> fields;
     Bytes block;
-    if (!record(0, &fields, &block)) return out + "  (the file ends inside its header)\n";
+    if (!records.Next(0, &fields, &block)) return false;
     const std::string first = fields.empty() ? "" : fields[0];
     out += Format("%-16s %s\n", headers[h],
                   Shown(h < 2 ? common::UnscrambleText(first) : first).c_str());
   }
+  return true;
+}
+
+// The line of user record n: its first text as the name, its fixed block's numbers unscrambled.
+std::string TransferUserLine(std::size_t n, const std::vector<std::string>& fields,
+                             const Bytes& f) {
+  using namespace common::fixed_offset;
+  const std::string name = fields.empty() ? "" : common::UnscrambleText(fields[0]);
+  const auto number = static_cast<std::int32_t>(
+      common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[UserNumber], 4)));
+  const auto security =
+      common::UnscrambleNumber<2>(std::span<const std::uint8_t, 2>(&f[SecurityLevel], 2));
+  const auto expiry = static_cast<std::int32_t>(
+      common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[ExpiryDate], 4)));
+  const auto status = common::UnscrambleNumber<1>(std::span<const std::uint8_t, 1>(&f[Status], 1));
+  return Format("%5zu  %-30s number %8d  security %5u  expires %s  status %u (%s)%s\n", n,
+                Shown(name).c_str(), number, security, common::PackedToDateText(expiry).c_str(),
+                status, StatusMeaning(status),
+                fields.size() > 1 ? Format(", %zu more texts", fields.size() - 1).c_str() : "");
+}
+
+std::string DumpTransferFile(const Bytes& b) {
+  TransferRecords records(b);
+  std::string out;
+  if (!DumpTransferHeader(records, out)) return out + "  (the file ends inside its header)\n";
   std::size_t n = 0;
-  while (at < b.size()) {
+  while (!records.AtEnd()) {
     std::vector<std::string> fields;
     Bytes f;
-    if (!record(common::kFixedBlockSize, &fields, &f))
+    if (!records.Next(common::kFixedBlockSize, &fields, &f))
       return out + Format("  (the file ends inside user record %zu)\n", n + 1);
-    ++n;
-    const std::string name = fields.empty() ? "" : common::UnscrambleText(fields[0]);
-    using namespace common::fixed_offset;
-    const auto number = static_cast<std::int32_t>(
-        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[UserNumber], 4)));
-    const auto security =
-        common::UnscrambleNumber<2>(std::span<const std::uint8_t, 2>(&f[SecurityLevel], 2));
-    const auto expiry = static_cast<std::int32_t>(
-        common::UnscrambleNumber<4>(std::span<const std::uint8_t, 4>(&f[ExpiryDate], 4)));
-    const auto status =
-        common::UnscrambleNumber<1>(std::span<const std::uint8_t, 1>(&f[Status], 1));
-    out += Format("%5zu  %-30s number %8d  security %5u  expires %s  status %u (%s)%s\n", n,
-                  Shown(name).c_str(), number, security, common::PackedToDateText(expiry).c_str(),
-                  status, StatusMeaning(status),
-                  fields.size() > 1 ? Format(", %zu more texts", fields.size() - 1).c_str() : "");
+    out += TransferUserLine(++n, fields, f);
   }
   return out + Format("%zu user records\n", n);
 }

@@ -2,6 +2,7 @@
 // compact description, and its dumps never show a password.
 #include <gtest/gtest.h>
 
+#include "common/dates.h"
 #include "config/testing/installation_kit.h"
 #include "import/pcboard_files.h"
 #include "import/testing/test_board.h"
@@ -96,6 +97,56 @@ TEST(Kit, DumpsShowNamesAndNeverPasswords) {
   EXPECT_NE(std::string::npos, all.find("number  1000777"));
   EXPECT_NE(std::string::npos, all.find("Site Number     7"));
   EXPECT_EQ(std::string::npos, all.find("HIDDENPW"));
+}
+
+// A transfer file's dump: its three header records, a line for each user record (its texts past
+// the name counted), the number of records; a file cut short says which record it ends inside.
+TEST(Kit, TransferDumpShowsEachRecordAndWhereACutFileEnds) {
+  platform::testing::TempDir dir;
+  talvkit::Installation installation;
+  installation.config.ident_word = "TALV";
+  installation.build_date = "12-23-2026";
+  installation.announced = 2;
+  talvkit::Installation header_only = installation;
+  installation.transfer = {{.name = "Mary Jones",
+                            .number = 1000777,
+                            .security = 20,
+                            .expiry = common::DateTextToPacked("12-31-2030"),
+                            .status = 3},
+                           {.name = "Al", .number = 2000001, .status = 9, .extra_fields = {"xyz"}}};
+  const talvkit::Bytes whole = talvkit::MakeTransfer(installation);
+  const std::size_t header_size = talvkit::MakeTransfer(header_only).size();
+  const std::string head =
+      "identification   TALV\n"
+      "build date       12-23-2026\n"
+      "announced users  2\n";
+  const std::string mary =
+      "    1  Mary Jones                     number  1000777  security    20  expires 12-31-2030"
+      "  status 3 (reset, site password)\n";
+  struct CutCase {
+    std::size_t size;  // of the file dumped
+    std::string text;
+  };
+  const CutCase cases[] = {
+      {whole.size(), head + mary +
+                         "    2  Al                             number  2000001  security    10  "
+                         "expires 00-00-0000  status 9 (no action), 1 more texts\n"
+                         "2 user records\n"},
+      {whole.size() - 1, head + mary + "  (the file ends inside user record 2)\n"},
+      {header_size + 1, head + "  (the file ends inside user record 1)\n"},
+      {header_size - 1,
+       head.substr(0, head.rfind("announced")) + "  (the file ends inside its header)\n"},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = dir / "USERS.KVA";
+    platform::testing::WriteFileBytes(
+        path, std::vector<unsigned char>(whole.begin(),
+                                         whole.begin() + static_cast<std::ptrdiff_t>(c.size)));
+    const talvkit::Dump dump = talvkit::DumpFile(path, talvkit::DumpTransfer);
+    EXPECT_EQ(0, dump.status) << dump.error;
+    EXPECT_EQ(c.text, dump.text);
+  }
 }
 
 TEST(Kit, DumpRefusesAFileWhoseSizeCanNotBeItsKind) {
