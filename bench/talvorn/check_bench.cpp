@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,57 +120,78 @@ void Measure(const char* what, const talvkit::InstalledPaths& paths, const std::
   std::printf("    read whole         %.3f s  ratio %.2f\n", whole, check / whole);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]).starts_with("--read-")) return ReadFloorMain(argc, argv);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp");
+// A fresh directory under base for the board; nullopt (said on stderr) when it cannot be made.
+std::optional<std::string> MakeScratch(const std::string& base) {
   std::string pattern = base + "/check_bench.XXXXXX";
   if (!::mkdtemp(pattern.data())) {
     std::perror("check_bench: mkdtemp");
-    return 1;
+    return std::nullopt;
   }
+  return pattern;
+}
+
+// kUsers users of distinct names, not in order: 7919 shares no factor with kUsers, so
+// i * 7919 % kUsers takes each value once.
+talvkit::InstalledPaths WriteLargestBoard(const std::string& directory) {
   talvkit::Installation board;
   board.info_block_size = 25;  // written small, then made 16,000-byte blocks below
   for (int i = 0; i < kUsers; ++i) {
     board.users.push_back({.name = "USER " + std::to_string(1000000 + i * 7919 % kUsers)});
   }
-  const talvkit::InstalledPaths paths = talvkit::WriteInstallation(board, pattern + "/board");
-  // A header that names 16,000-byte blocks and a file that holds all of them, sparse.
-  {
-    const int fd = ::open(paths.info.c_str(), O_RDWR);
-    const unsigned char size[4] = {kBlock & 0xFF, (kBlock >> 8) & 0xFF, 0, 0};
-    if (fd < 0 || ::pwrite(fd, size, 4, 12) != 4 ||
-        ::ftruncate(fd, static_cast<off_t>(16 + 2 * 34 + kUsers * kBlock)) != 0) {
-      std::perror("check_bench: information file");
-      return 1;
-    }
-    ::close(fd);
+  return talvkit::WriteInstallation(board, directory);
+}
+
+// A header that names 16,000-byte blocks and a file that holds all of them, sparse.
+bool MakeInfoBlocksLarge(const std::string& info) {
+  const int fd = ::open(info.c_str(), O_RDWR);
+  const unsigned char size[4] = {kBlock & 0xFF, (kBlock >> 8) & 0xFF, 0, 0};
+  if (fd < 0 || ::pwrite(fd, size, 4, 12) != 4 ||
+      ::ftruncate(fd, static_cast<off_t>(16 + 2 * 34 + kUsers * kBlock)) != 0) {
+    std::perror("check_bench: information file");
+    return false;
   }
-  const std::string program = pattern + "/board/talvorn";
+  ::close(fd);
+  return true;
+}
+
+// The index file's 27-byte entries in reverse order, in place.
+bool ReverseIndexFile(const std::string& path) {
+  const std::uintmax_t size = fs::file_size(path);
+  std::vector<char> bytes(size);
+  FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr || std::fread(bytes.data(), 1, size, file) != size) return false;
+  std::vector<char> reversed;
+  for (std::size_t at = size; at >= 27; at -= 27) {
+    reversed.insert(reversed.end(), bytes.begin() + static_cast<long>(at - 27),
+                    bytes.begin() + static_cast<long>(at));
+  }
+  std::rewind(file);
+  std::fwrite(reversed.data(), 1, reversed.size(), file);
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]).starts_with("--read-")) return ReadFloorMain(argc, argv);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::optional<std::string> scratch =
+      MakeScratch(argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp"));
+  if (!scratch) return 1;
+  const talvkit::InstalledPaths paths = WriteLargestBoard(*scratch + "/board");
+  if (!MakeInfoBlocksLarge(paths.info)) return 1;
+  const std::string program = *scratch + "/board/talvorn";
   fs::copy_file(TALVORN_PATH, program);
   std::printf(
       "talvorn --check benchmark in %s (best of 5 runs each), %d users, %llu MB "
       "information file\n",
-      pattern.c_str(), kUsers, static_cast<unsigned long long>(fs::file_size(paths.info) >> 20));
+      scratch->c_str(), kUsers, static_cast<unsigned long long>(fs::file_size(paths.info) >> 20));
   Measure("(a) sound board", paths, program);
   for (char c = 'A'; c <= 'Z'; ++c) {
-    const std::string path = paths.index_directory + "PCBNDX." + c;
-    const std::uintmax_t size = fs::file_size(path);
-    std::vector<char> bytes(size);
-    FILE* file = std::fopen(path.c_str(), "r+b");
-    if (file == nullptr || std::fread(bytes.data(), 1, size, file) != size) return 1;
-    std::vector<char> reversed;
-    for (std::size_t at = size; at >= 27; at -= 27) {
-      reversed.insert(reversed.end(), bytes.begin() + static_cast<long>(at - 27),
-                      bytes.begin() + static_cast<long>(at));
-    }
-    std::rewind(file);
-    std::fwrite(reversed.data(), 1, reversed.size(), file);
-    std::fclose(file);
+    if (!ReverseIndexFile(paths.index_directory + "PCBNDX." + c)) return 1;
   }
   Measure("(b) every index file reversed (faults)", paths, program);
-  fs::remove_all(pattern);
+  fs::remove_all(*scratch);
   return 0;
 }
