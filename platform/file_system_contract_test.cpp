@@ -108,8 +108,13 @@ TYPED_TEST(FileSystemContract, OpenModesAndTheirErrors) {
   EXPECT_EQ(ENOENT, this->fs().Open(this->P("NONE"), OpenRead, &h));
   EXPECT_EQ(ENOENT, this->fs().Open(this->P("no/dir/FILE"), OpenCreate, &h));
   ASSERT_EQ(0, this->Put("A", "abc"));
+  EXPECT_EQ(ENOTDIR, this->fs().Open(this->P("A/FILE"), OpenCreate, &h));  // A is no directory
   EXPECT_EQ(EEXIST, this->fs().Open(this->P("A"), OpenCreateExclusive, &h));
   EXPECT_EQ(EISDIR, this->fs().Open(this->f.root, OpenRead, &h));
+  ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenRead, &h));
+  const std::uint8_t byte[] = {'x'};
+  EXPECT_EQ(EBADF, this->fs().Write(h, 0, byte));  // opened to read only
+  EXPECT_EQ(0, this->fs().Close(h));
   ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenCreate, &h));  // empties
   std::uint64_t size = 9;
   EXPECT_EQ(0, this->fs().Size(h, &size));

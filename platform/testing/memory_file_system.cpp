@@ -71,47 +71,58 @@ std::vector<std::string> MemoryFileSystem::AllFiles() const {
 
 int MemoryFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) {
   const std::string p = Normal(path);
+  if (const int refused = OpenRefusal(p, mode); refused != 0) return refused;
+  std::shared_ptr<Node> node;
+  if (const int refused = NodeToOpen(p, mode, &node); refused != 0) return refused;
+  *handle = next_handle_++;
+  open_[*handle] = OpenFile{node, mode != OpenRead};
+  return 0;
+}
+
+int MemoryFileSystem::OpenRefusal(const std::string& p, OpenMode mode) const {
   if (directories_.count(p)) return EISDIR;
   if (!ParentIsDirectory(p)) return files_.count(DirectoryOf(p)) ? ENOTDIR : ENOENT;
-  auto it = files_.find(p);
+  const auto it = files_.find(p);
   if (it != files_.end() && !it->second->info.is_regular) {
     return mode == OpenCreateExclusive || mode == OpenCreatePrivate ? EEXIST : kErrorNotRegular;
   }
+  return 0;
+}
+
+int MemoryFileSystem::NodeToOpen(const std::string& p, OpenMode mode, std::shared_ptr<Node>* node) {
+  const bool exists = files_.count(p) > 0;
   switch (mode) {
     case OpenRead:
     case OpenReadWrite:
-      if (it == files_.end()) return ENOENT;
+      if (!exists) return ENOENT;
+      *node = files_[p];
       break;
     case OpenLockFile:
-      if (it == files_.end()) {
-        auto node = std::make_shared<Node>();
-        node->info.mode = 0644;
-        it = files_.emplace(p, node).first;
-      }
+      *node = FileOrNew(p, 0644);
       break;
     case OpenCreateExclusive:
     case OpenCreatePrivate:
-      if (it != files_.end()) return EEXIST;
+      if (exists) return EEXIST;
       [[fallthrough]];
     case OpenCreate:
-      if (it == files_.end()) {
-        auto node = std::make_shared<Node>();
-        node->info.mode = mode == OpenCreatePrivate ? 0600 : 0644;
-        it = files_.emplace(p, node).first;
-      }
-      it->second->bytes.clear();
+      *node = FileOrNew(p, mode == OpenCreatePrivate ? 0600 : 0644);
+      (*node)->bytes.clear();
       break;
     case OpenAppendNoFollow:
-      if (it == files_.end()) {
-        auto node = std::make_shared<Node>();
-        node->info.mode = 0600;
-        it = files_.emplace(p, node).first;
-      }
+      *node = FileOrNew(p, 0600);
       break;
   }
-  *handle = next_handle_++;
-  open_[*handle] = OpenFile{it->second, mode != OpenRead};
   return 0;
+}
+
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::FileOrNew(const std::string& p,
+                                                                    std::uint32_t mode) {
+  std::shared_ptr<Node>& node = files_[p];
+  if (!node) {
+    node = std::make_shared<Node>();
+    node->info.mode = mode;
+  }
+  return node;
 }
 
 int MemoryFileSystem::DoRead(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,

@@ -60,6 +60,14 @@ class MemoryFileSystem : public FileSystem {
   // "/a/./b//c" and "a/b" -> "/a/b/c", "/a/b".
   static std::string Normal(const std::string& path);
   bool ParentIsDirectory(const std::string& path) const;
+  // Why p (normal) cannot be opened in mode at all: a directory, no directory to hold it, a name
+  // that is not a regular file. 0 when it can.
+  int OpenRefusal(const std::string& p, OpenMode mode) const;
+  // The file mode opens at p: the one there, or a new one with its permission bits; ENOENT or
+  // EEXIST when the mode needs a file there or none.
+  int NodeToOpen(const std::string& p, OpenMode mode, std::shared_ptr<Node>* node);
+  // The file at p, or a new empty one with the permission bits mode.
+  std::shared_ptr<Node> FileOrNew(const std::string& p, std::uint32_t mode);
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> directories_;
   std::map<int, OpenFile> open_;
