@@ -80,6 +80,16 @@ std::int32_t PackedFromDate(const platform::DateTime& now) {
 
 std::int32_t TodayPacked(platform::System& system) { return PackedFromDate(system.Now()); }
 
+const PackedDay& DayCache::For(const platform::DateTime& now) {
+  if (!known_ || now.day != date_.day || now.month != date_.month || now.year != date_.year) {
+    date_ = now;
+    const std::int32_t packed = PackedFromDate(now);
+    day_ = {packed, PackedToDayNumber(packed)};
+    known_ = true;
+  }
+  return day_;
+}
+
 std::string ReorderForDisplay(std::string_view text, bool day_first) {
   if (!day_first) return std::string(text);
   const std::string a = Delete(std::string(text), 1, 3);

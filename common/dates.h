@@ -20,6 +20,25 @@ std::int32_t PackedToDayNumber(std::int32_t packed);
 // Today's date from the clock as a packed date.
 std::int32_t TodayPacked(platform::System& system);
 std::int32_t PackedFromDate(const platform::DateTime& now);
+// A packed date with its day number: the expiry checks need both.
+struct PackedDay {
+  std::int32_t packed = 0;
+  std::int32_t day_number = 0;
+  bool operator==(const PackedDay&) const = default;
+};
+
+// Today for a clock read once per record: the conversions are made again only when the date
+// has moved on, so that a run past midnight sees the new day without converting every time.
+class DayCache {
+ public:
+  const PackedDay& For(const platform::DateTime& now);
+
+ private:
+  platform::DateTime date_{};
+  PackedDay day_{};
+  bool known_ = false;
+};
+
 // With day_first: "01-15-1995" -> "15-01-1995"; the length never changes. Without: unchanged.
 std::string ReorderForDisplay(std::string_view text, bool day_first);
 

@@ -83,6 +83,30 @@ TEST(Dates, TodayIsTheClockDatePacked) {
   EXPECT_EQ(62021021, PackedFromDate({.year = 2026, .month = 12, .day = 1}));
 }
 
+// Each reading in turn through one cache: the day changes with the date, never with the time,
+// and the clock's own first date (as a fresh cache holds it) is worked out too.
+TEST(Dates, DayCacheFollowsTheDateOfEachReading) {
+  struct Reading {
+    platform::DateTime now;
+    PackedDay day;
+  };
+  const Reading kReadings[] = {
+      {{.year = 1980, .month = 1, .day = 1}, {DateTextToPacked("01-01-1980"), 19800101}},
+      {{.year = 2026, .month = 3, .day = 15, .hour = 23, .minute = 59},
+       {DateTextToPacked("03-15-2026"), 20260315}},
+      {{.year = 2026, .month = 3, .day = 15, .hour = 8},
+       {DateTextToPacked("03-15-2026"), 20260315}},
+      {{.year = 2026, .month = 3, .day = 16}, {DateTextToPacked("03-16-2026"), 20260316}},
+      {{.year = 2026, .month = 4, .day = 16}, {DateTextToPacked("04-16-2026"), 20260416}},
+      {{.year = 2027, .month = 4, .day = 16}, {DateTextToPacked("04-16-2027"), 20270416}},
+  };
+  DayCache cache;
+  for (const Reading& r : kReadings) {
+    SCOPED_TRACE(r.day.day_number);
+    EXPECT_EQ(r.day, cache.For(r.now));
+  }
+}
+
 TEST(Dates, ReorderPutsTheDayFirstOnlyWhenSwitchedOn) {
   EXPECT_EQ("15-01-1995", ReorderForDisplay("01-15-1995", true));
   EXPECT_EQ("01-15-1995", ReorderForDisplay("01-15-1995", false));

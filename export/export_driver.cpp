@@ -94,22 +94,15 @@ void LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& 
   const std::uint64_t records = reader.records();
   list.Reserve(list.added() + records);
   FileBarProgress bar(services.console, kPcbBarRow, records);
-  DatedPacked today;
-  platform::DateTime date;
+  common::DayCache today;
   while (!reader.AtEnd()) {
     const std::uint64_t position = reader.position();
     bar.Before(position);
     const auto bytes = reader.Next();
     list.Add(PcbUserName(bytes.first<common::kUsersRecordSize>()));
     gauge.AfterAllocation(position + 1 == records);
-    // The clock is read for every user; its packed date and day number change with the date.
-    const platform::DateTime now = services.system.Now();
-    if (now.year != date.year || now.month != date.month || now.day != date.day ||
-        today.day_number == 0) {
-      date = now;
-      today = WithDayNumber(common::PackedFromDate(now));
-    }
-    entries.AddPcbUser(numbers.DrawNew(random), today);
+    // The clock is read for every user, so that a run past midnight dates the later ones anew.
+    entries.AddPcbUser(numbers.DrawNew(random), today.For(services.system.Now()));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/dates.h"
 #include "common/pcboard_layout.h"
 #include "common/random.h"
 #include "export/kova_record.h"
@@ -25,11 +26,7 @@ std::string CapitaliseName(std::string_view name);
 std::int32_t PcbExpiryToPacked(std::span<const std::uint8_t, common::kPcbDateWidth> yymmdd);
 
 // A packed date with its day number, for comparing.
-struct DatedPacked {
-  std::int32_t packed = 0;
-  std::int32_t day_number = 0;
-  bool operator==(const DatedPacked&) const = default;
-};
+using DatedPacked = common::PackedDay;
 DatedPacked WithDayNumber(std::int32_t packed);
 // PcbExpiryToPacked and its day number. Six digits, the usual case, are worked out in integers
 // (the text conversions would cost more than the rest of the entry); anything else goes through

@@ -56,12 +56,7 @@ std::string LookupKey(std::string_view name) {
 namespace {
 
 std::int32_t TodayDayNumber(const MergeContext& context) {
-  const platform::DateTime now = context.system.Now();
-  TodayCache& today = context.today;
-  if (today.day != now.day || today.month != now.month || today.year != now.year) {
-    today = {now.year, now.month, now.day, common::PackedToDayNumber(common::PackedFromDate(now))};
-  }
-  return today.day_number;
+  return context.today.For(context.system.Now()).day_number;
 }
 
 // What a transfer record says once unscrambled, and what the rules derive from it.

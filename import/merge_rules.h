@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/dates.h"
 #include "common/kova_layout.h"
 #include "config/config_record.h"
 #include "import/user_files.h"
@@ -41,20 +42,11 @@ struct RunCounters {
   bool operator==(const RunCounters&) const = default;
 };
 
-// Today's day number for the date it was worked out for: the date is read for every record, the
-// conversion made again only when the date has moved on.
-struct TodayCache {
-  int year = 0;
-  int month = 0;
-  int day = 0;  // 0: nothing worked out yet
-  std::int32_t day_number = 0;
-};
-
 struct MergeContext {
   const talvcfg::ConfigRecord& config;
   std::uint32_t site_addend = 0;
-  platform::System& system;  // today's date, read for each record
-  mutable TodayCache today{};
+  platform::System& system;          // today's date, read for each record
+  mutable common::DayCache today{};  // the date is read for every record
 };
 
 struct TaggedName {
