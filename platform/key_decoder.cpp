@@ -46,6 +46,11 @@ DecodedKey Extended(std::size_t consumed, std::uint8_t scan) {
 }
 DecodedKey Swallowed(std::size_t consumed) { return DecodedKey{consumed, std::nullopt}; }
 DecodedKey WaitForMore() { return DecodedKey{0, std::nullopt}; }
+// A sequence the bytes so far leave unfinished: more may be on the way, unless the input is
+// idle, when what came is swallowed.
+DecodedKey Unfinished(std::span<const std::uint8_t> bytes, bool idle) {
+  return idle ? Swallowed(bytes.size()) : WaitForMore();
+}
 
 // modifier is the xterm parameter; -1 when absent. Shift-Tab carries its own Shift.
 DecodedKey ByLetter(std::size_t consumed, std::uint8_t final, int modifier) {
@@ -70,7 +75,7 @@ DecodedKey ByNumber(std::size_t consumed, int number, int modifier) {
 // bytes starts with ESC [ [: the Linux console's F1..F5, or a sequence of its shape that names no
 // key.
 DecodedKey DecodeLinuxFunctionKey(std::span<const std::uint8_t> bytes, bool idle) {
-  if (bytes.size() < 4) return idle ? Swallowed(bytes.size()) : WaitForMore();
+  if (bytes.size() < 4) return Unfinished(bytes, idle);
   const std::uint8_t f = bytes[3];
   if (f >= 'A' && f <= 'E') return Extended(4, kLinuxFunctionKeys[f - 'A']);
   return Swallowed(4);
@@ -125,7 +130,7 @@ DecodedKey DecodeCsi(std::span<const std::uint8_t> bytes, bool idle) {
     }
     if (i + 1 >= kLongestSequence) return Swallowed(i + 1);
   }
-  return idle ? Swallowed(bytes.size()) : WaitForMore();
+  return Unfinished(bytes, idle);
 }
 
 // bytes starts with ESC O; digits before the final byte are modifiers (old xterm's ESC O 5 P).
@@ -136,7 +141,7 @@ DecodedKey DecodeSs3(std::span<const std::uint8_t> bytes, bool idle) {
     modifier = std::min((modifier < 0 ? 0 : modifier * 10) + (bytes[i] - '0'), 9999);
     ++i;
   }
-  if (i >= bytes.size()) return idle ? Swallowed(bytes.size()) : WaitForMore();
+  if (i >= bytes.size()) return Unfinished(bytes, idle);
   const std::uint8_t b = bytes[i];
   if (b < 0x40 || b > 0x7E) return Swallowed(i);
   if (b == 'M' && modifier < 0) return DecodedKey{i + 1, PlainKey(key::kEnter)};  // keypad Enter
@@ -163,7 +168,7 @@ DecodedKey DecodeUtf8(std::span<const std::uint8_t> bytes, bool idle) {
     return DecodedKey{1, PlainKey(lead)};
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return idle ? Swallowed(bytes.size()) : WaitForMore();
+    if (i >= bytes.size()) return Unfinished(bytes, idle);
     if ((bytes[i] & 0xC0) != 0x80) return Swallowed(i);
     c = (c << 6) | (bytes[i] & 0x3F);
   }
