@@ -7,12 +7,12 @@
 
 #include "fuzz/fuzz_support.h"
 #include "import/merge_rules.h"
-#include "import/pcboard_files.h"
+#include "pcboard/pcboard_files.h"
 
 namespace {
 
-talvorn::PcboardBytes BoardFrom(const std::vector<fuzzing::Bytes>& parts) {
-  talvorn::PcboardBytes bytes;
+pcboard::PcboardBytes BoardFrom(const std::vector<fuzzing::Bytes>& parts) {
+  pcboard::PcboardBytes bytes;
   if (parts.size() > 0) bytes.users = parts[0];
   if (parts.size() > 1) bytes.info = parts[1];
   for (std::size_t i = 0; i < bytes.index.size() && i + 2 < parts.size(); ++i) {
@@ -21,35 +21,35 @@ talvorn::PcboardBytes BoardFrom(const std::vector<fuzzing::Bytes>& parts) {
   return bytes;
 }
 
-void WorkOnImage(const talvorn::PcboardBytes& bytes) {
-  if (talvorn::PcboardImage::Check(bytes).result != talvorn::LoadOk) return;
-  talvorn::PcboardImage image(bytes);
+void WorkOnImage(const pcboard::PcboardBytes& bytes) {
+  if (pcboard::PcboardImage::Check(bytes).result != pcboard::LoadOk) return;
+  pcboard::PcboardImage image(bytes);
   const std::uint32_t count = image.user_count();
   for (std::uint32_t r = 1; r <= count; ++r) {
-    talvorn::UserRecord stored{};
+    pcboard::UserRecord stored{};
     std::copy_n(bytes.users.begin() + static_cast<std::ptrdiff_t>((r - 1) * stored.size()),
                 stored.size(), stored.begin());
-    const std::string key = talvorn::LookupKey(talvorn::UserNameText(stored));
+    const std::string key = talvorn::LookupKey(pcboard::UserNameText(stored));
     if (key.empty()) continue;
     const std::optional<std::uint32_t> found = image.FindUser(key);
     if (!found) continue;
     fuzzing::Require(*found >= 1 && *found <= count, "a found user is a USERS record");
-    talvorn::UserRecord record = image.ReadUserRecord(*found);
-    fuzzing::Require(talvorn::LookupKey(talvorn::UserNameText(record)) == key,
+    pcboard::UserRecord record = image.ReadUserRecord(*found);
+    fuzzing::Require(talvorn::LookupKey(pcboard::UserNameText(record)) == key,
                      "a found user has the name looked for");
     record[common::users_offset::SecurityLevel] ^= 1;
     image.WriteUserRecord(*found, record);
     if (r % 2 == 0) image.MarkDeleted(record);
   }
-  talvorn::UserRecord added{};
+  pcboard::UserRecord added{};
   added.fill(' ');
-  talvorn::SetUserName(added, "FUZZ NEW USER");
-  if (image.AddUser(added) == talvorn::AddDone) {
+  pcboard::SetUserName(added, "FUZZ NEW USER");
+  if (image.AddUser(added) == pcboard::AddDone) {
     fuzzing::Require(image.user_count() == count + 1, "an addition adds one USERS record");
     fuzzing::Require(image.FindUser("FUZZ NEW USER").has_value(), "an added user is found");
   }
   fuzzing::Require(image.users().size() % common::kUsersRecordSize == 0, "USERS stays whole");
-  for (int i = 0; i < talvorn::kIndexFileCount; ++i) {
+  for (int i = 0; i < pcboard::kIndexFileCount; ++i) {
     fuzzing::Require(image.IndexBytes(i).size() % common::kIndexEntrySize == 0,
                      "an index file stays whole");
   }
@@ -59,14 +59,14 @@ void WorkOnImage(const talvorn::PcboardBytes& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<fuzzing::Bytes> parts = fuzzing::SplitParts({data, size});
-  const talvorn::PcboardBytes bytes = BoardFrom(parts);
+  const pcboard::PcboardBytes bytes = BoardFrom(parts);
   WorkOnImage(bytes);
 
   fuzzing::Run run;
   run.InstallSmallBoard();
   run.Put(run.paths.users, bytes.users);
   run.Put(run.paths.info, bytes.info);
-  for (int i = 0; i < talvorn::kIndexFileCount; ++i) {
+  for (int i = 0; i < pcboard::kIndexFileCount; ++i) {
     run.Put(run.paths.index_directory + "PCBNDX." + static_cast<char>('A' + i),
             bytes.index[static_cast<std::size_t>(i)]);
   }

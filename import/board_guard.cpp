@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "import/commit.h"
+#include "change/commit.h"
 #include "import/import_run.h"
 #include "import/import_screen.h"
 #include "platform/dos_path.h"
@@ -33,7 +33,8 @@ bool ImportRun::PrepareBoard() {
 
 bool ImportRun::FindTargets() {
   std::string unresolved;
-  const std::optional<UserFilePaths> targets = RealTargets(files_, paths_, &unresolved);
+  const std::optional<pcboard::UserFilePaths> targets =
+      pcboard::RealTargets(files_, paths_, &unresolved);
   if (!targets) {
     std::string real;
     const int error = files_.RealPath(unresolved, &real);
@@ -50,13 +51,13 @@ bool ImportRun::TakeLock() {
   lock_.emplace(files_);
   int lock_error = 0;
   // A dry run creates no lock file, but honours one that is there.
-  const LockResult lock = lock_->Acquire(journal_directory_, &lock_error, !dry_run_);
-  if (lock == LockBusy) {
+  const change::LockResult lock = lock_->Acquire(journal_directory_, &lock_error, !dry_run_);
+  if (lock == change::LockBusy) {
     return Refuse(platform::kExitTempFail,
                   "ERROR: Another TALVORN is working on these PCBoard files",
-                  journal_directory_ + "/" + kLockName + ": locked by another TALVORN run");
+                  journal_directory_ + "/" + change::kLockName + ": locked by another TALVORN run");
   }
-  if (lock == LockRefused) {
+  if (lock == change::LockRefused) {
     return Refuse(platform::kExitTempFail,
                   "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
                   lock_->path() + ": " + platform::FileErrorText(lock_error));
@@ -68,25 +69,25 @@ bool ImportRun::SettleJournal() {
   if (dry_run_) {
     // Settling an interrupted run changes the board: only a real run does that.
     platform::FileInfo info;
-    if (files_.Stat(journal_directory_ + "/" + kJournalName, &info) == 0) {
+    if (files_.Stat(journal_directory_ + "/" + change::kJournalName, &info) == 0) {
       return Refuse(platform::kExitTempFail,
                     "ERROR: TALVORN.JNL shows an interrupted run; run talvorn without --dry-run "
                     "to settle it first; nothing was changed");
     }
     return true;
   }
-  const Recovery recovery =
-      RecoverJournal(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
-  const std::string journal = journal_directory_ + "/" + kJournalName;
-  if (recovery.result == RecoveryUntrusted) {
+  const change::Recovery recovery =
+      change::RecoverJournal(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
+  const std::string journal = journal_directory_ + "/" + change::kJournalName;
+  if (recovery.result == change::RecoveryUntrusted) {
     return Refuse(platform::kExitDataError,
                   "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it",
                   journal +
                       ": not a regular file owned by root, this account or USERS's owner, "
                       "or writable by others; nothing was changed");
   }
-  if (recovery.result == RecoveryForeign) {
-    const std::string names = RoleList(recovery.roles);
+  if (recovery.result == change::RecoveryForeign) {
+    const std::string names = change::RoleList(recovery.roles);
     return Refuse(platform::kExitDataError,
                   "ERROR: " + names + " changed after an interrupted run; check the board",
                   journal + ": " + names +
@@ -141,11 +142,12 @@ bool ImportRun::UnsureOfUseAllowed() {
   return true;
 }
 
-RolePaths ImportRun::Roles() const {
-  RolePaths roles;
-  roles[RoleUsers] = targets_.users;
-  roles[RoleInfo] = targets_.info;
-  for (std::size_t i = 0; i < targets_.index.size(); ++i) roles[RoleIndexA + i] = targets_.index[i];
+change::RolePaths ImportRun::Roles() const {
+  change::RolePaths roles;
+  roles[change::RoleUsers] = targets_.users;
+  roles[change::RoleInfo] = targets_.info;
+  for (std::size_t i = 0; i < targets_.index.size(); ++i)
+    roles[change::RoleIndexA + i] = targets_.index[i];
   return roles;
 }
 

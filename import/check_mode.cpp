@@ -5,20 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "change/commit.h"
 #include "common/pcboard_layout.h"
-#include "import/board_check.h"
-#include "import/commit.h"
 #include "import/import_run.h"
 #include "import/import_screen.h"
+#include "pcboard/board_check.h"
 #include "platform/dos_path.h"
 #include "platform/exit_status.h"
 
 namespace talvorn {
 namespace {
 
-BoardCheckInput CheckInputOf(const BoardHead& head, const OpenedUserFiles& user_files,
-                             std::span<const std::uint8_t> users) {
-  BoardCheckInput input;
+pcboard::BoardCheckInput CheckInputOf(const pcboard::BoardHead& head,
+                                      const pcboard::OpenedUserFiles& user_files,
+                                      std::span<const std::uint8_t> users) {
+  pcboard::BoardCheckInput input;
   for (std::size_t i = 0; i < head.index.size(); ++i) {
     input.index_missing[i] = !user_files.index_open(static_cast<int>(i));
     input.index[i] = head.index[i];
@@ -30,16 +31,17 @@ BoardCheckInput CheckInputOf(const BoardHead& head, const OpenedUserFiles& user_
 }
 
 // The report's first lines: each file checked, by its real path, and how much it holds.
-std::vector<std::string> CheckedFiles(platform::FileSystem& files, const UserFilePaths& paths,
-                                      const BoardHead& head) {
+std::vector<std::string> CheckedFiles(platform::FileSystem& files,
+                                      const pcboard::UserFilePaths& paths,
+                                      const pcboard::BoardHead& head) {
   std::uint64_t entries = 0;
   for (const auto& index : head.index) entries += index.size() / common::kIndexEntrySize;
   const std::string index_directory =
-      platform::DirectoryOf(RealTarget(files, paths.index[0].value_or("PCBNDX.A")));
+      platform::DirectoryOf(pcboard::RealTarget(files, paths.index[0].value_or("PCBNDX.A")));
   return {
-      RealTarget(files, *paths.users) + " (" +
+      pcboard::RealTarget(files, *paths.users) + " (" +
           std::to_string(head.users_size / common::kUsersRecordSize) + " records)",
-      RealTarget(files, *paths.info) + " (" + std::to_string(head.info_size) + " bytes)",
+      pcboard::RealTarget(files, *paths.info) + " (" + std::to_string(head.info_size) + " bytes)",
       index_directory + "/PCBNDX.A-Z (" + std::to_string(entries) + " entries)",
   };
 }
@@ -53,13 +55,13 @@ void ImportRun::CheckBoardOnly() {
   // More than the index can number is no board: it is refused from its size, before it is read.
   platform::FileInfo users_info;
   if (paths_.users && files_.Stat(*paths_.users, &users_info) == 0 &&
-      users_info.size > std::uint64_t{kMaxUsersRecords + 1} * common::kUsersRecordSize) {
+      users_info.size > std::uint64_t{pcboard::kMaxUsersRecords + 1} * common::kUsersRecordSize) {
     Refuse(platform::kExitDataError, "ERROR: USERS holds more than 65535 user records",
            *paths_.users + ": " + std::to_string(users_info.size) + " bytes");
     return;
   }
   // The run's own loader, opening to read only; a missing index file is a fault of the board.
-  OpenedUserFiles user_files(files_);
+  pcboard::OpenedUserFiles user_files(files_);
   user_files.Open(paths_, platform::OpenRead);
   if (!user_files.users_open() || !user_files.info_open()) {
     const std::optional<std::string>& missing =
@@ -71,18 +73,20 @@ void ImportRun::CheckBoardOnly() {
   }
   platform::FileInfo journal;
   const bool journal_pending =
-      files_.Stat(platform::DirectoryOf(RealTarget(files_, *paths_.users)) + "/" + kJournalName,
+      files_.Stat(platform::DirectoryOf(pcboard::RealTarget(files_, *paths_.users)) + "/" +
+                      change::kJournalName,
                   &journal) == 0;
-  BoardHead head;
+  pcboard::BoardHead head;
   std::vector<std::string> findings;
   user_files.Look(&head, [&](std::span<const std::uint8_t> users) {
-    BoardCheckInput input = CheckInputOf(head, user_files, users);
+    pcboard::BoardCheckInput input = CheckInputOf(head, user_files, users);
     input.journal_pending = journal_pending;
-    findings = CheckBoard(input);
+    findings = pcboard::CheckBoard(input);
   });
   user_files.Close();
 
-  outcome_.standard_output = BoardCheckReport(CheckedFiles(files_, paths_, head), findings);
+  outcome_.standard_output =
+      pcboard::BoardCheckReport(CheckedFiles(files_, paths_, head), findings);
   if (!findings.empty()) outcome_.exit_code = platform::kExitBoardUnsound;
   DrawCheckVerdict(console_, findings.size());
 }

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "change/commit.h"
 #include "common/codec.h"
 #include "common/kova_layout.h"
 #include "common/screen.h"
-#include "import/commit.h"
 #include "import/import_run.h"
 #include "import/import_screen.h"
 #include "import/run_log.h"
@@ -28,15 +28,15 @@ struct DamageRefusal {
   const char* problem = nullptr;
 };
 
-DamageRefusal LoadRefusal(LoadResult result) {
+DamageRefusal LoadRefusal(pcboard::LoadResult result) {
   switch (result) {
-    case LoadUsersPartial:
+    case pcboard::LoadUsersPartial:
       return {"ERROR: USERS ends in a partial user record; nothing was changed",
               "ends in a partial 400-byte user record"};
-    case LoadInfoDamaged:
+    case pcboard::LoadInfoDamaged:
       return {"ERROR: The user information file has a damaged header; nothing was changed",
               "has a damaged header"};
-    case LoadInfoTooShort:
+    case pcboard::LoadInfoTooShort:
       return {"ERROR: The user information file is too short for USERS; nothing was changed",
               "is too short for the information block numbers in USERS"};
     default:
@@ -47,7 +47,7 @@ DamageRefusal LoadRefusal(LoadResult result) {
 }  // namespace
 
 ImportRun::ImportRun(platform::Services& services, const ImportOptions& options,
-                     FileUseProbe* probe)
+                     platform::FileUseProbe* probe)
     : console_(services.console),
       files_(services.files),
       system_(services.system),
@@ -111,7 +111,7 @@ void ImportRun::ShowTitle() {
 
 // PCBOARD.DAT, the site line, and where the transfer file and PCBoard's user files are.
 bool ImportRun::FindBoard() {
-  dat_ = ReadPcboardDat(system_, files_, &dat_place_);
+  dat_ = pcboard::ReadPcboardDat(system_, files_, &dat_place_);
   if (!dat_) return RefusePcboardDat();
   if (dat_->users_encrypted) {
     return Refuse(platform::kExitDataError,
@@ -122,7 +122,7 @@ bool ImportRun::FindBoard() {
   DrawWindowsNotice(console_, common::WindowsCheck());
   const std::string kova_path = config_.KovaPath();
   transfer_path_ = Resolve(kova_path.empty() ? "USERS.KVA" : kova_path + "\\USERS.KVA");
-  paths_ = ResolveUserFiles(*dat_, system_, files_);
+  paths_ = pcboard::ResolveUserFiles(*dat_, system_, files_);
   if (options_.mode == ModeCheck) return true;
   const std::string log_setting = config_.LogPath();
   log_path_ = Resolve(log_setting.empty() ? "TALVORN.LOG" : log_setting + "\\TALVORN.LOG");
@@ -149,25 +149,25 @@ bool ImportRun::CheckHeader() {
 }
 
 bool ImportRun::LoadBoard() {
-  BoardHead head;
-  const LoadProblem problem = user_files_.Load(&head);
+  pcboard::BoardHead head;
+  const pcboard::LoadProblem problem = user_files_.Load(&head);
   // Held open no longer: the run works on the image, and a probe must not see these as holders.
   // USERS stays open while the records are applied: the image reads its records from it.
   user_files_.CloseAllButUsers();
-  if (problem.result == LoadIndexPartial) {
+  if (problem.result == pcboard::LoadIndexPartial) {
     const std::string name = std::string("PCBNDX.") + problem.index_letter;
     return Refuse(platform::kExitDataError,
                   "ERROR: " + name + " ends in a partial entry; nothing was changed",
                   *paths_.index[static_cast<std::size_t>(problem.index_letter - 'A')] +
                       ": ends in a partial 27-byte entry");
   }
-  if (problem.result == LoadUsersTooMany) {
+  if (problem.result == pcboard::LoadUsersTooMany) {
     return Refuse(platform::kExitDataError,
                   "ERROR: USERS holds more than 65535 users; nothing was changed",
                   *paths_.users + ": more than 65535 records");
   }
   if (const DamageRefusal refusal = LoadRefusal(problem.result); refusal.line) {
-    const bool users = problem.result == LoadUsersPartial;
+    const bool users = problem.result == pcboard::LoadUsersPartial;
     return Refuse(platform::kExitDataError, refusal.line,
                   (users ? *paths_.users : *paths_.info) + ": " + refusal.problem);
   }
@@ -228,7 +228,8 @@ void ImportRun::CommitChanges() {
   // half of it is not the day's changes, so nothing is written.
   if (cut_) source_->ReportCutRecord();
   if (dry_run_) return;
-  CommitInPlace(files_, journal_directory_, image_->Changes(), Roles(), RecordLike(UsersInfo()));
+  change::CommitInPlace(files_, journal_directory_, image_->Changes(), Roles(),
+                        change::RecordLike(UsersInfo()));
 }
 
 // The summary, the short-file warning, the log and the plan.
@@ -262,7 +263,7 @@ void ImportRun::ShowEnd() {
   }
 }
 
-platform::RunOutcome RunImport(platform::Services& services, FileUseProbe& probe,
+platform::RunOutcome RunImport(platform::Services& services, platform::FileUseProbe& probe,
                                const ImportOptions& options) {
   ImportRun run(services, options, &probe);
   run.Run();

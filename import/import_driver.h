@@ -3,8 +3,8 @@
 // commit of PCBoard's files, the summary and the run log.
 #pragma once
 
-#include "import/file_use.h"
 #include "import/import_options.h"
+#include "platform/file_use.h"
 #include "platform/run_guarded.h"
 #include "platform/services.h"
 
@@ -13,7 +13,7 @@ namespace talvorn {
 // A run in the mode the options name, as the program makes it: before its first change and
 // again before the commit it refuses while the probe finds another program holding one of
 // PCBoard's user files open.
-platform::RunOutcome RunImport(platform::Services& services, FileUseProbe& probe,
+platform::RunOutcome RunImport(platform::Services& services, platform::FileUseProbe& probe,
                                const ImportOptions& options = {});
 // The same run without asking whether another program holds PCBoard's files, for in-memory
 // file systems, where no other program can.

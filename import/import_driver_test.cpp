@@ -6,10 +6,10 @@
 
 #include <map>
 
+#include "change/commit.h"
 #include "common/dates.h"
 #include "common/little_endian.h"
 #include "common/pcboard_layout.h"
-#include "import/commit.h"
 #include "import/import_screen.h"
 #include "import/testing/test_board.h"
 #include "platform/console.h"
@@ -112,7 +112,7 @@ TEST(ImportDriver, CompletedRunScreenFilesAndLog) {
   EXPECT_EQ("", h.Row(21));
 
   EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());
-  const UserRecord adam = testing::RecordAt(h.Bytes(h.paths.users), 1);
+  const pcboard::UserRecord adam = testing::RecordAt(h.Bytes(h.paths.users), 1);
   EXPECT_EQ('Y', adam[common::users_offset::DeleteFlag]);
   EXPECT_EQ(5, adam[common::users_offset::SecurityLevel]);
   const std::vector<std::uint8_t> log = h.Bytes("/bbs/TALVORN.LOG");
@@ -401,7 +401,7 @@ TEST(ImportDriver, EmptyTransferFileRunsToItsSummaryAndLog) {
 // A log that becomes unwritable while the records are applied (here: a directory takes its
 // name): the board has its changes, and the run still ends with the log's status.
 TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
-  struct LogTakenAway : FileUseProbe {
+  struct LogTakenAway : platform::FileUseProbe {
     platform::testing::MemoryFileSystem& files;
     int calls = 0;
     explicit LogTakenAway(platform::testing::MemoryFileSystem& f) : files(f) {}
@@ -460,14 +460,14 @@ TEST(ImportDriver, InterruptedCommitIsTakenBackBeforeTheRun) {
   const std::vector<std::uint8_t> users = h.Bytes(main + "USERS");
   std::vector<std::uint8_t> changed(users.begin(), users.begin() + 400);
   changed[common::users_offset::SecurityLevel] = 99;
-  ChangeSet set;
-  set.files.push_back({RoleUsers, users.size(), users.size(), {{0, changed, 0}}});
-  RolePaths roles;
-  roles[RoleUsers] = main + "USERS";
+  change::ChangeSet set;
+  set.files.push_back({change::RoleUsers, users.size(), users.size(), {{0, changed, 0}}});
+  change::RolePaths roles;
+  roles[change::RoleUsers] = main + "USERS";
   platform::FileInfo like;
   like.mode = 0600;
-  WriteJournal(h.files, main + "TALVORN.JNL", set, roles, like);
-  ApplyInPlace(h.files, set, roles);
+  change::WriteJournal(h.files, main + "TALVORN.JNL", set, roles, like);
+  change::ApplyInPlace(h.files, set, roles);
   ASSERT_NE(users, h.Bytes(main + "USERS"));
   EXPECT_EQ(0, h.Run().exit_code);
   EXPECT_EQ(users, h.Bytes(main + "USERS"));
@@ -475,8 +475,8 @@ TEST(ImportDriver, InterruptedCommitIsTakenBackBeforeTheRun) {
   EXPECT_EQ("0 Users were updated.", h.Row(18));
 
   // PCBoard changed the record after the crash: nothing is rolled back over it.
-  WriteJournal(h.files, main + "TALVORN.JNL", set, roles, like);
-  ApplyInPlace(h.files, set, roles);
+  change::WriteJournal(h.files, main + "TALVORN.JNL", set, roles, like);
+  change::ApplyInPlace(h.files, set, roles);
   std::vector<std::uint8_t> newer = h.Bytes(main + "USERS");
   newer[common::users_offset::Password] = 'Z';
   h.files.PutFile(main + "USERS", newer);

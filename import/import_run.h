@@ -9,22 +9,22 @@
 #include <optional>
 #include <string>
 
+#include "change/journal.h"
+#include "change/run_lock.h"
 #include "common/banner.h"
 #include "common/config_place.h"
 #include "common/startup.h"
 #include "config/config_record.h"
-#include "import/file_use.h"
 #include "import/import_options.h"
-#include "import/journal.h"
 #include "import/merge_rules.h"
-#include "import/pcboard_dat.h"
-#include "import/pcboard_files.h"
 #include "import/report_file.h"
-#include "import/run_lock.h"
 #include "import/run_plan.h"
 #include "import/transfer_file.h"
-#include "import/user_file_set.h"
+#include "pcboard/pcboard_dat.h"
+#include "pcboard/pcboard_files.h"
+#include "pcboard/user_file_set.h"
 #include "platform/dos_files.h"
+#include "platform/file_use.h"
 #include "platform/run_guarded.h"
 #include "platform/services.h"
 
@@ -46,7 +46,8 @@ std::string UnsetDrive(const std::string& dos_path);
 class ImportRun {
  public:
   // Without a probe the run does not ask whether another program holds PCBoard's files.
-  ImportRun(platform::Services& services, const ImportOptions& options, FileUseProbe* probe);
+  ImportRun(platform::Services& services, const ImportOptions& options,
+            platform::FileUseProbe* probe);
   void Run();
   const platform::RunOutcome& outcome() const { return outcome_; }
 
@@ -90,7 +91,7 @@ class ImportRun {
   // sysop's setting asks to go on; then a warning, once.
   bool UnsureOfUseAllowed();
   // The real file of each role, as the journal names them.
-  RolePaths Roles() const;
+  change::RolePaths Roles() const;
   // The undo record and journal are made for USERS's owner, with no wider mode than USERS's.
   platform::FileInfo UsersInfo();
 
@@ -105,34 +106,34 @@ class ImportRun {
   platform::FileSystem& files_;
   platform::System& system_;
   const ImportOptions& options_;
-  FileUseProbe* probe_;
+  platform::FileUseProbe* probe_;
   platform::RunOutcome outcome_;
   common::SharedState state_;
   common::Banner banner_;
   common::ConfigPlace config_place_;
   talvcfg::ConfigRecord config_;
   std::uint32_t site_addend_ = 0;
-  PcboardDatMiss dat_place_;
-  std::optional<PcboardDat> dat_;
+  pcboard::PcboardDatMiss dat_place_;
+  std::optional<pcboard::PcboardDat> dat_;
   std::optional<std::string> transfer_path_;
   std::optional<std::string> log_path_;
-  UserFilePaths paths_;    // as PCBOARD.DAT names them
-  UserFilePaths targets_;  // the real files behind the paths, resolved once
+  pcboard::UserFilePaths paths_;    // as PCBOARD.DAT names them
+  pcboard::UserFilePaths targets_;  // the real files behind the paths, resolved once
   std::string journal_directory_;
-  std::optional<RunLock> lock_;
+  std::optional<change::RunLock> lock_;
   // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.
   bool dry_run_ = false;
   std::optional<RunPlan> plan_;  // for --dry-run and --report
   std::optional<ReportFile> report_;
   bool warned_unsure_ = false;
   HeaderCheck header_;
-  std::optional<PcboardImage> image_;
+  std::optional<pcboard::PcboardImage> image_;
   std::uint32_t users_before_ = 0;
   RunCounters counters_;
   bool cut_ = false;  // the transfer file ends inside a user record
   // Last, so that they close before the lock and the report do, as the run's own files.
   platform::ByteFile transfer_file_;
-  OpenedUserFiles user_files_;
+  pcboard::OpenedUserFiles user_files_;
   std::optional<TransferSource> source_;
 };
 

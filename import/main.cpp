@@ -1,8 +1,8 @@
 // TALVORN: imports the KOVA transfer file USERS.KVA into PCBoard's user files.
 #include "common/startup.h"
-#include "import/host_file_use.h"
 #include "import/import_driver.h"
 #include "import/import_options.h"
+#include "platform/host_file_use.h"
 #include "platform/program_main.h"
 
 int main(int argc, char** argv) {
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   info.parse_options = [&options](const std::vector<std::string>& args, std::string* error) {
     return talvorn::ParseImportOptions(args, &options, error);
   };
-  talvorn::HostFileUseProbe probe;
+  platform::HostFileUseProbe probe;
   return platform::RunProgram(argc, argv, info, [&](platform::Services& services) {
     return talvorn::RunImport(services, probe, options);
   });

@@ -17,7 +17,7 @@ std::uint32_t FixedNumber(const FixedBlock& fixed, std::size_t offset) {
       std::span<const std::uint8_t, Width>(&fixed[offset], Width));
 }
 
-void ApplyDefaults(UserRecord& record, const talvcfg::ConfigRecord& config) {
+void ApplyDefaults(pcboard::UserRecord& record, const talvcfg::ConfigRecord& config) {
   record[common::users_offset::DeleteFlag] = config.DeleteFlag();
   record[common::users_offset::PackedFlags] = config.UserFlags();
   record[common::users_offset::SecondFlags] = config.UserFlags2();
@@ -50,7 +50,7 @@ TaggedName StripSiteTag(std::string name, std::int32_t user_number, std::int16_t
 }
 
 std::string LookupKey(std::string_view name) {
-  return common::UpperCase(TrimTrailingBlanks(name.substr(0, common::kUserNameWidth)));
+  return common::UpperCase(pcboard::TrimTrailingBlanks(name.substr(0, common::kUserNameWidth)));
 }
 
 namespace {
@@ -91,8 +91,8 @@ RecordFacts ReadFacts(const MergeContext& context, TaggedName tagged, const Fixe
 }
 
 // A user the index does not know: added when the status asks for it and the registration runs.
-ApplyResult AddNewUser(const MergeContext& context, UserFiles& files, const RecordFacts& facts,
-                       RunCounters& counters, RecordOutcome& seen) {
+ApplyResult AddNewUser(const MergeContext& context, pcboard::UserFiles& files,
+                       const RecordFacts& facts, RunCounters& counters, RecordOutcome& seen) {
   seen.action = OutcomeNotFound;
   if (facts.status >= StatusDelete) {
     seen.reason = facts.status == StatusDelete ? ReasonNobodyToDelete : ReasonStatusUnknown;
@@ -102,14 +102,14 @@ ApplyResult AddNewUser(const MergeContext& context, UserFiles& files, const Reco
     seen.reason = ReasonExpired;
     return ApplyDone;
   }
-  UserRecord record{};
-  SetUserName(record, facts.tagged.name);
-  SetPassword(record, common::DeriveAccountPassword(facts.derived));
+  pcboard::UserRecord record{};
+  pcboard::SetUserName(record, facts.tagged.name);
+  pcboard::SetPassword(record, common::DeriveAccountPassword(facts.derived));
   record[common::users_offset::SecurityLevel] = facts.new_level;
-  SetExpiryDate(record, facts.pcb_date);
+  pcboard::SetExpiryDate(record, facts.pcb_date);
   record[common::users_offset::ExpiredSecurityLevel] = context.config.BasicSecurity();
   ApplyDefaults(record, context.config);
-  if (files.AddUser(record) == AddUsersFull) {
+  if (files.AddUser(record) == pcboard::AddUsersFull) {
     seen.action = OutcomeUsersFull;
     return ApplyUsersFull;
   }
@@ -127,7 +127,7 @@ ApplyResult AddNewUser(const MergeContext& context, UserFiles& files, const Reco
 // and writes it back.
 class FoundUserUpdate {
  public:
-  FoundUserUpdate(const MergeContext& context, UserFiles& files, std::uint32_t r,
+  FoundUserUpdate(const MergeContext& context, pcboard::UserFiles& files, std::uint32_t r,
                   const RecordFacts& facts, RunCounters& counters, RecordOutcome& seen)
       : config_(context.config),
         files_(files),
@@ -156,7 +156,7 @@ class FoundUserUpdate {
     record_ = files_.ReadUserRecord(r_);
     seen_.record = r_;
     seen_.security_before = record_[common::users_offset::SecurityLevel];
-    seen_.expiry_before = ExpiryDateText(record_);
+    seen_.expiry_before = pcboard::ExpiryDateText(record_);
     seen_.action = OutcomeUnchanged;
   }
 
@@ -178,10 +178,10 @@ class FoundUserUpdate {
     if (facts_.expired) return ExpiredOutcome();
     if (!facts_.tagged.own_site &&
         facts_.security != record_[common::users_offset::SecurityLevel]) {
-      SetPassword(record_, std::to_string(static_cast<std::int32_t>(facts_.derived)));
+      pcboard::SetPassword(record_, std::to_string(static_cast<std::int32_t>(facts_.derived)));
       record_[common::users_offset::SecurityLevel] = facts_.new_level;
     }
-    SetExpiryDate(record_, facts_.pcb_date);
+    pcboard::SetExpiryDate(record_, facts_.pcb_date);
     record_[common::users_offset::DeleteFlag] = 'N';
     files_.WriteUserRecord(r_, record_);
     ++counters_.updated;
@@ -198,9 +198,9 @@ class FoundUserUpdate {
       return ExpiredOutcome();
     }
     if (!facts_.tagged.own_site) record_[common::users_offset::SecurityLevel] = facts_.new_level;
-    SetExpiryDate(record_, facts_.pcb_date);
+    pcboard::SetExpiryDate(record_, facts_.pcb_date);
     if (!facts_.tagged.own_site) {
-      SetPassword(record_, common::DeriveAccountPassword(facts_.derived));
+      pcboard::SetPassword(record_, common::DeriveAccountPassword(facts_.derived));
     }
     ApplyDefaults(record_, config_);
     files_.WriteUserRecord(r_, record_);
@@ -225,22 +225,22 @@ class FoundUserUpdate {
     seen_.action = action;
     seen_.reason = reason;
     seen_.security_after = record_[common::users_offset::SecurityLevel];
-    seen_.expiry_after = ExpiryDateText(record_);
+    seen_.expiry_after = pcboard::ExpiryDateText(record_);
     return ApplyDone;
   }
 
   const talvcfg::ConfigRecord& config_;
-  UserFiles& files_;
+  pcboard::UserFiles& files_;
   const std::uint32_t r_;
   const RecordFacts& facts_;
   RunCounters& counters_;
   RecordOutcome& seen_;
-  UserRecord record_{};
+  pcboard::UserRecord record_{};
 };
 
 }  // namespace
 
-ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
+ApplyResult ApplyTransferRecord(const MergeContext& context, pcboard::UserFiles& files,
                                 std::string_view scrambled_name, const FixedBlock& fixed,
                                 RunCounters& counters, RecordOutcome* outcome) {
   // Filled whether asked for or not, so that the decisions have one form.

@@ -13,7 +13,7 @@
 #include "common/dates.h"
 #include "common/kova_layout.h"
 #include "config/config_record.h"
-#include "import/user_files.h"
+#include "pcboard/user_files.h"
 #include "platform/system.h"
 
 namespace talvorn {
@@ -109,7 +109,7 @@ struct RecordOutcome {
 };
 
 // When `outcome` is given it is filled with what the record did; the decisions are the same.
-ApplyResult ApplyTransferRecord(const MergeContext& context, UserFiles& files,
+ApplyResult ApplyTransferRecord(const MergeContext& context, pcboard::UserFiles& files,
                                 std::string_view scrambled_name, const FixedBlock& fixed,
                                 RunCounters& counters, RecordOutcome* outcome = nullptr);
 

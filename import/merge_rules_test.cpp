@@ -113,8 +113,8 @@ TEST(MergeRules, DecisionTableRowByRow) {
                     .delete_flag = 'Y'},
                    {.name = "ZED ZULU"}};
     if (!row.found) board.users.erase(board.users.begin() + 1);
-    PcboardBytes before = BoardBytes(board);
-    PcboardImage image(before);
+    pcboard::PcboardBytes before = BoardBytes(board);
+    pcboard::PcboardImage image(before);
     const std::int32_t expiry = common::DateTextToPacked(row.expiry == Past    ? "03-14-2026"
                                                          : row.expiry == Today ? "03-15-2026"
                                                                                : "04-01-2027");
@@ -128,7 +128,7 @@ TEST(MergeRules, DecisionTableRowByRow) {
     EXPECT_EQ(row.counters, counters);
 
     // Asked for its outcome, the same record makes the same change and says what it did.
-    PcboardImage told(before);
+    pcboard::PcboardImage told(before);
     RunCounters told_counters;
     RecordOutcome outcome;
     ApplyTransferRecord(context, told, Scrambled(name),
@@ -150,21 +150,21 @@ TEST(MergeRules, DecisionTableRowByRow) {
       EXPECT_FALSE(outcome.security_before || outcome.expiry_before);
     }
     if (record != 0) {
-      const UserRecord after = RecordAt(told.users(), record);
+      const pcboard::UserRecord after = RecordAt(told.users(), record);
       EXPECT_EQ(std::optional<std::uint8_t>(after[common::users_offset::SecurityLevel]),
                 outcome.security_after);
-      EXPECT_EQ(std::optional<std::string>(ExpiryDateText(after)), outcome.expiry_after);
+      EXPECT_EQ(std::optional<std::string>(pcboard::ExpiryDateText(after)), outcome.expiry_after);
     } else {
       EXPECT_FALSE(outcome.security_after || outcome.expiry_after);
     }
 
     const std::string pcb_date = common::DateTextToPcbDate(common::PackedToDateText(expiry));
     if (row.found) {
-      UserRecord expected = RecordAt(before.users, 2);
+      pcboard::UserRecord expected = RecordAt(before.users, 2);
       if (row.level == LevelS) expected[common::users_offset::SecurityLevel] = row.security & 0xFF;
       if (row.level == LevelBasic) expected[common::users_offset::SecurityLevel] = 5;
-      if (row.pass != KeepPass) SetPassword(expected, PasswordFor(row.pass, row.status));
-      if (row.dated) SetExpiryDate(expected, pcb_date);
+      if (row.pass != KeepPass) pcboard::SetPassword(expected, PasswordFor(row.pass, row.status));
+      if (row.dated) pcboard::SetExpiryDate(expected, pcb_date);
       if (row.defaults) {
         expected[common::users_offset::PackedFlags] = 0x12;
         expected[common::users_offset::SecondFlags] = 0x81;
@@ -185,11 +185,11 @@ TEST(MergeRules, DecisionTableRowByRow) {
     }
     // A new user: zeros but for the named fields, the name stored in upper case.
     ASSERT_EQ(before.users.size() + common::kUsersRecordSize, image.users().size());
-    UserRecord expected{};
-    SetUserName(expected, "JOHN SMITH");
-    SetPassword(expected, PasswordFor(AccountPass, row.status));
+    pcboard::UserRecord expected{};
+    pcboard::SetUserName(expected, "JOHN SMITH");
+    pcboard::SetPassword(expected, PasswordFor(AccountPass, row.status));
     expected[common::users_offset::SecurityLevel] = row.security & 0xFF;
-    SetExpiryDate(expected, pcb_date);
+    pcboard::SetExpiryDate(expected, pcb_date);
     expected[common::users_offset::ExpiredSecurityLevel] = 5;
     expected[common::users_offset::DeleteFlag] = 'X';
     expected[common::users_offset::PackedFlags] = 0x12;
@@ -208,12 +208,12 @@ TEST(MergeRules, SecurityAbove255DiffersButStoresItsLowByte) {
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
   talvkit::Installation board;
   board.users = {{.name = "JOHN SMITH", .security = 44}};
-  PcboardImage image(testing::BoardBytes(board));
+  pcboard::PcboardImage image(testing::BoardBytes(board));
   const talvcfg::ConfigRecord config = TestConfig();
   RunCounters counters;
   ApplyTransferRecord({config, kAddend, system}, image, Scrambled("john smith"),
                       Fixed(kFolded, 300, common::DateTextToPacked("01-01-2030"), 2), counters);
-  const UserRecord record = RecordAt(image.users(), 1);
+  const pcboard::UserRecord record = RecordAt(image.users(), 1);
   EXPECT_EQ(44, record[common::users_offset::SecurityLevel]);
   EXPECT_EQ("1000123",
             common::FieldToText(std::span(record).subspan(common::users_offset::Password, 12)));
@@ -225,7 +225,7 @@ TEST(MergeRules, TodayIsReadForEveryRecordSoARunPastMidnightSeesTheNewDay) {
   system.now = {2026, 3, 15, 0, 23, 59, 59, 99};
   talvkit::Installation board;
   board.users = {{.name = "ANNA ABLE", .security = 30}, {.name = "BERT BOND", .security = 30}};
-  PcboardImage image(testing::BoardBytes(board));
+  pcboard::PcboardImage image(testing::BoardBytes(board));
   const talvcfg::ConfigRecord config = TestConfig();
   const MergeContext context{config, kAddend, system};
   const std::int32_t ends_today = common::DateTextToPacked("03-15-2026");
@@ -244,7 +244,7 @@ TEST(MergeRules, EmptyNameChangesNothing) {
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
   talvkit::Installation board;
   board.users = {{.name = "JOHN SMITH"}};
-  PcboardImage image(testing::BoardBytes(board));
+  pcboard::PcboardImage image(testing::BoardBytes(board));
   const talvcfg::ConfigRecord config = TestConfig();
   RunCounters counters;
   for (const char* name : {"", "     ", "%007%"}) {

@@ -12,8 +12,8 @@ namespace {
 std::string Trimmed(std::span<const std::uint8_t> field) { return common::FieldToText(field); }
 
 // The index file a name is filed in, by its first character.
-std::vector<std::uint8_t>& IndexFileOf(PcboardBytes& bytes, std::uint8_t first_char) {
-  return bytes.index[static_cast<std::size_t>(IndexLetter(first_char) - 'A')];
+std::vector<std::uint8_t>& IndexFileOf(pcboard::PcboardBytes& bytes, std::uint8_t first_char) {
+  return bytes.index[static_cast<std::size_t>(pcboard::IndexLetter(first_char) - 'A')];
 }
 
 // Where the user information file's blocks begin: after the header and its entry table.
@@ -30,7 +30,7 @@ std::size_t WholeInfoBlocks(const std::vector<std::uint8_t>& info) {
 // The user information file, copied: header, table, every whole block (a partial one at the end
 // is dropped), then a new block holding only the record's name.
 std::vector<std::uint8_t> InfoWithNewBlock(const std::vector<std::uint8_t>& info,
-                                           const UserRecord& record) {
+                                           const pcboard::UserRecord& record) {
   const std::size_t block = common::ReadLe32(info, common::info_offset::BlockSize);
   const std::size_t start = InfoBlocksStart(info);
   const std::size_t whole = WholeInfoBlocks(info);
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> InfoWithNewBlock(const std::vector<std::uint8_t>& info
 
 // USERS, copied, with the new record at its end.
 std::vector<std::uint8_t> UsersWithNewRecord(const std::vector<std::uint8_t>& users,
-                                             const UserRecord& record) {
+                                             const pcboard::UserRecord& record) {
   std::vector<std::uint8_t> new_users(users);
   new_users.insert(new_users.end(), record.begin(), record.end());
   return new_users;
@@ -55,7 +55,7 @@ std::vector<std::uint8_t> UsersWithNewRecord(const std::vector<std::uint8_t>& us
 
 // The index file, copied, the new entry before the first greater name.
 std::vector<std::uint8_t> IndexWithNewEntry(const std::vector<std::uint8_t>& file, std::uint16_t r,
-                                            const UserRecord& record) {
+                                            const pcboard::UserRecord& record) {
   std::vector<std::uint8_t> new_file;
   bool written = false;
   auto put_new = [&] {
@@ -76,15 +76,15 @@ std::vector<std::uint8_t> IndexWithNewEntry(const std::vector<std::uint8_t>& fil
 
 }  // namespace
 
-UserRecord ReferenceUserFiles::ReadUserRecord(std::uint32_t r) {
-  UserRecord record;
+pcboard::UserRecord ReferenceUserFiles::ReadUserRecord(std::uint32_t r) {
+  pcboard::UserRecord record;
   std::copy_n(bytes_.users.begin() + (r - 1) * common::kUsersRecordSize, common::kUsersRecordSize,
               record.begin());
   last_ = r;
   return record;
 }
 
-void ReferenceUserFiles::WriteUserRecord(std::uint32_t r, const UserRecord& record) {
+void ReferenceUserFiles::WriteUserRecord(std::uint32_t r, const pcboard::UserRecord& record) {
   std::copy(record.begin(), record.end(),
             bytes_.users.begin() + (r - 1) * common::kUsersRecordSize);
   last_ = r;
@@ -98,7 +98,9 @@ std::optional<std::uint32_t> ReferenceUserFiles::FindUser(std::string_view key) 
   std::optional<std::uint32_t> result;
   std::size_t at = 0;
   while (at < file.size() && !result) {
-    if (TextLess(key, std::span(reinterpret_cast<const std::uint8_t*>(previous.data()), 25))) break;
+    if (pcboard::TextLess(key,
+                          std::span(reinterpret_cast<const std::uint8_t*>(previous.data()), 25)))
+      break;
     const std::uint16_t record = common::ReadLe16(file, at);
     const std::span<const std::uint8_t> name(&file[at + 2], 25);
     at += common::kIndexEntrySize;
@@ -112,10 +114,10 @@ std::optional<std::uint32_t> ReferenceUserFiles::FindUser(std::string_view key) 
   return result;
 }
 
-AddResult ReferenceUserFiles::AddUser(UserRecord record) {
+pcboard::AddResult ReferenceUserFiles::AddUser(pcboard::UserRecord record) {
   const std::uint32_t r = UserCount() + 1;
-  if (r > kMaxUsersRecords) return AddUsersFull;
-  SetUserName(record, common::UpperCase(UserNameText(record)));
+  if (r > pcboard::kMaxUsersRecords) return pcboard::AddUsersFull;
+  pcboard::SetUserName(record, common::UpperCase(pcboard::UserNameText(record)));
   // The new block follows the last whole one, and the record names it.
   const std::uint32_t block = static_cast<std::uint32_t>(WholeInfoBlocks(bytes_.info) + 1);
   std::vector<std::uint8_t> new_info = InfoWithNewBlock(bytes_.info, record);
@@ -128,10 +130,10 @@ AddResult ReferenceUserFiles::AddUser(UserRecord record) {
   bytes_.info = std::move(new_info);
   bytes_.users = std::move(new_users);
   file = std::move(new_file);
-  return AddDone;
+  return pcboard::AddDone;
 }
 
-void ReferenceUserFiles::MarkDeleted(UserRecord& record) {
+void ReferenceUserFiles::MarkDeleted(pcboard::UserRecord& record) {
   record[common::users_offset::DeleteFlag] = 'Y';
   WriteUserRecord(last_, record);
 }

@@ -4,28 +4,28 @@
 // in-memory image can be held to the same results.
 #pragma once
 
-#include "import/pcboard_files.h"
-#include "import/user_files.h"
+#include "pcboard/pcboard_files.h"
+#include "pcboard/user_files.h"
 
 namespace talvorn::testing {
 
-class ReferenceUserFiles : public UserFiles {
+class ReferenceUserFiles : public pcboard::UserFiles {
  public:
-  explicit ReferenceUserFiles(PcboardBytes bytes) : bytes_(std::move(bytes)) {}
+  explicit ReferenceUserFiles(pcboard::PcboardBytes bytes) : bytes_(std::move(bytes)) {}
 
-  UserRecord ReadUserRecord(std::uint32_t r) override;
-  void WriteUserRecord(std::uint32_t r, const UserRecord& record) override;
+  pcboard::UserRecord ReadUserRecord(std::uint32_t r) override;
+  void WriteUserRecord(std::uint32_t r, const pcboard::UserRecord& record) override;
   std::optional<std::uint32_t> FindUser(std::string_view key) override;
-  AddResult AddUser(UserRecord record) override;
-  void MarkDeleted(UserRecord& record) override;
+  pcboard::AddResult AddUser(pcboard::UserRecord record) override;
+  void MarkDeleted(pcboard::UserRecord& record) override;
   std::uint32_t UserCount() const override {
     return static_cast<std::uint32_t>(bytes_.users.size() / common::kUsersRecordSize);
   }
 
-  const PcboardBytes& bytes() const { return bytes_; }
+  const pcboard::PcboardBytes& bytes() const { return bytes_; }
 
  private:
-  PcboardBytes bytes_;
+  pcboard::PcboardBytes bytes_;
   std::uint32_t last_ = 0;
 };
 

@@ -10,8 +10,8 @@
 #include "common/little_endian.h"
 #include "common/textfields.h"
 #include "import/merge_rules.h"
-#include "import/pcboard_files.h"
 #include "import/testing/test_board.h"
+#include "pcboard/pcboard_files.h"
 #include "platform/testing/fake_system.h"
 
 namespace talvorn {
@@ -68,7 +68,7 @@ Case RandomCase(std::mt19937& random) {
 
 // Damage the index the way a maintenance program or a crash leaves it: aliases, stale entries,
 // entries out of order.
-void DisturbIndex(std::mt19937& random, PcboardBytes& bytes, std::uint32_t users) {
+void DisturbIndex(std::mt19937& random, pcboard::PcboardBytes& bytes, std::uint32_t users) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int change = pick(4); change > 0; --change) {
     auto& file = bytes.index[static_cast<std::size_t>(pick(2) ? 'J' - 'A' : pick(26))];
@@ -95,12 +95,12 @@ TEST(PerUserReference, ImageGivesTheSameFilesAsThePerUserProcedure) {
   for (int round = 0; round < 600; ++round) {
     SCOPED_TRACE(round);
     const Case c = RandomCase(random);
-    PcboardBytes bytes = testing::BoardBytes(c.board);
+    pcboard::PcboardBytes bytes = testing::BoardBytes(c.board);
     if (round % 3 == 0) {
       DisturbIndex(random, bytes, static_cast<std::uint32_t>(c.board.users.size()));
     }
-    ASSERT_EQ(LoadOk, PcboardImage::Check(bytes).result);
-    PcboardImage image(bytes);
+    ASSERT_EQ(pcboard::LoadOk, pcboard::PcboardImage::Check(bytes).result);
+    pcboard::PcboardImage image(bytes);
     testing::ReferenceUserFiles reference(bytes);
     RunCounters fast;
     RunCounters plain;
@@ -113,11 +113,11 @@ TEST(PerUserReference, ImageGivesTheSameFilesAsThePerUserProcedure) {
     }
     EXPECT_EQ(plain, fast);
     // The change set, written over the old bytes, gives what the plain procedure gives.
-    const PcboardBytes after = testing::Applied(bytes, image);
+    const pcboard::PcboardBytes after = testing::Applied(bytes, image);
     ASSERT_EQ(reference.bytes().users, after.users);
     ASSERT_EQ(reference.bytes().users, image.users());
     ASSERT_EQ(reference.bytes().info, after.info);
-    for (int i = 0; i < kIndexFileCount; ++i) {
+    for (int i = 0; i < pcboard::kIndexFileCount; ++i) {
       ASSERT_EQ(reference.bytes().index[static_cast<std::size_t>(i)],
                 after.index[static_cast<std::size_t>(i)])
           << i;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "change/commit.h"
 #include "common/dates.h"
-#include "import/commit.h"
 #include "import/import_run.h"
 #include "platform/dos_path.h"
 #include "platform/exit_status.h"
@@ -16,19 +16,19 @@ namespace {
 // TALVORN.CFG, and TALVORN.ADD when there is one.
 std::vector<std::string> ConfigFilesRead(platform::FileSystem& files,
                                          const std::string& config_directory) {
-  std::vector<std::string> reads = {RealTarget(files, config_directory + "/TALVORN.CFG")};
+  std::vector<std::string> reads = {pcboard::RealTarget(files, config_directory + "/TALVORN.CFG")};
   platform::FileInfo info;
   if (files.Stat(config_directory + "/TALVORN.ADD", &info) == 0) {
-    reads.push_back(RealTarget(files, config_directory + "/TALVORN.ADD"));
+    reads.push_back(pcboard::RealTarget(files, config_directory + "/TALVORN.ADD"));
   }
   return reads;
 }
 
 // The 26 index files in one line when they lie together under their own names.
-void AddIndexFilesRead(const UserFilePaths& targets, std::vector<std::string>& reads) {
+void AddIndexFilesRead(const pcboard::UserFilePaths& targets, std::vector<std::string>& reads) {
   const std::string index_directory = platform::DirectoryOf(*targets.index[0]);
   bool together = true;
-  for (int i = 0; i < kIndexFileCount; ++i) {
+  for (int i = 0; i < pcboard::kIndexFileCount; ++i) {
     together = together && *targets.index[static_cast<std::size_t>(i)] ==
                                index_directory + "/PCBNDX." + static_cast<char>('A' + i);
   }
@@ -39,11 +39,12 @@ void AddIndexFilesRead(const UserFilePaths& targets, std::vector<std::string>& r
   }
 }
 
-std::vector<std::string> FilesChanged(const PcboardImage& image, const UserFilePaths& targets) {
+std::vector<std::string> FilesChanged(const pcboard::PcboardImage& image,
+                                      const pcboard::UserFilePaths& targets) {
   std::vector<std::string> writes;
   if (image.users_changed()) writes.push_back(*targets.users);
   if (image.info_changed()) writes.push_back(*targets.info);
-  for (int i = 0; i < kIndexFileCount; ++i) {
+  for (int i = 0; i < pcboard::kIndexFileCount; ++i) {
     if (image.index_changed(i)) writes.push_back(*targets.index[static_cast<std::size_t>(i)]);
   }
   return writes;
@@ -52,9 +53,9 @@ std::vector<std::string> FilesChanged(const PcboardImage& image, const UserFileP
 // A log that is not there yet: its directory resolved, its own name as it will be made.
 std::string LogAsWritten(platform::FileSystem& files, const std::string& log_path) {
   platform::FileInfo info;
-  if (files.Stat(log_path, &info) == 0) return RealTarget(files, log_path);
+  if (files.Stat(log_path, &info) == 0) return pcboard::RealTarget(files, log_path);
   const std::string name = log_path.substr(log_path.find_last_of('/') + 1);
-  return RealTarget(files, platform::DirectoryOf(log_path)) + "/" + name;
+  return pcboard::RealTarget(files, platform::DirectoryOf(log_path)) + "/" + name;
 }
 
 }  // namespace
@@ -65,9 +66,9 @@ bool ImportRun::OpenReport() {
   std::vector<std::string> run_files = {config_place_.directory + "/TALVORN.CFG",
                                         config_place_.directory + "/TALVORN.ADD", *targets_.users,
                                         *targets_.info};
-  run_files.push_back(journal_directory_ + "/" + kJournalName);
-  run_files.push_back(journal_directory_ + "/" + kUndoName);
-  run_files.push_back(journal_directory_ + "/" + kLockName);
+  run_files.push_back(journal_directory_ + "/" + change::kJournalName);
+  run_files.push_back(journal_directory_ + "/" + change::kUndoName);
+  run_files.push_back(journal_directory_ + "/" + change::kLockName);
   if (transfer_path_) run_files.push_back(*transfer_path_);
   if (log_path_) run_files.push_back(*log_path_);
   if (const std::optional<std::string> dat =
@@ -75,9 +76,9 @@ bool ImportRun::OpenReport() {
     run_files.push_back(*dat);
   }
   for (const auto& index : targets_.index) run_files.push_back(*index);
-  const std::string report = RealTarget(files_, *options_.report_path);
+  const std::string report = pcboard::RealTarget(files_, *options_.report_path);
   for (const std::string& file : run_files) {
-    if (RealTarget(files_, file) != report) continue;
+    if (pcboard::RealTarget(files_, file) != report) continue;
     return Refuse(
         platform::kExitCantCreate,
         "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
@@ -101,9 +102,9 @@ PlanHead ImportRun::MakePlanHead() {
   head.reads = ConfigFilesRead(files_, config_place_.directory);
   if (const std::optional<std::string> dat =
           Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT")) {
-    head.reads.push_back(RealTarget(files_, *dat));
+    head.reads.push_back(pcboard::RealTarget(files_, *dat));
   }
-  if (transfer_path_) head.reads.push_back(RealTarget(files_, *transfer_path_));
+  if (transfer_path_) head.reads.push_back(pcboard::RealTarget(files_, *transfer_path_));
   head.reads.push_back(*targets_.users);
   head.reads.push_back(*targets_.info);
   AddIndexFilesRead(targets_, head.reads);

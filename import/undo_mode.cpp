@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "import/commit.h"
+#include "change/commit.h"
 #include "import/import_run.h"
 #include "import/import_screen.h"
 #include "import/run_log.h"
@@ -21,28 +21,28 @@ struct Refusal {
 };
 
 // Why the undo record may not be applied; nullopt when it may.
-std::optional<Refusal> UndoRefusal(const UndoCheck& check, const std::string& record) {
+std::optional<Refusal> UndoRefusal(const change::UndoCheck& check, const std::string& record) {
   switch (check.result) {
-    case UndoMissing:
+    case change::UndoMissing:
       return Refusal{platform::kExitNoInput,
                      "ERROR: There is no TALVORN run to undo; nothing was changed",
                      record + ": No such file or directory"};
-    case UndoUntrusted:
+    case change::UndoUntrusted:
       return Refusal{platform::kExitDataError,
                      "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
                      record +
                          ": not a regular file owned by root, this account or USERS's owner, or "
                          "writable by others"};
-    case UndoDamaged:
+    case change::UndoDamaged:
       return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
                      record + ": cut short or not an undo record"};
-    case UndoChanged: {
-      const std::string names = RoleList(check.roles);
+    case change::UndoChanged: {
+      const std::string names = change::RoleList(check.roles);
       return Refusal{platform::kExitDataError,
                      "ERROR: " + names + " changed since the last run; nothing was undone",
                      record + ": " + names + " no longer hold what the last run wrote"};
     }
-    case UndoReady:
+    case change::UndoReady:
       break;
   }
   return std::nullopt;
@@ -56,15 +56,16 @@ void ImportRun::Undo() {
     Refuse(platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory");
     return;
   }
-  const std::string record = journal_directory_ + "/" + kUndoName;
-  const UndoCheck check =
-      CheckUndo(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
+  const std::string record = journal_directory_ + "/" + change::kUndoName;
+  const change::UndoCheck check =
+      change::CheckUndo(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
   if (const std::optional<Refusal> refusal = UndoRefusal(check, record)) {
     Refuse(refusal->status, refusal->line, refusal->diagnostic);
     return;
   }
   if (BoardInUse()) return;
-  CommitUndo(files_, journal_directory_, check.record, Roles(), RecordLike(UsersInfo()));
+  change::CommitUndo(files_, journal_directory_, check.record, Roles(),
+                     change::RecordLike(UsersInfo()));
   DrawUndone(console_);
   if (!AppendUndoLog(files_, system_, log_path_)) {
     Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/testing/installation_kit.h"
-#include "import/pcboard_dat.h"
+#include "pcboard/pcboard_dat.h"
 #include "platform/host_file_system.h"
 #include "platform/testing/fake_system.h"
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     system.environment["PCB"] = dir;
     const double floor = ReadFloor(path);
     const auto start = std::chrono::steady_clock::now();
-    const auto dat = talvorn::ReadPcboardDat(system, files);
+    const auto dat = pcboard::ReadPcboardDat(system, files);
     const double took = Seconds(start);
     if (!dat) {
       std::fprintf(stderr, "PCBOARD.DAT was not read\n");

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "import/commit.h"
+#include "change/commit.h"
 #include "tests/hardening/import_board.h"
 
 namespace hardening {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::map<std::string, std::uint64_t> Digests(const FileMap& files) {
   std::map<std::string, std::uint64_t> digests;
-  for (const auto& [name, bytes] : files) digests[name] = talvorn::ChecksumOf(bytes);
+  for (const auto& [name, bytes] : files) digests[name] = change::ChecksumOf(bytes);
   return digests;
 }
 

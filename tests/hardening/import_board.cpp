@@ -17,10 +17,10 @@
 #include <stdexcept>
 
 #include "common/textfields.h"
-#include "import/host_file_use.h"
 #include "import/import_driver.h"
 #include "platform/console.h"
 #include "platform/host_file_system.h"
+#include "platform/host_file_use.h"
 #include "platform/run_guarded.h"
 #include "platform/testing/fake_system.h"
 #include "platform/testing/faulty_file_system.h"
@@ -153,7 +153,7 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   platform::testing::MemoryDisplay display;
   platform::Console console(display);
   platform::Services services{console, faulty, system};
-  talvorn::HostFileUseProbe probe;
+  platform::HostFileUseProbe probe;
   talvorn::ImportOptions options;
   if (fault.undo) options.mode = talvorn::ModeUndo;
   const platform::RunOutcome outcome = platform::RunGuarded(

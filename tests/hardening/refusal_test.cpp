@@ -112,7 +112,7 @@ TEST(Refusals, TheProgramItselfRefusesAHeldUsersFile) {
 }
 
 // A probe that sees the board start only after the first look.
-class LateBoard : public talvorn::FileUseProbe {
+class LateBoard : public platform::FileUseProbe {
  public:
   std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) override {
     return ++calls_ == 1 ? std::nullopt : std::optional<std::string>(paths.front());

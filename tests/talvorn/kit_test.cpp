@@ -4,8 +4,8 @@
 
 #include "common/dates.h"
 #include "config/testing/installation_kit.h"
-#include "import/pcboard_files.h"
 #include "import/testing/test_board.h"
+#include "pcboard/pcboard_files.h"
 #include "platform/testing/run_program.h"
 #include "tools/kit_demo.h"
 #include "tools/kit_description.h"
@@ -16,15 +16,15 @@ namespace {
 
 TEST(Kit, DemoBoardIsConsistent) {
   const talvkit::Installation demo = talvkit::DemoInstallation();
-  const PcboardBytes bytes = BoardBytes(demo);
-  ASSERT_EQ(LoadOk, PcboardImage::Check(bytes).result);
-  PcboardImage image(bytes);
+  const pcboard::PcboardBytes bytes = BoardBytes(demo);
+  ASSERT_EQ(pcboard::LoadOk, pcboard::PcboardImage::Check(bytes).result);
+  pcboard::PcboardImage image(bytes);
   for (std::size_t i = 0; i < demo.users.size(); ++i) {
     EXPECT_EQ(std::optional<std::uint32_t>(static_cast<std::uint32_t>(i + 1)),
               image.FindUser(demo.users[i].name));
   }
-  for (int i = 0; i < kIndexFileCount; ++i) {
-    EXPECT_TRUE(NameIndexFile(bytes.index[static_cast<std::size_t>(i)]).sorted());
+  for (int i = 0; i < pcboard::kIndexFileCount; ++i) {
+    EXPECT_TRUE(pcboard::NameIndexFile(bytes.index[static_cast<std::size_t>(i)]).sorted());
   }
 }
 

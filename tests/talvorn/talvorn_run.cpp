@@ -75,7 +75,7 @@ FileMap ExpectedUserFiles(const talvkit::Installation& installation, RunCounters
   FileMap files;
   files["USERS"] = reference.bytes().users;
   files["USERS.INF"] = reference.bytes().info;
-  for (int i = 0; i < kIndexFileCount; ++i) {
+  for (int i = 0; i < pcboard::kIndexFileCount; ++i) {
     files[std::string("PCBNDX.") + static_cast<char>('A' + i)] =
         reference.bytes().index[static_cast<std::size_t>(i)];
   }

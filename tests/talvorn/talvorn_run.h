@@ -9,7 +9,7 @@
 
 #include "config/testing/installation_kit.h"
 #include "import/merge_rules.h"
-#include "import/pcboard_files.h"
+#include "pcboard/pcboard_files.h"
 #include "platform/testing/run_program.h"
 
 namespace talvorn::testing {

@@ -1,11 +1,11 @@
 // The text fields of the USERS record.
-#include "import/user_record.h"
+#include "pcboard/user_record.h"
 
 #include <algorithm>
 
 #include "common/textfields.h"
 
-namespace talvorn {
+namespace pcboard {
 
 NameField UserNameField(const UserRecord& record) {
   NameField name;
@@ -44,4 +44,4 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-}  // namespace talvorn
+}  // namespace pcboard

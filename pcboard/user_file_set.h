@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "import/pcboard_dat.h"
-#include "import/pcboard_files.h"
+#include "pcboard/pcboard_dat.h"
+#include "pcboard/pcboard_files.h"
 #include "platform/dos_files.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
 
-namespace talvorn {
+namespace pcboard {
 
 struct UserFilePaths {
   std::optional<std::string> users;  // nullopt: a drive letter without a host directory
@@ -73,4 +73,4 @@ class OpenedUserFiles : private UsersSource {
   std::array<std::unique_ptr<platform::ByteFile>, kIndexFileCount> index_;
 };
 
-}  // namespace talvorn
+}  // namespace pcboard

@@ -1,9 +1,9 @@
 // Taking the run lock.
-#include "import/run_lock.h"
+#include "change/run_lock.h"
 
 #include <cerrno>
 
-namespace talvorn {
+namespace change {
 
 RunLock::~RunLock() {
   if (handle_ >= 0) files_.Close(handle_);
@@ -26,4 +26,4 @@ LockResult RunLock::Acquire(const std::string& directory, int* error, bool may_c
   return *error == EAGAIN ? LockBusy : LockRefused;
 }
 
-}  // namespace talvorn
+}  // namespace change

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "import/pcboard_files.h"
+#include "pcboard/pcboard_files.h"
 
-namespace talvorn {
+namespace pcboard {
 
 struct BoardCheckInput {
   std::span<const std::uint8_t> users;
@@ -30,4 +30,4 @@ std::vector<std::string> CheckBoard(const BoardCheckInput& input);
 std::string BoardCheckReport(const std::vector<std::string>& checked,
                              const std::vector<std::string>& findings);
 
-}  // namespace talvorn
+}  // namespace pcboard

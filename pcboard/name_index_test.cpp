@@ -1,6 +1,6 @@
 // The name index file: the scan with its early stop, skipped entries, insertion order, and the
 // tree against a plain scan of the same file on many random files.
-#include "import/name_index.h"
+#include "pcboard/name_index.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "common/textfields.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 NameField Name(std::string_view text) {
@@ -189,4 +189,4 @@ TEST(NameIndex, TreeFindsWhatThePlainScanFindsOnRandomFiles) {
 }
 
 }  // namespace
-}  // namespace talvorn
+}  // namespace pcboard

@@ -1,10 +1,10 @@
 // Change sets: names of roles and the change applied in memory.
-#include "import/file_changes.h"
+#include "change/file_changes.h"
 
 #include <algorithm>
 #include <cassert>
 
-namespace talvorn {
+namespace change {
 
 std::string RoleName(std::uint32_t role) {
   if (role == RoleUsers) return "USERS";
@@ -31,4 +31,4 @@ void ApplyChange(const FileChange& change, std::vector<std::uint8_t>& content) {
   }
 }
 
-}  // namespace talvorn
+}  // namespace change

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 
-namespace talvorn {
+namespace pcboard {
 
 struct PcboardDat {
   std::string index_directory;  // DOS-side text, ends with a backslash; names follow directly
@@ -31,4 +31,4 @@ struct PcboardDatMiss {
 std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::FileSystem& files,
                                          PcboardDatMiss* miss = nullptr);
 
-}  // namespace talvorn
+}  // namespace pcboard

@@ -1,5 +1,5 @@
 // Looking for other holders of PCBoard's files on Linux.
-#include "import/host_file_use.h"
+#include "platform/host_file_use.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace talvorn {
+namespace platform {
 namespace {
 
 struct FileId {
@@ -104,4 +104,4 @@ std::optional<std::string> HostFileUseProbe::FirstHeldElsewhere(
   return std::nullopt;
 }
 
-}  // namespace talvorn
+}  // namespace platform

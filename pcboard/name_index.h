@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "import/user_record.h"
+#include "pcboard/user_record.h"
 
-namespace talvorn {
+namespace pcboard {
 
 // The letter of the index file for a name's first character: up to "A" -> 'A', "B".."Y" -> that
 // letter, "Z" and above -> 'Z'. '0' -> 'A'; '~' -> 'Z'.
@@ -89,4 +89,4 @@ class NameIndexFile {
   std::vector<IndexEntry> list_;  // out of order: every entry
 };
 
-}  // namespace talvorn
+}  // namespace pcboard

@@ -1,5 +1,5 @@
 // Resolving, opening and reading PCBoard's user files.
-#include "import/user_file_set.h"
+#include "pcboard/user_file_set.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 std::string IndexName(int i) { return std::string("PCBNDX.") + static_cast<char>('A' + i); }
@@ -164,4 +164,4 @@ void OpenedUserFiles::Close() {
   }
 }
 
-}  // namespace talvorn
+}  // namespace pcboard

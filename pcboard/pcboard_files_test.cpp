@@ -1,14 +1,14 @@
 // The in-memory user files: the checks made before anything changes, the bytes of an added
 // user in all three kinds of file, and the delete mark.
-#include "import/pcboard_files.h"
+#include "pcboard/pcboard_files.h"
 
 #include <gtest/gtest.h>
 
 #include "common/little_endian.h"
 #include "common/textfields.h"
-#include "import/testing/test_board.h"
+#include "pcboard/testing/board_bytes.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 using testing::BoardBytes;
@@ -165,4 +165,4 @@ TEST(PcboardFiles, IndexEntryCountsOnlyWhenUsersHoldsItsName) {
 }
 
 }  // namespace
-}  // namespace talvorn
+}  // namespace pcboard

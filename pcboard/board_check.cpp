@@ -1,6 +1,6 @@
 // The board check. Every file is looked at once, from bytes already read; names are compared the
 // way the lookup compares them (the stored name upper-cased, trailing blanks removed).
-#include "import/board_check.h"
+#include "pcboard/board_check.h"
 
 #include <algorithm>
 #include <map>
@@ -8,10 +8,10 @@
 
 #include "common/little_endian.h"
 #include "common/textfields.h"
-#include "import/name_index.h"
+#include "pcboard/name_index.h"
 #include "platform/cp437.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 // Blocks over this are a damaged header: the same limit as the loader's.
@@ -335,4 +335,4 @@ std::string BoardCheckReport(const std::vector<std::string>& checked,
   return text;
 }
 
-}  // namespace talvorn
+}  // namespace pcboard

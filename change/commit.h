@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "import/journal.h"
+#include "change/journal.h"
 #include "platform/file_system.h"
 
-namespace talvorn {
+namespace change {
 
 inline constexpr const char* kJournalName = "TALVORN.JNL";
 inline constexpr const char* kUndoName = "TALVORN.UND";
@@ -66,4 +66,4 @@ UndoCheck CheckUndo(platform::FileSystem& files, const std::string& directory,
 void CommitUndo(platform::FileSystem& files, const std::string& directory, const Journal& record,
                 const RolePaths& paths, const platform::FileInfo& record_like);
 
-}  // namespace talvorn
+}  // namespace change

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace talvorn {
+namespace platform {
 
 class FileUseProbe {
  public:
@@ -20,4 +20,4 @@ class FileUseProbe {
   virtual bool LastLookWasComplete() const { return true; }
 };
 
-}  // namespace talvorn
+}  // namespace platform

@@ -1,12 +1,12 @@
 // The name index file in memory: lookup with its early stop, and ordered insertion.
-#include "import/name_index.h"
+#include "pcboard/name_index.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/little_endian.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 const NameField kBlankName = [] {
@@ -165,4 +165,4 @@ std::vector<std::uint8_t> NameIndexFile::Bytes() const {
   return bytes;
 }
 
-}  // namespace talvorn
+}  // namespace pcboard

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "import/user_record.h"
+#include "pcboard/user_record.h"
 
-namespace talvorn {
+namespace pcboard {
 
 // The highest record number a name index entry can hold.
 inline constexpr std::uint32_t kMaxUsersRecords = 65535;
@@ -34,4 +34,4 @@ class UserFiles {
   virtual std::uint32_t UserCount() const = 0;
 };
 
-}  // namespace talvorn
+}  // namespace pcboard

@@ -7,7 +7,7 @@
 
 #include "platform/file_system.h"
 
-namespace talvorn {
+namespace change {
 
 inline constexpr const char* kLockName = "TALVORN.LCK";
 
@@ -37,4 +37,4 @@ class RunLock {
   std::string path_;
 };
 
-}  // namespace talvorn
+}  // namespace change

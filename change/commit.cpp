@@ -1,9 +1,9 @@
 // The in-place commit, the recovery at start and the undo.
-#include "import/commit.h"
+#include "change/commit.h"
 
 #include "platform/runtime_error.h"
 
-namespace talvorn {
+namespace change {
 namespace {
 
 void Require(int err, const std::string& what) {
@@ -125,4 +125,4 @@ void CommitUndo(platform::FileSystem& files, const std::string& directory, const
   RemoveDurably(files, directory, undo);
 }
 
-}  // namespace talvorn
+}  // namespace change

@@ -1,6 +1,6 @@
 // The in-memory user files: the load checks, and each operation of the merge rules done on the
 // image with the result the file-by-file procedure gives.
-#include "import/pcboard_files.h"
+#include "pcboard/pcboard_files.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,7 +9,7 @@
 #include "common/little_endian.h"
 #include "common/textfields.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 std::uint64_t InfoBlocksStart(std::span<const std::uint8_t> header) {
@@ -62,14 +62,14 @@ BoardHead HeadOf(const PcboardBytes& bytes, UsersSource* source) {
 
 // An index file's change: one write from its first changed byte to its end, the bytes kept in
 // `storage`.
-FileChange IndexChange(std::uint32_t role, const NameIndexFile& index,
-                       std::deque<std::vector<std::uint8_t>>& storage) {
+change::FileChange IndexChange(std::uint32_t role, const NameIndexFile& index,
+                               std::deque<std::vector<std::uint8_t>>& storage) {
   const std::vector<std::uint8_t>& old_bytes = index.loaded_bytes();
   std::vector<std::uint8_t>& bytes = storage.emplace_back(index.Bytes());
   const std::size_t same = static_cast<std::size_t>(
       std::mismatch(old_bytes.begin(), old_bytes.end(), bytes.begin(), bytes.end()).first -
       old_bytes.begin());
-  FileChange change{role, old_bytes.size(), bytes.size(), {}};
+  change::FileChange change{role, old_bytes.size(), bytes.size(), {}};
   if (same < bytes.size()) change.writes.push_back({same, std::span(bytes).subspan(same), 0});
   return change;
 }
@@ -219,23 +219,23 @@ void PcboardImage::MarkDeleted(UserRecord& record) {
   WriteUserRecord(last_record_, record);
 }
 
-ChangeSet PcboardImage::Changes() const {
-  ChangeSet set;
+change::ChangeSet PcboardImage::Changes() const {
+  change::ChangeSet set;
   if (users_changed_) set.files.push_back(UsersChange(set.storage));
   if (!added_names_.empty()) set.files.push_back(InfoChange());
   for (std::size_t i = 0; i < index_.size(); ++i) {
     if (!index_changed_[i]) continue;
     set.files.push_back(
-        IndexChange(static_cast<std::uint32_t>(RoleIndexA + i), index_[i], set.storage));
+        IndexChange(static_cast<std::uint32_t>(change::RoleIndexA + i), index_[i], set.storage));
   }
   return set;
 }
 
-FileChange PcboardImage::UsersChange(std::deque<std::vector<std::uint8_t>>& storage) const {
-  FileChange change{RoleUsers,
-                    std::uint64_t{loaded_user_count_} * common::kUsersRecordSize,
-                    std::uint64_t{user_count()} * common::kUsersRecordSize,
-                    {}};
+change::FileChange PcboardImage::UsersChange(std::deque<std::vector<std::uint8_t>>& storage) const {
+  change::FileChange change{change::RoleUsers,
+                            std::uint64_t{loaded_user_count_} * common::kUsersRecordSize,
+                            std::uint64_t{user_count()} * common::kUsersRecordSize,
+                            {}};
   // Runs of rewritten records, one write each; then the appended records.
   for (auto it = rewritten_.begin(); it != rewritten_.end();) {
     const std::uint32_t first = it->first;
@@ -249,9 +249,10 @@ FileChange PcboardImage::UsersChange(std::deque<std::vector<std::uint8_t>>& stor
   return change;
 }
 
-FileChange PcboardImage::InfoChange() const {
+change::FileChange PcboardImage::InfoChange() const {
   const std::uint64_t end = info_blocks_start_ + info_whole_blocks_ * info_block_size_;
-  FileChange change{RoleInfo, info_size_, end + added_names_.size() * info_block_size_, {}};
+  change::FileChange change{
+      change::RoleInfo, info_size_, end + added_names_.size() * info_block_size_, {}};
   for (std::size_t i = 0; i < added_names_.size(); ++i) {
     change.writes.push_back(
         {end + i * info_block_size_, added_names_[i], info_block_size_ - common::kUserNameWidth});
@@ -262,17 +263,17 @@ FileChange PcboardImage::InfoChange() const {
 std::vector<std::uint8_t> PcboardImage::users() const {
   std::vector<std::uint8_t> bytes(std::size_t{loaded_user_count_} * common::kUsersRecordSize);
   source_->ReadAt(0, bytes);
-  for (const FileChange& change : Changes().files) {
-    if (change.role == RoleUsers) ApplyChange(change, bytes);
+  for (const change::FileChange& change : Changes().files) {
+    if (change.role == change::RoleUsers) change::ApplyChange(change, bytes);
   }
   return bytes;
 }
 
 std::vector<std::uint8_t> PcboardImage::InfoAfter(std::vector<std::uint8_t> old_info) const {
-  for (const FileChange& change : Changes().files) {
-    if (change.role == RoleInfo) ApplyChange(change, old_info);
+  for (const change::FileChange& change : Changes().files) {
+    if (change.role == change::RoleInfo) change::ApplyChange(change, old_info);
   }
   return old_info;
 }
 
-}  // namespace talvorn
+}  // namespace pcboard

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace talvorn {
+namespace change {
 
 // Files are named by role, never by path: whoever reads a journal resolves the role the way the
 // run does.
@@ -49,4 +49,4 @@ struct ChangeSet {
 // The file's content after the change, worked out in memory (tests, small files).
 void ApplyChange(const FileChange& change, std::vector<std::uint8_t>& content);
 
-}  // namespace talvorn
+}  // namespace change

@@ -1,18 +1,18 @@
 // The in-place commit: the files get the new bytes and the journal becomes the undo record; a
 // commit or an undo stopped at any operation is taken back exactly at the next start; a journal
 // that is cut, planted or outrun by later changes is never acted on blindly.
-#include "import/commit.h"
+#include "change/commit.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "import/journal.h"
+#include "change/journal.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_file_system.h"
 
-namespace talvorn {
+namespace change {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -347,4 +347,4 @@ TEST(Commit, UndoIsRefusedOnceTheBoardChanged) {
 }
 
 }  // namespace
-}  // namespace talvorn
+}  // namespace change

@@ -11,7 +11,7 @@
 
 #include "common/pcboard_layout.h"
 
-namespace talvorn {
+namespace pcboard {
 
 using UserRecord = std::array<std::uint8_t, common::kUsersRecordSize>;
 using NameField = std::array<std::uint8_t, common::kUserNameWidth>;
@@ -30,4 +30,4 @@ std::string ExpiryDateText(const UserRecord& record);
 // Removes trailing blanks (code 32 only).
 std::string_view TrimTrailingBlanks(std::string_view text);
 
-}  // namespace talvorn
+}  // namespace pcboard

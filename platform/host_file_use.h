@@ -4,9 +4,9 @@
 // /proc compared by device and inode.
 #pragma once
 
-#include "import/file_use.h"
+#include "platform/file_use.h"
 
-namespace talvorn {
+namespace platform {
 
 class HostFileUseProbe : public FileUseProbe {
  public:
@@ -17,4 +17,4 @@ class HostFileUseProbe : public FileUseProbe {
   bool complete_ = true;
 };
 
-}  // namespace talvorn
+}  // namespace platform

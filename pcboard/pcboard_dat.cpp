@@ -1,11 +1,11 @@
 // Reading the four lines of PCBOARD.DAT that the import needs.
-#include "import/pcboard_dat.h"
+#include "pcboard/pcboard_dat.h"
 
 #include "common/pcboard_layout.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 bool IsMinusOne(std::string_view line) {
@@ -47,4 +47,4 @@ std::optional<PcboardDat> ReadPcboardDat(platform::System& system, platform::Fil
   return dat;
 }
 
-}  // namespace talvorn
+}  // namespace pcboard

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "import/file_changes.h"
+#include "change/file_changes.h"
 #include "platform/file_system.h"
 
-namespace talvorn {
+namespace change {
 
 // The host path of each role's real file, resolved as the run resolves it (from PCBOARD.DAT).
 using RolePaths = std::array<std::optional<std::string>, kRoleCount>;
@@ -124,4 +124,4 @@ void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const R
 // "USERS, PCBNDX.S"
 std::string RoleList(const std::vector<std::uint32_t>& roles);
 
-}  // namespace talvorn
+}  // namespace change

@@ -7,7 +7,7 @@
 //             per piece: offset (u64), length (u32), meant checksum (u64), the old bytes;
 //             then the checksum of the entry (u64)
 //   "TALVEND\x1A", bytes before it (u64), checksum of those bytes (u64)
-#include "import/journal.h"
+#include "change/journal.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +18,7 @@
 #include "platform/file_ops.h"
 #include "platform/runtime_error.h"
 
-namespace talvorn {
+namespace change {
 namespace {
 
 namespace ops = platform::file_ops;
@@ -698,4 +698,4 @@ void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const R
   }
 }
 
-}  // namespace talvorn
+}  // namespace change

@@ -1,14 +1,14 @@
 // The board check: quiet on sound boards, and each kind of damage named once with its records.
-#include "import/board_check.h"
+#include "pcboard/board_check.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "common/little_endian.h"
-#include "import/testing/test_board.h"
+#include "pcboard/testing/board_bytes.h"
 
-namespace talvorn {
+namespace pcboard {
 namespace {
 
 using testing::BoardBytes;
@@ -174,4 +174,4 @@ TEST(BoardCheck, MissingIndexFileAndReportText) {
 }
 
 }  // namespace
-}  // namespace talvorn
+}  // namespace pcboard

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "import/file_changes.h"
-#include "import/name_index.h"
-#include "import/user_files.h"
+#include "change/file_changes.h"
+#include "pcboard/name_index.h"
+#include "pcboard/user_files.h"
 
-namespace talvorn {
+namespace pcboard {
 
 inline constexpr int kIndexFileCount = 26;
 
@@ -90,7 +90,7 @@ class PcboardImage : public UserFiles, private EntryCheck {
 
   // The byte ranges that differ from the files as loaded; the writes point into this image (and
   // into the set's own storage), so the image must outlive the set's use.
-  ChangeSet Changes() const;
+  change::ChangeSet Changes() const;
   // The user information file after the changes, from its whole old bytes (tests).
   std::vector<std::uint8_t> InfoAfter(std::vector<std::uint8_t> old_info) const;
 
@@ -113,8 +113,8 @@ class PcboardImage : public UserFiles, private EntryCheck {
   bool Holds(std::uint16_t record, const NameField& name) const override;
   void ReadRecord(std::uint32_t r, UserRecord& record) const;
   // Changes' pieces: USERS's (its run bytes kept in `storage`), the information file's.
-  FileChange UsersChange(std::deque<std::vector<std::uint8_t>>& storage) const;
-  FileChange InfoChange() const;
+  change::FileChange UsersChange(std::deque<std::vector<std::uint8_t>>& storage) const;
+  change::FileChange InfoChange() const;
 
   std::unique_ptr<UsersSource> own_source_;
   UsersSource* source_ = nullptr;
@@ -132,4 +132,4 @@ class PcboardImage : public UserFiles, private EntryCheck {
   std::array<bool, kIndexFileCount> index_changed_{};
 };
 
-}  // namespace talvorn
+}  // namespace pcboard
