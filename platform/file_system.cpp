@@ -34,6 +34,11 @@ int FileSystem::Info(int handle, FileInfo* info) {
   return DoInfo(handle, info);
 }
 
+int FileSystem::PathOf(int handle, std::string* path) {
+  ++operation_count_;
+  return DoPathOf(handle, path);
+}
+
 int FileSystem::Truncate(int handle, std::uint64_t size) {
   ++operation_count_;
   return DoTruncate(handle, size);
@@ -116,7 +121,9 @@ void FileSystem::DoUnmap(const std::uint8_t*, std::uint64_t) {}
 bool FileSystem::DoMappingCut(const std::uint8_t*) { return false; }
 
 std::string FileErrorText(int err) {
-  return err == kErrorNotRegular ? "not a regular file" : std::strerror(err);
+  if (err == kErrorNotRegular) return "not a regular file";
+  if (err == kErrorForeignLink) return "a symbolic link owned by another account";
+  return std::strerror(err);
 }
 
 std::string DirectoryOf(const std::string& path) {

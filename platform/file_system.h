@@ -26,15 +26,27 @@ enum OpenMode {
   // The run lock: created when missing, never through a symbolic link found at the name; read
   // only where it may not be written (a lock needs no write access).
   OpenLockFile,
+  // An existing file, read only, never through a symbolic link at the name (ELOOP): a record
+  // that decides what a run changes.
+  OpenReadNoFollow,
+  // An existing file, read only or read and write, reached through a symbolic link at the name
+  // (or a chain of them) only while each link is owned by root or by the account the process
+  // acts as; kErrorForeignLink otherwise: PCBoard's user files, which another account's link
+  // could otherwise point at any file.
+  OpenReadOwnLinks,
+  OpenReadWriteOwnLinks,
 };
 
 // Not an errno: what an open gives for a name that is not a regular file once links are
 // followed (a FIFO, a device, a socket). Such a file is never read or written: it could block the
 // run for ever or be something other than data.
 inline constexpr int kErrorNotRegular = 0x10000;
+// Not an errno: a symbolic link on the way to the file is owned by an account other than root
+// and the one the process acts as (the OpenReadOwnLinks modes). Such a link is never followed.
+inline constexpr int kErrorForeignLink = 0x10001;
 
-// The reason for a file operation's error number, for diagnostics: strerror, or "not a regular
-// file" for kErrorNotRegular.
+// The reason for a file operation's error number, for diagnostics: strerror, "not a regular
+// file" for kErrorNotRegular, "a symbolic link owned by another account" for kErrorForeignLink.
 std::string FileErrorText(int err);
 
 struct FileInfo {
@@ -46,7 +58,14 @@ struct FileInfo {
   std::uint32_t gid = 0;
   std::uint64_t links = 1;
   std::uint64_t size = 0;
+  // Which file it is: two names or handles with the same device and inode are the same file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
+
+inline bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
 
 class FileSystem {
  public:
@@ -60,7 +79,9 @@ class FileSystem {
   // Writes every byte at offset (short writes are looped by the back end) or fails.
   int Write(int handle, std::uint64_t offset, std::span<const std::uint8_t> data);
   int Size(int handle, std::uint64_t* size);
-  int Info(int handle, FileInfo* info);  // the open file's own type, mode, owner and size
+  int Info(int handle, FileInfo* info);  // the open file's own type, mode, owner, size, identity
+  // The path at which the open file was reached, every symbolic link resolved: where it lies.
+  int PathOf(int handle, std::string* path);
   int Truncate(int handle, std::uint64_t size);
   int Sync(int handle);  // flush the file's data to disk
   int Close(int handle);
@@ -99,6 +120,7 @@ class FileSystem {
   virtual int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
   virtual int DoSize(int handle, std::uint64_t* size) = 0;
   virtual int DoInfo(int handle, FileInfo* info) = 0;
+  virtual int DoPathOf(int handle, std::string* path) = 0;
   virtual int DoTruncate(int handle, std::uint64_t size) = 0;
   virtual int DoSync(int handle) = 0;
   virtual int DoClose(int handle) = 0;

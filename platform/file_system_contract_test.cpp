@@ -1,6 +1,7 @@
 // The in-memory file system answers as the host's does, for the cases the platform relies on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -188,6 +189,83 @@ TYPED_TEST(FileSystemContract, RenameReplacesAndAnOpenFileFollowsIt) {
   EXPECT_EQ(ENOENT, this->fs().Stat(this->P("NEW"), &info));
   EXPECT_EQ(0, this->fs().Remove(this->P("OLD")));
   EXPECT_EQ(ENOENT, this->fs().Remove(this->P("OLD")));
+}
+
+TYPED_TEST(FileSystemContract, AFileKeepsItsDeviceAndInodeAndItsHandleItsPathWhenRenamed) {
+  ASSERT_EQ(0, this->Put("A", "abc"));
+  ASSERT_EQ(0, this->Put("B", "other"));
+  FileInfo a, b, opened;
+  ASSERT_EQ(0, this->fs().Stat(this->P("A"), &a));
+  ASSERT_EQ(0, this->fs().Stat(this->P("B"), &b));
+  EXPECT_FALSE(SameFile(a, b));
+  int h = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("A"), OpenReadWriteOwnLinks, &h));
+  ASSERT_EQ(0, this->fs().Info(h, &opened));
+  EXPECT_TRUE(SameFile(a, opened));
+  ASSERT_EQ(0, this->fs().Rename(this->P("A"), this->P("B")));
+  std::string real_b, path;
+  ASSERT_EQ(0, this->fs().RealPath(this->P("B"), &real_b));
+  EXPECT_EQ(0, this->fs().PathOf(h, &path));
+  EXPECT_EQ(real_b, path);  // the handle's file is where it went, not where it was opened
+  ASSERT_EQ(0, this->fs().Stat(this->P("B"), &b));
+  EXPECT_TRUE(SameFile(a, b));
+  ASSERT_EQ(0, this->Put("B", "emptied and rewritten"));
+  ASSERT_EQ(0, this->fs().Stat(this->P("B"), &b));
+  EXPECT_TRUE(SameFile(a, b));  // emptying is no new file
+  const std::uint8_t byte[] = {'x'};
+  EXPECT_EQ(0, this->fs().Write(h, 0, byte));
+  ASSERT_EQ(0, this->fs().Remove(this->P("B")));
+  EXPECT_EQ(ENOENT, this->fs().PathOf(h, &path));
+  this->fs().Close(h);
+  ASSERT_EQ(0, this->Put("C", "c"));
+  for (const OpenMode mode : {OpenReadNoFollow, OpenReadOwnLinks}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(0, this->fs().Open(this->P("C"), mode, &h));
+    EXPECT_EQ(EBADF, this->fs().Write(h, 0, byte));
+    this->fs().Close(h);
+    EXPECT_EQ(ENOENT, this->fs().Open(this->P("NONE"), mode, &h));
+  }
+  EXPECT_EQ(ENOENT, this->fs().Open(this->P("NONE"), OpenReadWriteOwnLinks, &h));
+}
+
+TEST(HostFileSystem, OnlyLinksOfRootOrTheRunningAccountAreFollowedToABoardFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another account";
+  platform::testing::TempDir dir;
+  HostFileSystem files;
+  const std::string file = dir / "PCBNDX.Z";
+  platform::testing::WriteFileText(file, "index");
+  ASSERT_EQ(0, ::symlink("PCBNDX.Z", (dir / "own").c_str()));
+  ASSERT_EQ(0, ::symlink((dir / "own").c_str(), (dir / "own-of-own").c_str()));
+  ASSERT_EQ(0, ::symlink("PCBNDX.Z", (dir / "foreign").c_str()));
+  ASSERT_EQ(0, ::lchown((dir / "foreign").c_str(), 4242, 4242));
+  ASSERT_EQ(0, ::symlink("foreign", (dir / "own-of-foreign").c_str()));
+  struct LinkCase {
+    const char* name;
+    int error;  // for every OwnLinks mode
+  };
+  constexpr LinkCase kCases[] = {
+      {"own", 0},
+      {"own-of-own", 0},
+      {"foreign", kErrorForeignLink},
+      {"own-of-foreign", kErrorForeignLink},  // a chain is refused at its first foreign link
+  };
+  std::string real;
+  ASSERT_EQ(0, files.RealPath(file, &real));
+  for (const LinkCase& c : kCases) {
+    for (const OpenMode mode : {OpenReadOwnLinks, OpenReadWriteOwnLinks}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(mode));
+      int h = -1;
+      EXPECT_EQ(c.error, files.Open(dir / c.name, mode, &h));
+      if (h < 0) continue;
+      std::string path;
+      EXPECT_EQ(0, files.PathOf(h, &path));
+      EXPECT_EQ(real, path);
+      files.Close(h);
+    }
+  }
+  int h = -1;
+  EXPECT_EQ(ELOOP, files.Open(dir / "own", OpenReadNoFollow, &h));
+  EXPECT_EQ("a symbolic link owned by another account", FileErrorText(kErrorForeignLink));
 }
 
 TYPED_TEST(FileSystemContract, DirectoriesListSyncAndResolve) {

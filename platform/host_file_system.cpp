@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "platform/mapping_guard.h"
 
@@ -28,6 +29,8 @@ void FillInfo(const struct stat& st, FileInfo* info) {
   info->gid = st.st_gid;
   info->links = st.st_nlink;
   info->size = static_cast<std::uint64_t>(st.st_size);
+  info->device = static_cast<std::uint64_t>(st.st_dev);
+  info->inode = static_cast<std::uint64_t>(st.st_ino);
 }
 
 // Opened non-blocking, so that a FIFO without a writer (or a device) cannot hold the run in
@@ -52,6 +55,40 @@ int OpenRegular(const std::string& path, int flags, int* handle, mode_t create_m
   }
   *handle = fd;
   return 0;
+}
+
+// Links followed by hand, each looked at through a descriptor of the link itself (O_PATH), so
+// that the owner checked and the target read are of the same link, whatever is renamed over the
+// name meanwhile. The file itself is opened without following a link: a link that appears at
+// its name after the look is looked at in turn.
+int OpenThroughOwnLinks(std::string path, int flags, int* handle) {
+  constexpr int kMaxLinks = 40;  // as the kernel's own limit
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    const int err = OpenRegular(path, flags | O_NOFOLLOW, handle);
+    if (err != ELOOP) return err;
+    const int link = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) return errno;
+    struct stat st;
+    char target[PATH_MAX];
+    ssize_t length = -1;
+    int link_err = 0;
+    if (::fstat(link, &st) != 0) {
+      link_err = errno;
+    } else if (!S_ISLNK(st.st_mode)) {
+      link_err = ELOOP;  // swapped back and forth under us: give up rather than loop
+    } else if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+      link_err = kErrorForeignLink;
+    } else if ((length = ::readlinkat(link, "", target, sizeof target)) < 0) {
+      link_err = errno;
+    } else if (static_cast<std::size_t>(length) >= sizeof target) {
+      link_err = ENAMETOOLONG;
+    }
+    ::close(link);
+    if (link_err != 0) return link_err;
+    const std::string next(target, static_cast<std::size_t>(length));
+    path = next.starts_with('/') ? next : DirectoryOf(path) + "/" + next;
+  }
+  return ELOOP;
 }
 
 }  // namespace
@@ -87,6 +124,12 @@ int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) 
     }
     case OpenAppendNoFollow:
       return OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, handle, 0600);
+    case OpenReadNoFollow:
+      return OpenRegular(path, O_RDONLY | O_NOFOLLOW, handle);
+    case OpenReadOwnLinks:
+      return OpenThroughOwnLinks(path, O_RDONLY, handle);
+    case OpenReadWriteOwnLinks:
+      return OpenThroughOwnLinks(path, O_RDWR, handle);
   }
   return EINVAL;
 }
@@ -134,6 +177,19 @@ int HostFileSystem::DoInfo(int handle, FileInfo* info) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return errno;
   FillInfo(st, info);
+  return 0;
+}
+
+// The kernel's own name for the descriptor's file: no name looked up again.
+int HostFileSystem::DoPathOf(int handle, std::string* path) {
+  const std::string link = "/proc/self/fd/" + std::to_string(handle);
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  if (length < 0) return errno;
+  if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
+  *path = std::string(target, static_cast<std::size_t>(length));
+  // A file removed or renamed away since its open has no path to give.
+  if (!path->starts_with('/') || path->ends_with(" (deleted)")) return ENOENT;
   return 0;
 }
 

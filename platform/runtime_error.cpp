@@ -25,6 +25,7 @@ int DosErrorFromErrno(int err, bool writing) {
     case EPERM:
     case EROFS:
     case kErrorNotRegular:
+    case kErrorForeignLink:
       return dos_error::kAccessDenied;
     case EBADF:
       return dos_error::kInvalidHandle;

@@ -42,6 +42,11 @@ int FaultyFileSystem::DoInfo(int handle, FileInfo* info) {
   return inner_.Info(handle, info);
 }
 
+int FaultyFileSystem::DoPathOf(int handle, std::string* path) {
+  if (const int err = Fault(false)) return err;
+  return inner_.PathOf(handle, path);
+}
+
 int FaultyFileSystem::DoTruncate(int handle, std::uint64_t size) {
   if (const int err = Fault(true)) return err;
   return inner_.Truncate(handle, size);

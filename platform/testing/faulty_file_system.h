@@ -28,6 +28,7 @@ class FaultyFileSystem : public FileSystem {
   int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) override;
   int DoSize(int handle, std::uint64_t* size) override;
   int DoInfo(int handle, FileInfo* info) override;
+  int DoPathOf(int handle, std::string* path) override;
   int DoTruncate(int handle, std::uint64_t size) override;
   int DoSync(int handle) override;
   int DoClose(int handle) override;

@@ -37,9 +37,8 @@ void MemoryFileSystem::PutFile(const std::string& path, std::vector<std::uint8_t
   for (std::string dir = DirectoryOf(p); dir != "/"; dir = DirectoryOf(dir)) {
     directories_.insert(dir);
   }
-  auto node = std::make_shared<Node>();
+  auto node = NewNode(0644);
   node->bytes = std::move(content);
-  node->info.mode = 0644;
   node->info.size = node->bytes.size();
   files_[p] = node;
 }
@@ -75,7 +74,8 @@ int MemoryFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle
   std::shared_ptr<Node> node;
   if (const int refused = NodeToOpen(p, mode, &node); refused != 0) return refused;
   *handle = next_handle_++;
-  open_[*handle] = OpenFile{node, mode != OpenRead};
+  const bool read_only = mode == OpenRead || mode == OpenReadNoFollow || mode == OpenReadOwnLinks;
+  open_[*handle] = OpenFile{node, !read_only};
   return 0;
 }
 
@@ -94,6 +94,9 @@ int MemoryFileSystem::NodeToOpen(const std::string& p, OpenMode mode, std::share
   switch (mode) {
     case OpenRead:
     case OpenReadWrite:
+    case OpenReadNoFollow:
+    case OpenReadOwnLinks:
+    case OpenReadWriteOwnLinks:
       if (!exists) return ENOENT;
       *node = files_[p];
       break;
@@ -118,10 +121,15 @@ int MemoryFileSystem::NodeToOpen(const std::string& p, OpenMode mode, std::share
 std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::FileOrNew(const std::string& p,
                                                                     std::uint32_t mode) {
   std::shared_ptr<Node>& node = files_[p];
-  if (!node) {
-    node = std::make_shared<Node>();
-    node->info.mode = mode;
-  }
+  if (!node) node = NewNode(mode);
+  return node;
+}
+
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewNode(std::uint32_t mode) {
+  auto node = std::make_shared<Node>();
+  node->info.mode = mode;
+  node->info.device = 1;
+  node->info.inode = next_inode_++;
   return node;
 }
 
@@ -160,6 +168,18 @@ int MemoryFileSystem::DoInfo(int handle, FileInfo* info) {
   info->size = it->second.node->bytes.size();
   info->links = 1;
   return 0;
+}
+
+int MemoryFileSystem::DoPathOf(int handle, std::string* path) {
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return EBADF;
+  for (const auto& [name, node] : files_) {
+    if (node == it->second.node) {
+      *path = name;
+      return 0;
+    }
+  }
+  return ENOENT;  // removed since it was opened
 }
 
 int MemoryFileSystem::DoTruncate(int handle, std::uint64_t size) {

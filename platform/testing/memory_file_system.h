@@ -1,6 +1,7 @@
 // An in-memory FileSystem for tests: files and directories in maps, no disk touched. Held to the
 // POSIX back end by contract tests that run the same cases on both. Paths are taken as absolute
 // ("USERS" is "/USERS"); an open file stays readable after it is renamed or removed, as on POSIX.
+// There are no symbolic links: the OpenReadOwnLinks modes open the name as it is.
 #pragma once
 
 #include <map>
@@ -33,6 +34,7 @@ class MemoryFileSystem : public FileSystem {
   int DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) override;
   int DoSize(int handle, std::uint64_t* size) override;
   int DoInfo(int handle, FileInfo* info) override;
+  int DoPathOf(int handle, std::string* path) override;
   int DoTruncate(int handle, std::uint64_t size) override;
   int DoSync(int handle) override;
   int DoClose(int handle) override;
@@ -50,7 +52,7 @@ class MemoryFileSystem : public FileSystem {
  private:
   struct Node {
     std::vector<std::uint8_t> bytes;
-    FileInfo info;
+    FileInfo info;       // its inode set when made
     int locked_by = -1;  // handle holding the lock
   };
   struct OpenFile {
@@ -68,10 +70,12 @@ class MemoryFileSystem : public FileSystem {
   int NodeToOpen(const std::string& p, OpenMode mode, std::shared_ptr<Node>* node);
   // The file at p, or a new empty one with the permission bits mode.
   std::shared_ptr<Node> FileOrNew(const std::string& p, std::uint32_t mode);
+  std::shared_ptr<Node> NewNode(std::uint32_t mode);
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::set<std::string> directories_;
   std::map<int, OpenFile> open_;
   int next_handle_ = 3;
+  std::uint64_t next_inode_ = 2;  // every file made gets its own; the device is always 1
 };
 
 }  // namespace platform::testing
