@@ -1,12 +1,13 @@
-// The board's guard before a run reads or changes it: the run lock, the journal an interrupted
-// run left (settled, or refused when it is not TALVORN's own or the board changed since), and the
-// look for another program that holds PCBoard's user files open.
+// What TALVORN makes of the board's guard (change/board_guard.h) before a run reads or changes the
+// board: the run lock, the journal an interrupted run left (settled, or refused when it is not
+// TALVORN's own or the board changed since), the look for another program that holds PCBoard's
+// user files open; each finding as its screen line, stderr line and status.
+#include "change/board_guard.h"
+
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "change/commit.h"
 #include "import/import_run.h"
@@ -44,23 +45,22 @@ bool ImportRun::FindTargets() {
   }
   targets_ = *targets;
   journal_directory_ = platform::DirectoryOf(*targets_.users);
+  guard_.emplace(files_, journal_directory_);
   return true;
 }
 
 bool ImportRun::TakeLock() {
-  lock_.emplace(files_);
-  int lock_error = 0;
   // A dry run creates no lock file, but honours one that is there.
-  const change::LockResult lock = lock_->Acquire(journal_directory_, &lock_error, !dry_run_);
-  if (lock == change::LockBusy) {
+  const change::GuardFinding lock = guard_->TakeLock(!dry_run_);
+  if (lock.result == change::GuardLockBusy) {
     return Refuse(platform::kExitTempFail,
                   "ERROR: Another TALVORN is working on these PCBoard files",
-                  journal_directory_ + "/" + change::kLockName + ": locked by another TALVORN run");
+                  guard_->lock_path() + ": locked by another TALVORN run");
   }
-  if (lock == change::LockRefused) {
+  if (lock.result == change::GuardLockRefused) {
     return Refuse(platform::kExitTempFail,
                   "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
-                  lock_->path() + ": " + platform::FileErrorText(lock_error));
+                  guard_->lock_path() + ": " + platform::FileErrorText(lock.error));
   }
   return true;
 }
@@ -68,26 +68,24 @@ bool ImportRun::TakeLock() {
 bool ImportRun::SettleJournal() {
   if (dry_run_) {
     // Settling an interrupted run changes the board: only a real run does that.
-    platform::FileInfo info;
-    if (files_.Stat(journal_directory_ + "/" + change::kJournalName, &info) == 0) {
+    if (guard_->FindJournal().result == change::GuardJournalPending) {
       return Refuse(platform::kExitTempFail,
                     "ERROR: TALVORN.JNL shows an interrupted run; run talvorn without --dry-run "
                     "to settle it first; nothing was changed");
     }
     return true;
   }
-  const change::Recovery recovery =
-      change::RecoverJournal(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
-  const std::string journal = journal_directory_ + "/" + change::kJournalName;
-  if (recovery.result == change::RecoveryUntrusted) {
+  const change::GuardFinding settled = guard_->SettleJournal(Roles(), ::geteuid(), UsersInfo().uid);
+  const std::string journal = guard_->journal_path();
+  if (settled.result == change::GuardJournalUntrusted) {
     return Refuse(platform::kExitDataError,
                   "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it",
                   journal +
                       ": not a regular file owned by root, this account or USERS's owner, "
                       "or writable by others; nothing was changed");
   }
-  if (recovery.result == change::RecoveryForeign) {
-    const std::string names = change::RoleList(recovery.roles);
+  if (settled.result == change::GuardJournalForeign) {
+    const std::string names = change::RoleList(settled.roles);
     return Refuse(platform::kExitDataError,
                   "ERROR: " + names + " changed after an interrupted run; check the board",
                   journal + ": " + names +
@@ -99,21 +97,11 @@ bool ImportRun::SettleJournal() {
 
 bool ImportRun::BoardInUse() {
   if (probe_ == nullptr) return false;
-  std::vector<std::string> named;
-  std::vector<std::string> targets;
-  auto add = [&](const std::optional<std::string>& path, const std::optional<std::string>& real) {
-    if (!path || !real) return;
-    named.push_back(*path);
-    targets.push_back(*real);
-  };
-  add(paths_.users, targets_.users);
-  add(paths_.info, targets_.info);
-  for (std::size_t i = 0; i < paths_.index.size(); ++i) add(paths_.index[i], targets_.index[i]);
-  const std::optional<std::string> held = probe_->FirstHeldElsewhere(targets);
-  if (!held) return !UnsureOfUseAllowed();
-  const std::size_t at =
-      static_cast<std::size_t>(std::find(targets.begin(), targets.end(), *held) - targets.begin());
-  const std::string& path = at < named.size() ? named[at] : *held;
+  const change::GuardFinding look = guard_->LookForUsers(*probe_, Roles());
+  if (look.result == change::GuardUseUnsure) return !UnsureOfUseAllowed();
+  if (look.result != change::GuardInUse) return false;
+  const std::optional<std::string> named = NamedPath(look.held_role);
+  const std::string& path = named ? *named : look.held;
   Refuse(platform::kExitTempFail,
          "ERROR: " + path.substr(path.find_last_of('/') + 1) +
              " is in use (PCBoard running?); nothing was changed",
@@ -122,7 +110,6 @@ bool ImportRun::BoardInUse() {
 }
 
 bool ImportRun::UnsureOfUseAllowed() {
-  if (probe_->LastLookWasComplete()) return true;
   constexpr const char* kWhy =
       "can not tell whether another program has PCBoard's files open: no lease (not the files' "
       "owner) and the processes of other accounts are hidden";
@@ -149,6 +136,14 @@ change::RolePaths ImportRun::Roles() const {
   for (std::size_t i = 0; i < targets_.index.size(); ++i)
     roles[change::RoleIndexA + i] = targets_.index[i];
   return roles;
+}
+
+std::optional<std::string> ImportRun::NamedPath(std::uint32_t role) const {
+  if (role == change::RoleUsers) return paths_.users;
+  if (role == change::RoleInfo) return paths_.info;
+  if (role >= change::RoleIndexA && role < change::kRoleCount)
+    return paths_.index[role - change::RoleIndexA];
+  return std::nullopt;
 }
 
 platform::FileInfo ImportRun::UsersInfo() {

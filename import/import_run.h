@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "change/board_guard.h"
 #include "change/journal.h"
-#include "change/run_lock.h"
 #include "common/banner.h"
 #include "common/config_place.h"
 #include "common/startup.h"
@@ -92,6 +92,8 @@ class ImportRun {
   bool UnsureOfUseAllowed();
   // The real file of each role, as the journal names them.
   change::RolePaths Roles() const;
+  // The path PCBOARD.DAT gives a role's file; nullopt for none.
+  std::optional<std::string> NamedPath(std::uint32_t role) const;
   // The undo record and journal are made for USERS's owner, with no wider mode than USERS's.
   platform::FileInfo UsersInfo();
 
@@ -120,7 +122,7 @@ class ImportRun {
   pcboard::UserFilePaths paths_;    // as PCBOARD.DAT names them
   pcboard::UserFilePaths targets_;  // the real files behind the paths, resolved once
   std::string journal_directory_;
-  std::optional<change::RunLock> lock_;
+  std::optional<change::BoardGuard> guard_;  // holds the run lock
   // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.
   bool dry_run_ = false;
   std::optional<RunPlan> plan_;  // for --dry-run and --report

@@ -1,0 +1,68 @@
+// The board's guard, called by every program before it reads or changes the board: the run lock
+// TALVORN.LCK beside USERS, the journal an interrupted TALVORN run left (settled, or only found),
+// and the look for another program that holds the board's files open. Each step says what it
+// found; what the operator sees of it is the program's own affair.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "change/commit.h"
+#include "change/journal.h"
+#include "change/run_lock.h"
+#include "platform/file_system.h"
+#include "platform/file_use.h"
+
+namespace change {
+
+enum GuardResult {
+  GuardClear,             // nothing in the way: the run goes on
+  GuardLockBusy,          // another run (or a wrapper) holds the run lock
+  GuardLockRefused,       // the lock file could not be opened or locked: error
+  GuardJournalPending,    // a journal is there, and this run may not settle it
+  GuardJournalUntrusted,  // a journal no run may act on: nothing was changed
+  GuardJournalForeign,    // the board changed since the journal: roles; nothing was changed
+  GuardInUse,             // another process has a file open: held_role, held
+  GuardUseUnsure,         // the look for other holders could not be made completely
+};
+
+struct GuardFinding {
+  GuardResult result = GuardClear;
+  int error = 0;                           // GuardLockRefused: the error number
+  std::vector<std::uint32_t> roles;        // GuardJournalForeign: the files that changed
+  std::uint32_t held_role = RoleUsers;     // GuardInUse: the file held (kRoleCount: none)
+  std::string held;                        // GuardInUse: its path as the probe named it
+  RecoveryResult recovery = RecoveryNone;  // SettleJournal: what was done
+};
+
+class BoardGuard {
+ public:
+  // directory: USERS's own, where the lock and the journal lie.
+  BoardGuard(platform::FileSystem& files, std::string directory);
+  BoardGuard(const BoardGuard&) = delete;
+  BoardGuard& operator=(const BoardGuard&) = delete;
+
+  const std::string& directory() const { return directory_; }
+  std::string lock_path() const { return directory_ + "/" + kLockName; }
+  std::string journal_path() const { return directory_ + "/" + kJournalName; }
+
+  // The run lock, exclusive, held until the guard goes. may_create false: a lock file that is
+  // not there is left so and the run goes on without it (a run that must create no file).
+  GuardFinding TakeLock(bool may_create = true);
+  // An interrupted run's journal rolled back, or a damaged one removed; refused, changing
+  // nothing, when it is not TALVORN's own or the board changed since.
+  GuardFinding SettleJournal(const RolePaths& paths, std::uint32_t running_uid,
+                             std::uint32_t users_uid);
+  // GuardJournalPending when a journal is there: for a run that must change nothing.
+  GuardFinding FindJournal();
+  // Whether a process other than this one has one of the files open.
+  GuardFinding LookForUsers(platform::FileUseProbe& probe, const RolePaths& paths);
+
+ private:
+  platform::FileSystem& files_;
+  std::string directory_;
+  RunLock lock_;
+};
+
+}  // namespace change
