@@ -10,6 +10,32 @@ namespace platform::testing {
 
 MemoryFileSystem::MemoryFileSystem() { directories_.insert("/"); }
 
+MemoryFileSystem::MemoryFileSystem(const MemoryFileSystem& other) : FileSystem(other) {
+  *this = other;
+}
+
+MemoryFileSystem& MemoryFileSystem::operator=(const MemoryFileSystem& other) {
+  if (this == &other) return *this;
+  FileSystem::operator=(other);
+  // One copy a file, shared wherever the original is shared (a name, a flushed name, a handle).
+  std::map<const Node*, std::shared_ptr<Node>> copies;
+  auto copy = [&](const std::shared_ptr<Node>& node) {
+    std::shared_ptr<Node>& made = copies[node.get()];
+    if (!made) made = std::make_shared<Node>(*node);
+    return made;
+  };
+  files_.clear();
+  flushed_names_.clear();
+  open_.clear();
+  for (const auto& [name, node] : other.files_) files_[name] = copy(node);
+  for (const auto& [name, node] : other.flushed_names_) flushed_names_[name] = copy(node);
+  for (const auto& [handle, file] : other.open_) open_[handle] = {copy(file.node), file.writable};
+  directories_ = other.directories_;
+  next_handle_ = other.next_handle_;
+  next_inode_ = other.next_inode_;
+  return *this;
+}
+
 std::string MemoryFileSystem::Normal(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -40,7 +66,9 @@ void MemoryFileSystem::PutFile(const std::string& path, std::vector<std::uint8_t
   auto node = NewNode(0644);
   node->bytes = std::move(content);
   node->info.size = node->bytes.size();
+  node->flushed = node->bytes;
   files_[p] = node;
+  flushed_names_[p] = node;
 }
 
 void MemoryFileSystem::PutFile(const std::string& path, std::string_view content) {
@@ -50,6 +78,15 @@ void MemoryFileSystem::PutFile(const std::string& path, std::string_view content
 void MemoryFileSystem::PutSpecial(const std::string& path) {
   PutFile(path, std::vector<std::uint8_t>{});
   files_[Normal(path)]->info.is_regular = false;
+}
+
+void MemoryFileSystem::PowerCut() {
+  files_ = flushed_names_;
+  for (const auto& entry : files_) {
+    entry.second->bytes = entry.second->flushed;
+    entry.second->locked_by = -1;
+  }
+  open_.clear();
 }
 
 std::vector<std::uint8_t> MemoryFileSystem::FileBytes(const std::string& path) const {
@@ -189,7 +226,12 @@ int MemoryFileSystem::DoTruncate(int handle, std::uint64_t size) {
   return 0;
 }
 
-int MemoryFileSystem::DoSync(int handle) { return open_.count(handle) ? 0 : EBADF; }
+int MemoryFileSystem::DoSync(int handle) {
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return EBADF;
+  it->second.node->flushed = it->second.node->bytes;
+  return 0;
+}
 
 int MemoryFileSystem::DoClose(int handle) {
   const auto it = open_.find(handle);
@@ -256,7 +298,13 @@ int MemoryFileSystem::DoRename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFileSystem::DoSyncDirectory(const std::string& directory) {
-  return directories_.count(Normal(directory)) ? 0 : ENOENT;
+  const std::string d = Normal(directory);
+  if (!directories_.count(d)) return ENOENT;
+  std::erase_if(flushed_names_, [&](const auto& entry) { return DirectoryOf(entry.first) == d; });
+  for (const auto& [name, node] : files_) {
+    if (DirectoryOf(name) == d) flushed_names_[name] = node;
+  }
+  return 0;
 }
 
 int MemoryFileSystem::DoStat(const std::string& path, FileInfo* info) {

@@ -2,6 +2,8 @@
 // POSIX back end by contract tests that run the same cases on both. Paths are taken as absolute
 // ("USERS" is "/USERS"); an open file stays readable after it is renamed or removed, as on POSIX.
 // There are no symbolic links: the OpenReadOwnLinks modes open the name as it is.
+// It also keeps what a disk would keep through a power cut: each file's bytes as last flushed
+// (Sync) and each directory's names as last flushed (SyncDirectory); PowerCut drops the rest.
 #pragma once
 
 #include <map>
@@ -17,6 +19,10 @@ namespace platform::testing {
 class MemoryFileSystem : public FileSystem {
  public:
   MemoryFileSystem();  // holds the directory "/"
+  // A copy is a snapshot: later writes to either side do not reach the other.
+  MemoryFileSystem(const MemoryFileSystem& other);
+  MemoryFileSystem& operator=(const MemoryFileSystem& other);
+  // Files put here count as flushed, names and bytes.
   // Test helpers: put a file (its directories are made too), read one back, list what exists.
   void PutFile(const std::string& path, std::vector<std::uint8_t> content);
   void PutFile(const std::string& path, std::string_view content);
@@ -26,6 +32,10 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::uint8_t> FileBytes(const std::string& path) const;
   bool Exists(const std::string& path) const;
   std::vector<std::string> AllFiles() const;
+  // The disk as the next start finds it after the power failed now: every file as last flushed
+  // and under the names its directory last flushed; no handle stays open and no lock held.
+  // Directories themselves stay (the programs make none in a commit).
+  void PowerCut();
 
  protected:
   int DoOpen(const std::string& path, OpenMode mode, int* handle) override;
@@ -52,8 +62,9 @@ class MemoryFileSystem : public FileSystem {
  private:
   struct Node {
     std::vector<std::uint8_t> bytes;
-    FileInfo info;       // its inode set when made
-    int locked_by = -1;  // handle holding the lock
+    std::vector<std::uint8_t> flushed;  // the bytes as the last Sync left them
+    FileInfo info;                      // its inode set when made
+    int locked_by = -1;                 // handle holding the lock
   };
   struct OpenFile {
     std::shared_ptr<Node> node;
@@ -72,6 +83,7 @@ class MemoryFileSystem : public FileSystem {
   std::shared_ptr<Node> FileOrNew(const std::string& p, std::uint32_t mode);
   std::shared_ptr<Node> NewNode(std::uint32_t mode);
   std::map<std::string, std::shared_ptr<Node>> files_;
+  std::map<std::string, std::shared_ptr<Node>> flushed_names_;  // as each SyncDirectory left them
   std::set<std::string> directories_;
   std::map<int, OpenFile> open_;
   int next_handle_ = 3;
