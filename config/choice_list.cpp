@@ -2,6 +2,7 @@
 #include "config/choice_list.h"
 
 #include "common/screen.h"
+#include "common/textfields.h"
 #include "config/edit_context.h"
 
 namespace talvcfg {
@@ -12,8 +13,6 @@ void Paint(platform::Console& console, const ChoiceItem& item, std::uint8_t attr
   console.SetTextAttr(attr);
   common::RecolourRowDirect(console, item.Left, item.Right, item.Row);
 }
-
-int UpCase(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
@@ -40,7 +39,7 @@ void ChoiceList::Highlight(platform::Console& console, std::size_t at) {
 std::optional<std::size_t> ChoiceList::WithHotKey(int code) const {
   for (std::size_t at = 0; at < lines_.size(); ++at) {
     const std::uint8_t hot = lines_[at].Item.HotKey;
-    if (hot != 0 && IsCharacter(code) && hot == UpCase(code)) return at;
+    if (hot != 0 && IsCharacter(code) && hot == common::UpperAscii(code)) return at;
   }
   return std::nullopt;
 }

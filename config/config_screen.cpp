@@ -8,6 +8,7 @@
 #include "common/colours_and_glyphs.h"
 #include "common/screen.h"
 #include "common/short_string.h"
+#include "common/textfields.h"
 #include "config/attribute_popup.h"
 #include "platform/keys.h"
 
@@ -56,10 +57,6 @@ std::uint8_t ByteFromText(std::string_view text) {
 std::int16_t SiteFromText(std::string_view text) {
   const std::int32_t site = common::ReadDecimal(text);
   return static_cast<std::int16_t>(site < 1 || site > 80 ? 1 : site);
-}
-
-std::uint8_t UpCase(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
 
 FieldItem Field(ConfigFieldId id, std::string text, int column, int row, int max_length,
@@ -186,7 +183,7 @@ void ReadBackFields(const ConfigForm& form, ConfigRecord& record) {
   };
   const auto one_char = [&](ConfigFieldId id) {
     const std::string t = text(id);
-    return UpCase(t.empty() ? form.HeldChar(id) : static_cast<std::uint8_t>(t[0]));
+    return common::UpperAscii(t.empty() ? form.HeldChar(id) : static_cast<std::uint8_t>(t[0]));
   };
   record.SetLogPath(text(LogPathField));
   record.SetKovaPath(text(KovaPathField));

@@ -7,12 +7,12 @@
 #include "common/codec.h"
 #include "common/dates.h"
 #include "common/short_string.h"
+#include "common/textfields.h"
 
 namespace quentrix {
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -22,7 +22,7 @@ namespace {
 // Capitalises name in place.
 void Capitalise(std::string& out) {
   if (out.empty()) return;
-  out[0] = ToUpper(out[0]);
+  out[0] = common::UpperAscii(out[0]);
   // The character after a non-letter is upper-cased and skipped untested, so of two blanks in a
   // row the second is the one that "gets" the capital.
   std::size_t i = 1;
@@ -31,7 +31,7 @@ void Capitalise(std::string& out) {
       out[i] = ToLower(out[i]);
       ++i;
     } else {
-      if (i + 1 < out.size()) out[i + 1] = ToUpper(out[i + 1]);
+      if (i + 1 < out.size()) out[i + 1] = common::UpperAscii(out[i + 1]);
       i += 2;
     }
   }

@@ -14,6 +14,8 @@
 #include <limits>
 #include <new>
 
+#include "common/textfields.h"
+
 namespace quentrix {
 namespace {
 
@@ -29,10 +31,6 @@ constexpr int kKeyBits = 26 * 8;
 constexpr int kLastWindow = (kKeyBits - 1) / kWindowBits;  // windows 0..4
 // Runs up to this long are sorted on whole keys; longer ones go on to the next window.
 constexpr std::size_t kShortRun = 64;
-
-std::uint8_t UpperAscii(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
 
 std::uint64_t LoadBig64(const std::uint8_t* bytes) {
   std::uint64_t x = 0;
@@ -51,7 +49,7 @@ std::uint64_t WindowOf(const Key& key, int w) {
 std::uint64_t FirstWindow(std::span<const std::uint8_t> name) {
   std::uint8_t bytes[8] = {};
   const std::size_t n = std::min<std::size_t>(name.size(), 8);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = UpperAscii(name[i]);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = common::UpperAscii(name[i]);
   return LoadBig64(bytes) & kWindowMask;
 }
 
@@ -158,7 +156,7 @@ int CompareKeys(std::string_view a, std::string_view b) {
 Key MakeKey(std::span<const std::uint8_t> name) {
   Key key{};
   const std::size_t n = std::min(name.size(), kKeyNameBytes);
-  for (std::size_t i = 0; i < n; ++i) key[i] = UpperAscii(name[i]);
+  for (std::size_t i = 0; i < n; ++i) key[i] = common::UpperAscii(name[i]);
   key[kKeyNameBytes] = static_cast<std::uint8_t>(n);
   return key;
 }

@@ -23,10 +23,7 @@ using Key = std::array<std::uint8_t, common::kUserNameWidth>;
 
 Key KeyOf(std::span<const std::uint8_t> name) {
   Key key;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const std::uint8_t c = name[i];
-    key[i] = c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
-  }
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = common::UpperAscii(name[i]);
   return key;
 }
 

@@ -26,8 +26,6 @@ constexpr std::uint32_t kMaxInfoBlockSize = 1u << 20;
 // import beyond it grows the image as it goes.
 constexpr std::uint64_t kMaxReservedBytes = std::uint64_t{32} << 20;
 
-std::uint8_t Upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-
 std::size_t TrimmedLength(std::span<const std::uint8_t> field) {
   std::size_t n = field.size();
   while (n > 0 && field[n - 1] == ' ') --n;
@@ -181,7 +179,7 @@ bool PcboardImage::Holds(std::uint16_t record, const NameField& name) const {
   const std::size_t length = TrimmedLength(stored);
   if (TrimmedLength(name) != length) return false;
   for (std::size_t i = 0; i < length; ++i) {
-    if (Upper(stored[i]) != name[i]) return false;
+    if (common::UpperAscii(stored[i]) != name[i]) return false;
   }
   return true;
 }

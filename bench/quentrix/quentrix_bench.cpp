@@ -25,6 +25,7 @@
 
 #include "common/kova_layout.h"
 #include "common/pcboard_layout.h"
+#include "common/textfields.h"
 
 extern char** environ;
 
@@ -58,13 +59,6 @@ std::string FlipCase(std::string name, std::mt19937& random) {
   return name;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -78,7 +72,8 @@ std::vector<std::string> KovaNames(int kova_count, bool sorted, std::mt19937& ra
   for (int i = 0; i < kova_count; ++i) kova_names.push_back(RandomName(random));
   if (sorted) {
     std::sort(kova_names.begin(), kova_names.end(), [](const std::string& a, const std::string& b) {
-      return std::memcmp(Upper(a).c_str(), Upper(b).c_str(), std::min(a.size(), b.size()) + 1) < 0;
+      return std::memcmp(common::UpperCase(a).c_str(), common::UpperCase(b).c_str(),
+                         std::min(a.size(), b.size()) + 1) < 0;
     });
   }
   return kova_names;

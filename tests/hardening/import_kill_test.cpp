@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/dates.h"
+#include "common/textfields.h"
 #include "tests/hardening/import_board.h"
 
 namespace hardening {
@@ -21,9 +22,7 @@ std::vector<std::string> UsersToBeFiled(const talvkit::Installation& installatio
   for (const talvkit::KvaUser& user : installation.transfer) {
     const bool expired = common::PackedToDayNumber(user.expiry) < common::PackedToDayNumber(today);
     if (user.status >= 1 && user.status <= 4 && !expired) {
-      std::string name = user.name;
-      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      names.push_back(name);
+      names.push_back(common::UpperCase(user.name));
     }
   }
   return names;
