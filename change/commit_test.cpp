@@ -70,9 +70,9 @@ Board Read(const platform::testing::MemoryFileSystem& files) {
 }
 
 Board Expected(const ChangeSet& set, Board board) {
-  ApplyChange(set.files[0], board.users);
-  ApplyChange(set.files[1], board.info);
-  ApplyChange(set.files[2], board.index);
+  ApplyChanges(set, RoleUsers, board.users);
+  ApplyChanges(set, RoleInfo, board.info);
+  ApplyChanges(set, RoleIndexA + 1, board.index);
   return board;
 }
 

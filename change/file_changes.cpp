@@ -20,14 +20,17 @@ std::uint64_t ChangeSet::bytes_written() const {
   return total;
 }
 
-void ApplyChange(const FileChange& change, std::vector<std::uint8_t>& content) {
-  assert(content.size() == change.old_size);
-  content.resize(change.new_size, 0);
-  for (const ByteWrite& write : change.writes) {
-    assert(write.offset + write.size() <= change.new_size);
-    auto at = content.begin() + static_cast<std::ptrdiff_t>(write.offset);
-    at = std::copy(write.bytes.begin(), write.bytes.end(), at);
-    std::fill_n(at, write.zeros, 0);
+void ApplyChanges(const ChangeSet& set, std::uint32_t role, std::vector<std::uint8_t>& content) {
+  for (const FileChange& change : set.files) {
+    if (change.role != role) continue;
+    assert(content.size() == change.old_size);
+    content.resize(change.new_size, 0);
+    for (const ByteWrite& write : change.writes) {
+      assert(write.offset + write.size() <= change.new_size);
+      auto at = content.begin() + static_cast<std::ptrdiff_t>(write.offset);
+      at = std::copy(write.bytes.begin(), write.bytes.end(), at);
+      std::fill_n(at, write.zeros, 0);
+    }
   }
 }
 

@@ -46,7 +46,8 @@ struct ChangeSet {
   std::uint64_t bytes_written() const;
 };
 
-// The file's content after the change, worked out in memory (tests, small files).
-void ApplyChange(const FileChange& change, std::vector<std::uint8_t>& content);
+// The whole bytes of the file of `role` after the set's changes, worked out in memory from its
+// whole bytes before (tests, small files); a file the set leaves alone stays as it is.
+void ApplyChanges(const ChangeSet& set, std::uint32_t role, std::vector<std::uint8_t>& content);
 
 }  // namespace change

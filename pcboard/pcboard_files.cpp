@@ -261,16 +261,12 @@ change::FileChange PcboardImage::InfoChange() const {
 std::vector<std::uint8_t> PcboardImage::users() const {
   std::vector<std::uint8_t> bytes(std::size_t{loaded_user_count_} * common::kUsersRecordSize);
   source_->ReadAt(0, bytes);
-  for (const change::FileChange& change : Changes().files) {
-    if (change.role == change::RoleUsers) change::ApplyChange(change, bytes);
-  }
+  change::ApplyChanges(Changes(), change::RoleUsers, bytes);
   return bytes;
 }
 
 std::vector<std::uint8_t> PcboardImage::InfoAfter(std::vector<std::uint8_t> old_info) const {
-  for (const change::FileChange& change : Changes().files) {
-    if (change.role == change::RoleInfo) change::ApplyChange(change, old_info);
-  }
+  change::ApplyChanges(Changes(), change::RoleInfo, old_info);
   return old_info;
 }
 

@@ -21,14 +21,11 @@ inline PcboardBytes BoardBytes(const talvkit::Installation& installation) {
 
 // The files after the image's changes, applied to their bytes before.
 inline PcboardBytes Applied(PcboardBytes bytes, const PcboardImage& image) {
-  for (const change::FileChange& change : image.Changes().files) {
-    if (change.role == change::RoleUsers) {
-      change::ApplyChange(change, bytes.users);
-    } else if (change.role == change::RoleInfo) {
-      change::ApplyChange(change, bytes.info);
-    } else {
-      change::ApplyChange(change, bytes.index[change.role - change::RoleIndexA]);
-    }
+  const change::ChangeSet changes = image.Changes();
+  change::ApplyChanges(changes, change::RoleUsers, bytes.users);
+  change::ApplyChanges(changes, change::RoleInfo, bytes.info);
+  for (std::uint32_t i = 0; i < bytes.index.size(); ++i) {
+    change::ApplyChanges(changes, change::RoleIndexA + i, bytes.index[i]);
   }
   return bytes;
 }
