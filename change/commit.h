@@ -2,6 +2,22 @@
 // the journal is on disk before the first byte changes, the changes are written and flushed,
 // and the journal then becomes the undo record TALVORN.UND of the last run. A journal found at
 // the next start rolls the board back; talvorn --undo applies the undo record the same way.
+//
+// The states of a commit, the flush that ends each, and what the next start does after a crash
+// (a kill or a power cut) in each; the crash tests are named after the flush they hold:
+//   1. Old board, no journal. Ends when the journal is written and flushed with its directory
+//      (JournalIsOnDiskBeforeTheFirstBoardWrite). Next start: no journal, or one cut short or
+//      failing a checksum, removed: no board file was written after it.
+//   2. Journalled: the changes are written in place. Ends when every file touched is flushed
+//      (BoardIsFlushedBeforeTheCommitPoint). Next start: the old bytes written back and
+//      flushed, the journal removed, the directory flushed; a file changed since stops it.
+//   3. Written: the journal is renamed to the undo record, the commit point. Ends when the
+//      directory is flushed (CommitPointIsFlushedBeforeTheUndoRecordIsTrusted). Next start:
+//      the journal (rolled back as in 2) or the undo record (nothing to do).
+//   4. New board; the undo record of the last run is what --undo trusts.
+// An undo is a commit of the record's old bytes under a journal of its own, whose commit point
+// is the journal's removal, flushed; the undo record is removed after it. One that a crash
+// leaves behind no longer matches the board and is refused.
 #pragma once
 
 #include <cstdint>
