@@ -3,7 +3,7 @@
 // order, each with a full PCBoard USERS of 65,535 records (a third of the names shared with the
 // KOVA side, in other letter case). Prints the medians of several runs, their ratio, the peak
 // resident memory, the peak heap and the heap per user above the base of an empty run.
-//   quentrix_bench [scratch dir]
+//   quentrix_bench [--tiny] [scratch dir]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tiny_mode.h"
 #include "common/kova_layout.h"
 #include "common/pcboard_layout.h"
 #include "common/textfields.h"
@@ -207,13 +208,13 @@ struct Figures {
   Run memory;
 };
 
-Figures Measure(const std::string& dir, int kova_count, int pcb_count, bool sorted) {
+Figures Measure(const std::string& dir, int kova_count, int pcb_count, bool sorted, int repeats) {
   MakeInputs(dir, kova_count, pcb_count, sorted);
   RunIn(dir, {QUENTRIX_PATH}, false);  // warm the page cache and learn the output size
   const std::uintmax_t output_bytes = std::filesystem::file_size(dir + "/USERS.NEW");
   Figures f;
   std::vector<double> q, fl;
-  for (int i = 0; i < kRepeats; ++i) {
+  for (int i = 0; i < repeats; ++i) {
     q.push_back(RunIn(dir, {QUENTRIX_PATH}, false).seconds);
     fl.push_back(RunIn(dir, {IO_FLOOR_PATH, std::to_string(output_bytes)}, false).seconds);
   }
@@ -251,9 +252,10 @@ std::int64_t EmptyRunHeap(const std::string& dir) {
   return empty.peak_heap;
 }
 
-void PrintHead(std::int64_t base_heap) {
+void PrintHead(std::int64_t base_heap, const bench::Size& size) {
+  if (size.tiny) std::printf("tiny sizes, run once: the figures mean nothing\n");
   std::printf("USERS %d records; median of %d runs; base heap of an empty run %.1f MiB\n",
-              kPcbUsers, kRepeats, MiB(base_heap));
+              size(kPcbUsers), size.Repeats(kRepeats), MiB(base_heap));
   std::printf(
       "| USERS.KDB records | quentrix | floor | ratio | peak resident | peak heap | heap per user "
       "|\n");
@@ -274,15 +276,16 @@ struct RowFigures {
 };
 
 // Measures one case and prints its row of the table.
-RowFigures MeasureRow(const std::string& dir, const Case& c, std::int64_t base_heap) {
-  const Figures f = Measure(dir, c.kova, kPcbUsers, c.sorted);
-  const double users = c.kova + kPcbUsers;
+RowFigures MeasureRow(const std::string& dir, const Case& c, std::int64_t base_heap,
+                      const bench::Size& size) {
+  const Figures f = Measure(dir, size(c.kova), size(kPcbUsers), c.sorted, size.Repeats(kRepeats));
+  const double users = size(c.kova) + size(kPcbUsers);
   RowFigures row;
   row.heap_per_user =
       static_cast<double>(std::max<std::int64_t>(0, f.memory.peak_heap - base_heap)) / users;
   row.ratio = f.quentrix / f.floor;
   row.seconds_per_user = f.quentrix / users;
-  std::printf("| %d%s | %.3f s | %.3f s | %.2fx | %.0f MiB | %.1f MiB | %.1f B |\n", c.kova,
+  std::printf("| %d%s | %.3f s | %.3f s | %.2fx | %.0f MiB | %.1f MiB | %.1f B |\n", size(c.kova),
               c.sorted ? " sorted" : "", f.quentrix, f.floor, row.ratio,
               MiB(f.memory.peak_resident), MiB(f.memory.peak_heap), row.heap_per_user);
   std::fflush(stdout);
@@ -292,15 +295,16 @@ RowFigures MeasureRow(const std::string& dir, const Case& c, std::int64_t base_h
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bench::Size size = bench::TakeSize(argc, argv);
   const std::string dir = MakeScratchDirectory(argc > 1 ? argv[1] : nullptr);
   if (dir.empty()) return 1;
   const std::int64_t base_heap = EmptyRunHeap(dir);
-  PrintHead(base_heap);
+  PrintHead(base_heap, size);
   bool met = true;
   double per_record_small = 0;
   double per_record_large = 0;
   for (const Case& c : kCases) {
-    const RowFigures row = MeasureRow(dir, c, base_heap);
+    const RowFigures row = MeasureRow(dir, c, base_heap, size);
     met = met && row.ratio <= 2.0 && row.heap_per_user <= 45.0;
     if (c.kova == 100000) per_record_small = row.seconds_per_user;
     if (c.kova == 5000000 && !c.sorted) per_record_large = row.seconds_per_user;

@@ -23,13 +23,14 @@
 #include <vector>
 
 #include "bench/talvorn/program_launch.h"
+#include "bench/tiny_mode.h"
 #include "config/testing/installation_kit.h"
 
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kUsers = 65535;
+constexpr int kUsers = 65535;  // the largest board
 constexpr std::uint64_t kBlock = 16000;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -104,12 +105,13 @@ int ReadFloorMain(int argc, char** argv) {
   return total > 0 ? 0 : 1;
 }
 
-void Measure(const char* what, const talvkit::InstalledPaths& paths, const std::string& program) {
+void Measure(const char* what, const talvkit::InstalledPaths& paths, const std::string& program,
+             const bench::Size& size) {
   double check = 1e9;
   double chunked = 1e9;
   double whole = 1e9;
   int status = 0;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < size.Repeats(5); ++i) {
     chunked = std::min(chunked, ReadFloor(paths, false));
     whole = std::min(whole, ReadFloor(paths, true));
     check = std::min(check, RunCheck(paths, program, &status));
@@ -130,23 +132,23 @@ std::optional<std::string> MakeScratch(const std::string& base) {
   return pattern;
 }
 
-// kUsers users of distinct names, not in order: 7919 shares no factor with kUsers, so
-// i * 7919 % kUsers takes each value once.
-talvkit::InstalledPaths WriteLargestBoard(const std::string& directory) {
+// `users` users of distinct names, not in order: 7919 is a prime above both sizes, so
+// i * 7919 % users takes each value once.
+talvkit::InstalledPaths WriteLargestBoard(const std::string& directory, int users) {
   talvkit::Installation board;
   board.info_block_size = 25;  // written small, then made 16,000-byte blocks below
-  for (int i = 0; i < kUsers; ++i) {
-    board.users.push_back({.name = "USER " + std::to_string(1000000 + i * 7919 % kUsers)});
+  for (int i = 0; i < users; ++i) {
+    board.users.push_back({.name = "USER " + std::to_string(1000000 + i * 7919 % users)});
   }
   return talvkit::WriteInstallation(board, directory);
 }
 
 // A header that names 16,000-byte blocks and a file that holds all of them, sparse.
-bool MakeInfoBlocksLarge(const std::string& info) {
+bool MakeInfoBlocksLarge(const std::string& info, int users) {
   const int fd = ::open(info.c_str(), O_RDWR);
   const unsigned char size[4] = {kBlock & 0xFF, (kBlock >> 8) & 0xFF, 0, 0};
   if (fd < 0 || ::pwrite(fd, size, 4, 12) != 4 ||
-      ::ftruncate(fd, static_cast<off_t>(16 + 2 * 34 + kUsers * kBlock)) != 0) {
+      ::ftruncate(fd, static_cast<off_t>(16 + 2 * 34 + users * kBlock)) != 0) {
     std::perror("check_bench: information file");
     return false;
   }
@@ -175,23 +177,26 @@ bool ReverseIndexFile(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]).starts_with("--read-")) return ReadFloorMain(argc, argv);
+  const bench::Size size = bench::TakeSize(argc, argv);
+  const int users = size(kUsers);
   const char* tmp = std::getenv("TMPDIR");
   const std::optional<std::string> scratch =
       MakeScratch(argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp"));
   if (!scratch) return 1;
-  const talvkit::InstalledPaths paths = WriteLargestBoard(*scratch + "/board");
-  if (!MakeInfoBlocksLarge(paths.info)) return 1;
+  const talvkit::InstalledPaths paths = WriteLargestBoard(*scratch + "/board", users);
+  if (!MakeInfoBlocksLarge(paths.info, users)) return 1;
   const std::string program = *scratch + "/board/talvorn";
   fs::copy_file(TALVORN_PATH, program);
   std::printf(
       "talvorn --check benchmark in %s (best of 5 runs each), %d users, %llu MB "
       "information file\n",
-      scratch->c_str(), kUsers, static_cast<unsigned long long>(fs::file_size(paths.info) >> 20));
-  Measure("(a) sound board", paths, program);
+      scratch->c_str(), users, static_cast<unsigned long long>(fs::file_size(paths.info) >> 20));
+  if (size.tiny) std::printf("tiny sizes, run once: the figures mean nothing\n");
+  Measure("(a) sound board", paths, program, size);
   for (char c = 'A'; c <= 'Z'; ++c) {
     if (!ReverseIndexFile(paths.index_directory + "PCBNDX." + c)) return 1;
   }
-  Measure("(b) every index file reversed (faults)", paths, program);
+  Measure("(b) every index file reversed (faults)", paths, program, size);
   fs::remove_all(*scratch);
   return 0;
 }

@@ -1,7 +1,7 @@
 // How long PCBOARD.DAT takes to read when one line TALVORN does not use is very long, against
 // reading the same file with plain read(2) calls: the line is passed over in time linear in its
 // length, so the ratio stays the same however long it grows.
-//   build/release/bench/talvorn/pcboard_dat_bench [scratch dir]
+//   build/release/bench/talvorn/pcboard_dat_bench [--tiny] [scratch dir]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tiny_mode.h"
 #include "config/testing/installation_kit.h"
 #include "pcboard/pcboard_dat.h"
 #include "platform/host_file_system.h"
@@ -36,14 +37,16 @@ double ReadFloor(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bench::Size size = bench::TakeSize(argc, argv);
   const std::string dir =
       argc > 1 ? argv[1] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
   const std::string path = dir + "/PCBOARD.DAT";
+  if (size.tiny) std::printf("tiny sizes, kilobytes for megabytes: the figures mean nothing\n");
   std::printf("%-10s %10s %10s %8s\n", "line", "read (s)", "floor (s)", "ratio");
   for (const std::size_t megabytes : {4u, 50u, 200u}) {
     std::string text =
         talvkit::MakePcboardDat("C:\\PCB\\MAIN\\", "C:\\PCB\\MAIN\\USERS", "C:\\INF", false);
-    text.insert(text.find("\r\n") + 2, std::string(megabytes << 20, 'x'));
+    text.insert(text.find("\r\n") + 2, std::string(megabytes << (size.tiny ? 10 : 20), 'x'));
     talvkit::WriteText(path, text);
     text.clear();
     text.shrink_to_fit();

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/talvorn/program_launch.h"
+#include "bench/tiny_mode.h"
 #include "config/testing/installation_kit.h"
 
 namespace {
@@ -183,16 +184,17 @@ void Take(Timing& best, const RunStats& run) {
 }
 
 // The best of three fresh runs of each, against the copy floor.
-Timing Measure(const talvkit::Installation& installation, const std::string& root) {
+Timing Measure(const talvkit::Installation& installation, const std::string& root,
+               const bench::Size& size) {
   Timing best;
-  for (int repeat = 0; repeat < 3; ++repeat) {
+  for (int repeat = 0; repeat < size.Repeats(3); ++repeat) {
     fs::remove_all(root);
     const talvkit::InstalledPaths paths = talvkit::WriteInstallation(installation, root);
     const std::string program = root + "/talvorn";
     fs::copy_file(Program(), program);
     std::vector<std::vector<std::uint8_t>> before;
     for (const std::string& file : UserFiles(paths)) before.push_back(talvkit::ReadBytes(file));
-    ::sync();
+    size.Settle();
     Take(best, RunTalvorn(paths, program));
     std::vector<std::size_t> sizes;
     const std::vector<std::string> files = UserFiles(paths);
@@ -204,7 +206,7 @@ Timing Measure(const talvkit::Installation& installation, const std::string& roo
         best.floor_written += after.size();
       }
     }
-    ::sync();
+    size.Settle();
     best.floor = std::min(best.floor, IoFloor(paths, sizes));
   }
   return best;
@@ -305,7 +307,8 @@ void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 // USERS and the index files written back, the information file cut to its old size, the undo
 // record gone, so that the next run starts from the same board.
-void RestoreBoard(const talvkit::InstalledPaths& paths, const BoardBefore& before) {
+void RestoreBoard(const talvkit::InstalledPaths& paths, const BoardBefore& before,
+                  const bench::Size& size) {
   const std::vector<std::string> files = UserFiles(paths);
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i == 1) {
@@ -315,7 +318,7 @@ void RestoreBoard(const talvkit::InstalledPaths& paths, const BoardBefore& befor
     WriteWhole(files[i], before.files[i]);
   }
   fs::remove(fs::path(paths.users).parent_path() / "TALVORN.UND");
-  ::sync();
+  size.Settle();
 }
 
 // The information file's appended tail, when the run appended one.
@@ -402,20 +405,20 @@ std::vector<Range> ChangedRanges(const talvkit::InstalledPaths& paths, const Boa
 
 // One daily case: the board is made once; each of three runs starts from it again.
 Timing MeasureDaily(const talvkit::InstalledPaths& paths, const std::string& program,
-                    const talvkit::Installation& with_transfer) {
+                    const talvkit::Installation& with_transfer, const bench::Size& size) {
   WriteWhole(paths.transfer, talvkit::MakeTransfer(with_transfer));
   const BoardBefore before = ReadBoardBefore(paths);
   Timing best;
-  for (int repeat = 0; repeat < 3; ++repeat) {
-    ::sync();
+  for (int repeat = 0; repeat < size.Repeats(3); ++repeat) {
+    size.Settle();
     Take(best, RunTalvorn(paths, program));
     const std::vector<Range> ranges = ChangedRanges(paths, before);
-    ::sync();
+    size.Settle();
     std::uint64_t floor_written = 0;
     best.floor = std::min(best.floor, InPlaceFloor(fs::path(paths.users).parent_path().string(),
                                                    ranges, &floor_written));
     best.floor_written = floor_written;
-    RestoreBoard(paths, before);
+    RestoreBoard(paths, before, size);
   }
   return best;
 }
@@ -445,7 +448,7 @@ talvkit::Installation DailyTransfer(const talvkit::Installation& board, int reco
   return installation;
 }
 
-void Daily(const std::string& root) {
+void Daily(const std::string& root, const bench::Size& size) {
   struct BoardCase {
     int users;
     std::uint32_t block;
@@ -454,12 +457,12 @@ void Daily(const std::string& root) {
   std::printf("(d) daily runs against the in-place floor (best of 3)\n");
   for (const BoardCase& b : boards) {
     fs::remove_all(root);
-    const talvkit::Installation board = Scenario(b.users, 0, 0, b.block);
+    const talvkit::Installation board = Scenario(size(b.users), 0, 0, b.block);
     const talvkit::InstalledPaths paths = talvkit::WriteInstallation(board, root);
     const std::string program = root + "/talvorn";
     fs::copy_file(Program(), program);
     for (const int records : {20, 200, 2000}) {
-      const Timing t = MeasureDaily(paths, program, DailyTransfer(board, records));
+      const Timing t = MeasureDaily(paths, program, DailyTransfer(board, size(records)), size);
       char what[96];
       std::snprintf(what, sizeof what, "    %5d users, %5u-byte blocks, %4d records", b.users,
                     b.block, records);
@@ -471,6 +474,7 @@ void Daily(const std::string& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bench::Size size = bench::TakeSize(argc, argv);
   const char* tmp = std::getenv("TMPDIR");
   std::string base = argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp");
   std::string pattern = base + "/talvorn_bench.XXXXXX";
@@ -481,16 +485,17 @@ int main(int argc, char** argv) {
   const std::string root = pattern + "/board";
   std::printf("talvorn benchmark of %s in %s (best of 3 runs each)\n", Program().c_str(),
               pattern.c_str());
-  Daily(root);
-  const Timing a = Measure(Scenario(0, 0, 30000), root);
+  if (size.tiny) std::printf("tiny sizes, run once: the figures mean nothing\n");
+  Daily(root, size);
+  const Timing a = Measure(Scenario(0, 0, size(30000)), root, size);
   Print("(a) 30,000 new users into an empty board", a);
-  const Timing b = Measure(Scenario(30000, 15000, 15000), root);
+  const Timing b = Measure(Scenario(size(30000), size(15000), size(15000)), root, size);
   Print("(b) 30,000 records vs 30,000 users, half refreshes, half new", b);
-  const Timing small = Measure(Scenario(3000, 1500, 1500), root);
+  const Timing small = Measure(Scenario(size(3000), size(1500), size(1500)), root, size);
   Print("    the same at 3,000 records vs 3,000 users", small);
   std::printf("(c) scaling from 3,000 to 30,000: %.1f x (floor %.1f x)\n",
               b.talvorn / small.talvorn, b.floor / small.floor);
-  const Timing e = Measure(Scenario(0, 0, 65535, 4000), root);
+  const Timing e = Measure(Scenario(0, 0, size(65535), 4000), root, size);
   Print("(e) 65,535 new users into an empty board, 4,000-byte blocks", e);
   fs::remove_all(pattern);
   return 0;
