@@ -27,13 +27,19 @@ Key KeyOf(std::span<const std::uint8_t> name) {
   return key;
 }
 
-bool Blank(const Key& key) {
-  return std::all_of(key.begin(), key.end(), [](std::uint8_t c) { return c == ' '; });
+// Empty or only blanks: nobody can give it at the login prompt.
+bool NoName(const Key& key) {
+  return std::all_of(key.begin(), key.end(), [](std::uint8_t c) { return c == ' ' || c == 0; });
 }
 
 std::string Shown(const Key& key) {
   const std::string text(key.begin(), key.end());
   return platform::Cp437TextToUtf8(TrimTrailingBlanks(text));
+}
+
+// "(JOHN SMITH)"; "(no name)" for an empty one.
+std::string InBrackets(const Key& key) {
+  return NoName(key) ? "(no name)" : "(" + Shown(key) + ")";
 }
 
 int FileOf(const Key& key) { return IndexLetter(key[0]) - 'A'; }
@@ -43,7 +49,7 @@ std::string IndexName(int file) { return std::string("PCBNDX.") + static_cast<ch
 struct UserView {
   Key key{};
   std::uint32_t block = 0;
-  bool live = false;   // a name and no delete mark
+  bool live = false;   // no delete mark, whatever the name
   bool filed = false;  // an entry of its own index file names it
 };
 
@@ -55,12 +61,12 @@ struct EntryView {
 };
 
 std::string RecordText(std::uint32_t r, const std::vector<UserView>& users) {
-  return "record " + std::to_string(r) + " (" + Shown(users[r - 1].key) + ")";
+  return "record " + std::to_string(r) + " " + InBrackets(users[r - 1].key);
 }
 
 std::string EntryText(const EntryView& entry) {
-  return IndexName(entry.file) + " entry " + std::to_string(entry.position) + " (" +
-         Shown(entry.key) + ")";
+  return IndexName(entry.file) + " entry " + std::to_string(entry.position) + " " +
+         InBrackets(entry.key);
 }
 
 // The first live record of each name, by open addressing over the record numbers.
@@ -174,7 +180,8 @@ void CheckInfo(const BoardCheckInput& input, const std::vector<UserView>& users,
   }
 }
 
-// Each record's name key, block and whether it is live; a partial last record is a finding.
+// Each record's name key, block and whether it is live; a partial last record and a live record
+// without a name are findings.
 std::vector<UserView> ReadUsers(const BoardCheckInput& input, std::vector<std::string>& findings) {
   const std::size_t count = input.users.size() / common::kUsersRecordSize;
   if (const std::size_t rest = input.users.size() % common::kUsersRecordSize; rest != 0) {
@@ -188,7 +195,11 @@ std::vector<UserView> ReadUsers(const BoardCheckInput& input, std::vector<std::s
         input.users.subspan(i * common::kUsersRecordSize, common::kUsersRecordSize);
     users[i].key = KeyOf(record.subspan(common::users_offset::UserName, common::kUserNameWidth));
     users[i].block = common::ReadLe32(record, common::users_offset::InfoRecord);
-    users[i].live = !Blank(users[i].key) && record[common::users_offset::DeleteFlag] != 'Y';
+    users[i].live = record[common::users_offset::DeleteFlag] != 'Y';
+    if (users[i].live && NoName(users[i].key)) {
+      findings.push_back("USERS record " + std::to_string(i + 1) +
+                         " has no name: nobody can log in as it");
+    }
   }
   return users;
 }
@@ -223,14 +234,14 @@ std::vector<EntryView> ReadEntries(const BoardCheckInput& input, std::vector<Use
                      KeyOf(name)};
       if (!previous.empty() && std::lexicographical_compare(name.begin(), name.end(),
                                                             previous.begin(), previous.end())) {
-        findings.push_back(IndexName(f) + " is out of order at entry " +
-                           std::to_string(view.position) + " (" + Shown(view.key) +
-                           "), after entry " + std::to_string(i) + " (" + Shown(KeyOf(previous)) +
-                           "): lookups stop before the names after it");
+        findings.push_back(
+            IndexName(f) + " is out of order at entry " + std::to_string(view.position) + " " +
+            InBrackets(view.key) + ", after entry " + std::to_string(i) + " " +
+            InBrackets(KeyOf(previous)) + ": lookups stop before the names after it");
       }
       previous = name;
       if (view.record >= 1 && view.record <= users.size() &&
-          users[view.record - 1].key == view.key && !Blank(view.key) && FileOf(view.key) == f) {
+          users[view.record - 1].key == view.key && FileOf(view.key) == f) {
         users[view.record - 1].filed = true;
       }
       entries.push_back(view);
@@ -263,7 +274,7 @@ void CheckEntries(const std::vector<EntryView>& entries, const std::vector<UserV
                          likely);
       continue;
     }
-    if (!Blank(entry.key) && FileOf(entry.key) != entry.file) {
+    if (FileOf(entry.key) != entry.file) {
       findings.push_back(EntryText(entry) + " belongs in " + IndexName(FileOf(entry.key)) +
                          ": the lookup never finds it here");
     }
@@ -296,8 +307,9 @@ void CheckUsersFiled(const std::vector<UserView>& users, const Duplicates& dupli
   for (const auto& [first, others] : duplicates) {
     std::string list = std::to_string(first);
     for (const std::uint32_t r : others) list += ", " + std::to_string(r);
-    findings.push_back("USERS records " + list + " hold the same name " +
-                       Shown(users[first - 1].key));
+    const Key& key = users[first - 1].key;
+    findings.push_back("USERS records " + list + " hold the same " +
+                       (NoName(key) ? std::string("empty name") : "name " + Shown(key)));
   }
 }
 

@@ -137,6 +137,61 @@ TEST(BoardCheck, EachDamageIsNamedOnceWithItsRecords) {
   }
 }
 
+// A live record whose name is empty or only blanks is a user nobody can log in as; filed or not,
+// under which letter, and beside which other names, it is checked like any other.
+TEST(BoardCheck, LiveRecordWithoutANameIsNamedAndCheckedLikeAnyOther) {
+  const std::string no_name = "USERS record 2 has no name: nobody can log in as it";
+  struct NoNameCase {
+    const char* what;
+    std::function<void(talvkit::Installation&)> board;
+    std::function<void(PcboardBytes&)> poke;
+    std::vector<std::string> findings;
+  };
+  const NoNameCase cases[] = {
+      {"filed where it belongs", nullptr, nullptr, {no_name}},
+      {"deleted", [](talvkit::Installation& b) { b.users[1].delete_flag = 'Y'; }, nullptr, {}},
+      {"name of zero bytes",
+       nullptr,
+       [](PcboardBytes& b) {
+         std::fill_n(b.users.begin() + 400, common::kUserNameWidth, 0);
+         std::fill_n(File(b, 'A').begin() + 2, common::kUserNameWidth, 0);
+       },
+       {no_name}},
+      {"missing from the index",
+       nullptr,
+       [](PcboardBytes& b) {
+         std::vector<std::uint8_t>& a = File(b, 'A');
+         a.erase(a.begin(), a.begin() + common::kIndexEntrySize);
+       },
+       {no_name,
+        "USERS record 2 (no name) is not filed in PCBNDX.A: nobody can find that user by name"}},
+      {"filed under the wrong letter",
+       nullptr,
+       [](PcboardBytes& b) {
+         std::vector<std::uint8_t>& a = File(b, 'A');
+         File(b, 'K').assign(a.begin(), a.begin() + common::kIndexEntrySize);
+         a.erase(a.begin(), a.begin() + common::kIndexEntrySize);
+       },
+       {no_name, "PCBNDX.K entry 1 (no name) belongs in PCBNDX.A: the lookup never finds it here",
+        "USERS record 2 (no name) is not filed in PCBNDX.A: nobody can find that user by name"}},
+      {"sharing the empty name",
+       [](talvkit::Installation& b) { b.users[4].name = "    "; },
+       nullptr,
+       {no_name, "USERS record 5 has no name: nobody can log in as it",
+        "USERS records 2, 5 hold the same empty name"}},
+  };
+  for (const NoNameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    talvkit::Installation board = FourUsers();
+    // Record 2 has no name; the kit files it in PCBNDX.A, before ADAM ABLE.
+    board.users.insert(board.users.begin() + 1, {.name = std::string(25, ' ')});
+    if (c.board) c.board(board);
+    PcboardBytes bytes = BoardBytes(board);
+    if (c.poke) c.poke(bytes);
+    EXPECT_EQ(c.findings, Check(bytes));
+  }
+}
+
 // Block numbers far past any board's size are counted apart from the near ones; a block named
 // twice there is still found.
 TEST(BoardCheck, OneBlockFarPastTheFileNamedTwiceIsFound) {
