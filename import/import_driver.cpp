@@ -16,6 +16,7 @@
 #include "import/import_run.h"
 #include "import/import_screen.h"
 #include "import/run_log.h"
+#include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/exit_status.h"
 
@@ -74,6 +75,7 @@ void ImportRun::Run() {
   if (!CheckHeader()) return;
   if (!LoadBoard()) return;
   if (!ApplyRecords()) return;
+  if (!WithinRemovalLimit()) return;
   if (!MayCommit()) return;
   CommitChanges();
   ShowEnd();
@@ -88,6 +90,11 @@ bool ImportRun::Refuse(int status, const std::string& line, std::string diagnost
   outcome_.exit_code = status;
   outcome_.diagnostic = std::move(diagnostic);
   return false;
+}
+
+void ImportRun::AddDiagnostic(const std::string& line) {
+  if (!outcome_.diagnostic.empty()) outcome_.diagnostic += '\n';
+  outcome_.diagnostic += line;
 }
 
 std::optional<std::string> ImportRun::Resolve(const std::string& dos_path) {
@@ -171,8 +178,10 @@ bool ImportRun::LoadBoard() {
     return Refuse(platform::kExitDataError, refusal.line,
                   (users ? *paths_.users : *paths_.info) + ": " + refusal.problem);
   }
+  live_before_ = head.live_users;
   image_.emplace(std::move(head));
   users_before_ = image_->user_count();
+  removals_ = RemovalCount(users_before_);
   // The smallest user record takes 12 bytes: no more users than that can be added.
   if (header_.announced > 0) {
     image_->ReserveForAdds(std::min<std::uint64_t>(static_cast<std::uint64_t>(header_.announced),
@@ -198,8 +207,15 @@ bool ImportRun::ApplyRecords() {
     }
     ++counters_.read;
     const ApplyResult applied = ApplyTransferRecord(context, *image_, TransferFieldText(record, 1),
-                                                    fixed, counters_, plan_ ? &outcome : nullptr);
+                                                    fixed, counters_, &outcome);
     if (plan_) plan_->Add(outcome);
+    removals_.Add(outcome);
+    if (outcome.action == OutcomeKept) {
+      AddDiagnostic(*paths_.users + ": record 1 (" + platform::Cp437TextToUtf8(outcome.name) +
+                    ") is the sysop's own record: transfer record " +
+                    std::to_string(counters_.read) + " (status " + std::to_string(outcome.status) +
+                    ") left it as it is");
+    }
     if (applied == ApplyUsersFull) {
       GoToSummaryRow(console_);
       return Refuse(platform::kExitDataError,
@@ -210,6 +226,36 @@ bool ImportRun::ApplyRecords() {
   // The image holds every change: USERS is closed before the look for other holders.
   user_files_.Close();
   return true;
+}
+
+// Every decision is made and nothing is written yet: a run over its limit ends here, having
+// changed nothing; a dry run still gives its plan, so that the sysop sees who would go.
+bool ImportRun::WithinRemovalLimit() {
+  // A cut transfer file changes nothing anyway, and says so in its own words.
+  if (!options_.max_removals || cut_) return true;
+  const RemovalLimit& limit = *options_.max_removals;
+  const std::uint32_t removed = removals_.count();
+  if (removed <= AllowedRemovals(limit, live_before_)) return true;
+  GoToSummaryRow(console_);
+  // The plan goes where a dry run puts it; a --report file that can not take it is refused.
+  if (dry_run_ && !OpenReport()) return false;
+  const std::string of = std::to_string(removed) + " of " + std::to_string(live_before_);
+  const std::string limit_text = LimitText(limit, live_before_);
+  Refuse(platform::kExitDataError,
+         "ERROR: The transfer file would remove " + of + " users, more than the limit " +
+             limit_text + "; nothing was changed",
+         *transfer_path_ + ": would mark for deletion or move to basic security " + of +
+             " live users, more than " + options_.max_removals_setting + " " + limit_text +
+             " allows; nothing was changed");
+  if (dry_run_) {
+    const std::string plan_text = plan_->Text(MakePlanHead(), counters_);
+    if (report_) {
+      report_->Append(plan_text);
+    } else {
+      outcome_.standard_output = plan_text;
+    }
+  }
+  return false;
 }
 
 // The report file opens, and no board started while the records were applied: nothing is
@@ -245,8 +291,8 @@ void ImportRun::ShowEnd() {
                              " users but held " + std::to_string(counters_.read);
     WarningLine(console_, note);
     notes.push_back("      " + note);
-    outcome_.diagnostic = *transfer_path_ + ": announced " + std::to_string(header_.announced) +
-                          " user records, held " + std::to_string(counters_.read);
+    AddDiagnostic(*transfer_path_ + ": announced " + std::to_string(header_.announced) +
+                  " user records, held " + std::to_string(counters_.read));
   }
   // A dry run leaves the log out; its place was checked before the run went on.
   if (!dry_run_ && !AppendRunLog(files_, system_, log_path_, counters_, notes)) {

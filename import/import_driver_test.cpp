@@ -48,10 +48,11 @@ struct Harness {
     system.environment = paths.env;
     system.executable_path = "/bbs/talvorn";
   }
-  platform::RunOutcome Run() {
+  platform::RunOutcome Run(const ImportOptions& options = {}) {
     platform::Services services{console, files, system};
     platform::RunOutcome outcome = platform::RunGuarded(
-        services, "talvorn", [](platform::Services& s) { return RunImportWithoutUseCheck(s); });
+        services, "talvorn",
+        [&options](platform::Services& s) { return RunImportWithoutUseCheck(s, options); });
     console.Finish();
     return outcome;
   }
@@ -69,7 +70,9 @@ std::int32_t Date(const char* text) { return common::DateTextToPacked(text); }
 
 Installation SmallBoard() {
   Installation board;
-  board.users = {{.name = "ADAM ABLE", .security = 20}, {.name = "JOHN SMITH", .security = 20}};
+  board.users = {{.name = "SYSOP", .security = 110},  // the sysop's own: never changed
+                 {.name = "ADAM ABLE", .security = 20},
+                 {.name = "JOHN SMITH", .security = 20}};
   board.transfer = {
       {.name = "John Smith",
        .number = 1000001,
@@ -111,8 +114,8 @@ TEST(ImportDriver, CompletedRunScreenFilesAndLog) {
   EXPECT_EQ("1 Users were deleted.", h.Row(20));
   EXPECT_EQ("", h.Row(21));
 
-  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());
-  const pcboard::UserRecord adam = testing::RecordAt(h.Bytes(h.paths.users), 1);
+  EXPECT_EQ(4u * 400, h.Bytes(h.paths.users).size());
+  const pcboard::UserRecord adam = testing::RecordAt(h.Bytes(h.paths.users), 2);
   EXPECT_EQ('Y', adam[common::users_offset::DeleteFlag]);
   EXPECT_EQ(5, adam[common::users_offset::SecurityLevel]);
   const std::vector<std::uint8_t> log = h.Bytes("/bbs/TALVORN.LOG");
@@ -424,7 +427,7 @@ TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
       outcome.diagnostic);
   EXPECT_EQ("1 Users were deleted.", h.Row(20));
   EXPECT_EQ("ERROR: LOG path does not exist", h.Row(21));
-  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());
+  EXPECT_EQ(4u * 400, h.Bytes(h.paths.users).size());
 }
 
 TEST(ImportDriver, ProgressBarStopsAtFiftyCells) {
@@ -514,6 +517,131 @@ TEST(ImportDriver, FullUsersFileEndsTheRunWithNothingChanged) {
   FileMap after = h.Snapshot();
   after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
   EXPECT_EQ(before, after);
+}
+
+// Ten live users (the sysop's own record among them) and one deleted. The transfer file removes
+// the first `removals` of ANNA..IRIS, moving the odd ones to basic security and marking the
+// others for deletion; besides, records that remove nobody more: ANNA moved and then marked
+// (one user), the deleted user marked again, the sysop marked (kept), a refresh.
+Installation LimitBoard(int removals) {
+  Installation board;
+  board.users = {{.name = "SYSOP", .security = 110}};
+  const char* names[] = {"ANNA", "BERT", "CARL", "DORA", "EMIL", "FAYE", "GUS", "HANS", "IRIS"};
+  for (const char* name : names) board.users.push_back({.name = name, .security = 20});
+  board.users.push_back({.name = "GONE", .security = 20, .delete_flag = 'Y'});
+  std::int32_t number = 1000001;
+  auto add = [&](const char* name, std::uint8_t status, const char* expiry) {
+    board.transfer.push_back({.name = name,
+                              .number = number++,
+                              .security = 20,
+                              .expiry = Date(expiry),
+                              .status = status});
+  };
+  for (int i = 0; i < removals; ++i) {
+    add(names[i], i % 2 == 0 ? 1 : 5, i % 2 == 0 ? "01-01-2026" : "12-31-2027");
+  }
+  if (removals > 0) add("ANNA", 5, "12-31-2027");
+  add("GONE", 5, "12-31-2027");
+  add("SYSOP", 5, "01-01-2026");
+  add("IRIS", 1, "12-31-2027");
+  return board;
+}
+
+TEST(ImportDriver, RemovalLimitRefusesARunOverItAndLeavesOneWithinItAsWithout) {
+  struct LimitCase {
+    const char* limit;
+    int removals;
+    bool refused;
+    const char* shown;  // the limit as the refusal shows it
+  };
+  const LimitCase cases[] = {
+      {"3", 2, false, ""},         {"3", 3, false, ""},         {"3", 4, true, "3"},
+      {"30%", 3, false, ""},       {"30%", 4, true, "3 (30%)"}, {"25%", 2, false, ""},
+      {"25%", 3, true, "2 (25%)"},  // 2.5 rounds down
+      {"0", 0, false, ""},         {"0", 1, true, "0"},         {"0%", 1, true, "0 (0%)"},
+      {"100%", 8, false, ""},
+  };
+  for (const LimitCase& c : cases) {
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.limit) + ", " + std::to_string(c.removals) +
+                   (dry ? " removals, dry run" : " removals"));
+      ImportOptions options;
+      options.mode = dry ? ModeDryRun : ModeImport;
+      options.max_removals = ParseRemovalLimit(c.limit);
+      options.max_removals_setting = "--max-removals";
+      ImportOptions without = options;
+      without.max_removals.reset();
+      Harness plain;
+      plain.Install(LimitBoard(c.removals));
+      const platform::RunOutcome unlimited = plain.Run(without);
+      Harness h;
+      h.Install(LimitBoard(c.removals));
+      const FileMap before = h.Snapshot();
+      const platform::RunOutcome outcome = h.Run(options);
+      FileMap after = h.Snapshot();
+      after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
+      if (!c.refused) {
+        EXPECT_EQ(0, outcome.exit_code) << outcome.diagnostic;
+        FileMap unlimited_files = plain.Snapshot();
+        unlimited_files.erase("/bbs/PCB/MAIN/TALVORN.LCK");
+        EXPECT_EQ(unlimited_files, after);
+        EXPECT_EQ(unlimited.standard_output, outcome.standard_output);
+        EXPECT_EQ(plain.Row(20), h.Row(20));
+        continue;
+      }
+      const std::string of = std::to_string(c.removals) + " of 10";
+      EXPECT_EQ(65, outcome.exit_code);
+      EXPECT_EQ("talvorn: /bbs/USERS.KVA: would mark for deletion or move to basic security " + of +
+                    " live users, more than --max-removals " + c.shown +
+                    " allows; nothing was changed",
+                outcome.diagnostic);
+      EXPECT_EQ("ERROR: The transfer file would remove " + of + " users, more than the limit " +
+                    c.shown + "; nothing was changed",
+                (h.Row(17) + h.Row(18)));
+      EXPECT_EQ(0x0C, h.Attr(1, 17));
+      EXPECT_EQ("", h.Row(19));
+      EXPECT_EQ(before, after);  // no log, no journal, no user file touched
+      // A dry run shows who would go: the plan of the run without a limit.
+      EXPECT_EQ(dry ? unlimited.standard_output : "", outcome.standard_output);
+      if (dry) {
+        EXPECT_NE(std::string::npos, outcome.standard_output.find("marked for deletion"));
+      }
+    }
+  }
+}
+
+// The sysop's own record found by a transfer record: left as it is, one line on standard error,
+// the plan saying why; the screen's counters do not count it.
+TEST(ImportDriver, SysopsOwnRecordIsKeptAndNamedOnStandardError) {
+  Harness h;
+  Installation board = SmallBoard();
+  board.transfer.push_back({.name = "Sysop",
+                            .number = 1000009,
+                            .security = 10,
+                            .expiry = Date("12-31-2020"),
+                            .status = 5});
+  h.Install(board);
+  const std::vector<std::uint8_t> users = h.Bytes(h.paths.users);
+  ImportOptions options;
+  options.mode = ModeDryRun;
+  const platform::RunOutcome dry = h.Run(options);
+  EXPECT_EQ(0, dry.exit_code);
+  const std::string line =
+      "talvorn: /bbs/PCB/MAIN/USERS: record 1 (SYSOP) is the sysop's own record: transfer record 4 "
+      "(status 5) left it as it is";
+  EXPECT_EQ(line, dry.diagnostic);
+  EXPECT_NE(std::string::npos,
+            dry.standard_output.find("     4  SYSOP                        5      1  unchanged" +
+                                     std::string(19, ' ') +
+                                     "110 → 110  991231 → 991231  kept: record 1 is the sysop's "
+                                     "own record\n"))
+      << dry.standard_output;
+  Harness real;
+  real.Install(board);
+  EXPECT_EQ(line, real.Run().diagnostic);
+  EXPECT_EQ("1 Users were deleted.", real.Row(20));
+  const std::vector<std::uint8_t> after = real.Bytes(real.paths.users);
+  EXPECT_TRUE(std::equal(users.begin(), users.begin() + 400, after.begin()));
 }
 
 TEST(ImportDriver, WindowsNoticeShowsTheVersionWithoutLeadingZeros) {

@@ -17,6 +17,7 @@
 #include "config/config_record.h"
 #include "import/import_options.h"
 #include "import/merge_rules.h"
+#include "import/removal_limit.h"
 #include "import/report_file.h"
 #include "import/run_plan.h"
 #include "import/transfer_file.h"
@@ -56,6 +57,8 @@ class ImportRun {
   // force when plain), the exit status and the line for standard error. Always false, so that a
   // step can end with "return Refuse(...)".
   bool Refuse(int status, const std::string& line, std::string diagnostic = {}, bool plain = false);
+  // One more line for standard error from a run that goes on; a refusal's line replaces them.
+  void AddDiagnostic(const std::string& line);
   // A host path for a DOS-side path text; nullopt when its drive is not set.
   std::optional<std::string> Resolve(const std::string& dos_path);
 
@@ -66,6 +69,8 @@ class ImportRun {
   bool CheckHeader();
   bool LoadBoard();
   bool ApplyRecords();
+  // False (refused, nothing written) when the run would remove more users than its limit.
+  bool WithinRemovalLimit();
   bool MayCommit();
   void CommitChanges();
   void ShowEnd();
@@ -131,6 +136,8 @@ class ImportRun {
   HeaderCheck header_;
   std::optional<pcboard::PcboardImage> image_;
   std::uint32_t users_before_ = 0;
+  std::uint32_t live_before_ = 0;  // users whose delete flag is not set
+  RemovalCount removals_;
   RunCounters counters_;
   bool cut_ = false;  // the transfer file ends inside a user record
   // Last, so that they close before the lock and the report do, as the run's own files.

@@ -1,4 +1,6 @@
 // TALVORN: imports the KOVA transfer file USERS.KVA into PCBoard's user files.
+#include <cstdlib>
+
 #include "common/startup.h"
 #include "import/import_driver.h"
 #include "import/import_options.h"
@@ -8,7 +10,7 @@
 int main(int argc, char** argv) {
   platform::ProgramInfo info = common::ProgramHelp(
       "talvorn",
-      "Usage: talvorn [--dry-run | -n] [--report FILE]\n"
+      "Usage: talvorn [--dry-run | -n] [--report FILE] [--max-removals N|P%]\n"
       "       talvorn --check\n"
       "       talvorn --undo\n"
       "Imports the KOVA transfer file USERS.KVA into PCBoard's user files (USERS, the user\n"
@@ -17,6 +19,14 @@ int main(int argc, char** argv) {
       "                   per-user plan after the final screen\n"
       "  --report FILE    append the per-user report of the run (or of the dry run, instead\n"
       "                   of printing it) to FILE; made no more readable than USERS\n"
+      "  --max-removals N, --max-removals P%\n"
+      "                   refuse the run, changing nothing, when it would remove (mark for\n"
+      "                   deletion or move to basic security) more than N users, or more than\n"
+      "                   P% of the users not marked deleted before it (rounded down: 10% of\n"
+      "                   25 users is 2); 0 or 0% allows no removal. A dry run prints its plan,\n"
+      "                   then refuses the same way. A wrong KOVA export could otherwise\n"
+      "                   remove most of the board in one unattended run. TALVORN_MAX_REMOVALS\n"
+      "                   gives the same setting when the option is not given\n"
       "  --check          check the board read-only (no lock, nothing changed; it may be in\n"
       "                   use) and print every fault found; exit status 1 when there are any\n"
       "  --undo           put the board back as it was before the last completed run, from\n"
@@ -29,9 +39,11 @@ int main(int argc, char** argv) {
       "Exit status (a refusal also writes one line naming the file to standard error):\n"
       "  0    the run ended well\n"
       "  1    --check found faults in the board\n"
-      "  64   an argument talvorn does not take\n"
+      "  64   an argument talvorn does not take, a wrong --max-removals or\n"
+      "       TALVORN_MAX_REMOVALS\n"
       "  65   a foreign transfer file, damaged or encrypted user files, more than 65535 users,\n"
-      "       a journal or undo record that is not TALVORN's own or does not match the board\n"
+      "       a journal or undo record that is not TALVORN's own or does not match the board,\n"
+      "       more removals than --max-removals allows\n"
       "  66   PCBOARD.DAT, USERS.KVA or a PCBoard user file missing or unopenable; --undo\n"
       "       with no undo record\n"
       "  73   the log can not be written (LOG path does not exist), or the --report file\n"
@@ -43,7 +55,9 @@ int main(int argc, char** argv) {
       "  2, 3, 5, 100, 101, 103, 203  the DOS error number of a run-time error report\n");
   talvorn::ImportOptions options;
   info.parse_options = [&options](const std::vector<std::string>& args, std::string* error) {
-    return talvorn::ParseImportOptions(args, &options, error);
+    return talvorn::ParseImportOptions(args, &options, error) &&
+           talvorn::TakeMaxRemovalsVariable(std::getenv(talvorn::kMaxRemovalsVariable), &options,
+                                            error);
   };
   platform::HostFileUseProbe probe;
   return platform::RunProgram(argc, argv, info, [&](platform::Services& services) {

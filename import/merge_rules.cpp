@@ -154,6 +154,7 @@ class FoundUserUpdate {
  private:
   void ReadRecord() {
     record_ = files_.ReadUserRecord(r_);
+    live_ = record_[common::users_offset::DeleteFlag] != 'Y';
     seen_.record = r_;
     seen_.security_before = record_[common::users_offset::SecurityLevel];
     seen_.expiry_before = pcboard::ExpiryDateText(record_);
@@ -171,6 +172,7 @@ class FoundUserUpdate {
     files_.WriteUserRecord(r_, record_);
     ++counters_.moved;
     seen_.moved = true;
+    seen_.removed = live_;
   }
 
   // A changed level brings the number password with it; an own-site user keeps both.
@@ -211,6 +213,7 @@ class FoundUserUpdate {
   ApplyResult MarkDeleted() {
     files_.MarkDeleted(record_);
     ++counters_.deleted;
+    seen_.removed = live_;
     return Finish(OutcomeDeleted, seen_.moved ? ReasonExpired : ReasonNone);
   }
 
@@ -236,7 +239,19 @@ class FoundUserUpdate {
   RunCounters& counters_;
   RecordOutcome& seen_;
   pcboard::UserRecord record_{};
+  bool live_ = false;  // as found: the delete flag not set
 };
+
+// The sysop's own record, found: read to show it in the report, never written.
+ApplyResult KeepSysopRecord(pcboard::UserFiles& files, RecordOutcome& seen) {
+  const pcboard::UserRecord record = files.ReadUserRecord(kSysopRecord);
+  seen.action = OutcomeKept;
+  seen.reason = ReasonSysopRecord;
+  seen.record = kSysopRecord;
+  seen.security_before = seen.security_after = record[common::users_offset::SecurityLevel];
+  seen.expiry_before = seen.expiry_after = pcboard::ExpiryDateText(record);
+  return ApplyDone;
+}
 
 }  // namespace
 
@@ -271,6 +286,7 @@ ApplyResult ApplyTransferRecord(const MergeContext& context, pcboard::UserFiles&
     return ApplyDone;
   }
   const std::optional<std::uint32_t> found = files.FindUser(key);
+  if (found == kSysopRecord) return KeepSysopRecord(files, seen);
   const RecordFacts facts = ReadFacts(context, std::move(tagged), fixed, status, user_number);
   if (!found) return AddNewUser(context, files, facts, counters, seen);
   return FoundUserUpdate(context, files, *found, facts, counters, seen).Apply();

@@ -80,6 +80,7 @@ enum OutcomeAction {
   OutcomeUnchanged,  // found, nothing written
   OutcomeNotFound,   // not found, nobody added
   OutcomeUsersFull,  // a new user would not fit: the run is refused
+  OutcomeKept,       // found at kSysopRecord, which no transfer record changes
 };
 
 enum OutcomeReason {
@@ -93,12 +94,15 @@ enum OutcomeReason {
   ReasonOtherSite,          // a site tag of another site (removed from the name)
   ReasonNobodyToDelete,     // StatusDelete for a user who is not there
   ReasonStatusUnknown,      // 6 to 255: no action of their own
+  ReasonSysopRecord,        // OutcomeKept
 };
 
 struct RecordOutcome {
   OutcomeAction action = OutcomeIgnored;
   OutcomeReason reason = ReasonNone;
-  bool moved = false;        // moved to basic security on the way
+  bool moved = false;  // moved to basic security on the way
+  // A user found live (delete flag not set) was marked for deletion or moved to basic security.
+  bool removed = false;
   std::string name;          // as stored: cut to 25, upper-cased, site tag removed
   std::uint32_t status = 0;  // a TransferStatus, or 6 to 255
   std::uint32_t record = 0;  // USERS record number; 0 when none
@@ -107,6 +111,10 @@ struct RecordOutcome {
   std::optional<std::string> expiry_before, expiry_after;  // YYMMDD as stored
   bool operator==(const RecordOutcome&) const = default;
 };
+
+// USERS record 1 is the sysop's own: a transfer record that finds it leaves it as it is, so that
+// a KOVA side gone wrong can not lock the sysop out of the board's sysop functions.
+inline constexpr std::uint32_t kSysopRecord = 1;
 
 // When `outcome` is given it is filled with what the record did; the decisions are the same.
 ApplyResult ApplyTransferRecord(const MergeContext& context, pcboard::UserFiles& files,

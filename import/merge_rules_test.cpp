@@ -203,17 +203,100 @@ TEST(MergeRules, DecisionTableRowByRow) {
   }
 }
 
+// USERS record 1 is the sysop's own: whatever a transfer record that finds it asks, the record
+// stays as it is and no counter moves; the outcome shows it as found.
+TEST(MergeRules, SysopsOwnRecordIsKeptWhateverTheTransferRecordAsks) {
+  platform::testing::FakeSystem system;
+  system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
+  const talvcfg::ConfigRecord config = TestConfig();
+  const MergeContext context{config, kAddend, system};
+  const std::int32_t past = common::DateTextToPacked("03-14-2026");
+  const std::int32_t later = common::DateTextToPacked("04-01-2027");
+  for (const std::uint8_t status : {1, 2, 3, 4, 5}) {
+    for (const bool expired : {false, true}) {
+      for (const bool tagged : {false, true}) {
+        SCOPED_TRACE(std::to_string(status) + (expired ? " expired" : "") +
+                     (tagged ? " site-tagged" : ""));
+        talvkit::Installation board;
+        // Deleted, so that a refresh would clear the flag; a level a move or reset would change.
+        board.users = {{.name = "SYSOP", .security = 110, .delete_flag = 'Y'},
+                       {.name = "JOHN SMITH"}};
+        const pcboard::PcboardBytes before = BoardBytes(board);
+        pcboard::PcboardImage image(before);
+        RunCounters counters;
+        RecordOutcome outcome;
+        EXPECT_EQ(ApplyDone,
+                  ApplyTransferRecord(
+                      context, image, Scrambled(tagged ? "Sysop%007%" : "sysop"),
+                      Fixed(tagged ? 2000001 : 1000001, 30, expired ? past : later, status),
+                      counters, &outcome));
+        EXPECT_EQ(RunCounters{}, counters);
+        EXPECT_FALSE(image.users_changed());
+        EXPECT_EQ(before.users, image.users());
+        EXPECT_EQ(OutcomeKept, outcome.action);
+        EXPECT_EQ(ReasonSysopRecord, outcome.reason);
+        EXPECT_EQ(1u, outcome.record);
+        EXPECT_EQ("SYSOP", outcome.name);
+        EXPECT_FALSE(outcome.moved || outcome.removed);
+        EXPECT_EQ(std::optional<std::uint8_t>(110), outcome.security_before);
+        EXPECT_EQ(outcome.security_before, outcome.security_after);
+        EXPECT_EQ(std::optional<std::string>("991231"), outcome.expiry_before);
+        EXPECT_EQ(outcome.expiry_before, outcome.expiry_after);
+      }
+    }
+  }
+}
+
+// A removal is a user found live and marked for deletion or moved to basic security; marking an
+// already deleted user again, or moving one, removes nobody.
+TEST(MergeRules, RemovedIsSaidOfLiveUsersOnly) {
+  platform::testing::FakeSystem system;
+  system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
+  const talvcfg::ConfigRecord config = TestConfig();
+  const MergeContext context{config, kAddend, system};
+  const std::int32_t past = common::DateTextToPacked("03-14-2026");
+  const std::int32_t later = common::DateTextToPacked("04-01-2027");
+  struct RemovedCase {
+    const char* what;
+    char delete_flag;
+    std::uint8_t status;
+    std::int32_t expiry;
+    bool removed;
+  };
+  const RemovedCase cases[] = {
+      {"live, marked for deletion", 'N', 5, later, true},
+      {"live, moved to basic", 'N', 1, past, true},
+      {"live, moved and marked", 'N', 5, past, true},
+      {"live, refreshed", 'N', 1, later, false},
+      {"live, reset", 'N', 3, later, false},
+      {"deleted, marked again", 'Y', 5, later, false},
+      {"deleted, moved to basic", 'Y', 3, past, false},
+  };
+  for (const RemovedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    talvkit::Installation board;
+    board.users = {{.name = "SYSOP"},
+                   {.name = "JOHN SMITH", .security = 20, .delete_flag = c.delete_flag}};
+    pcboard::PcboardImage image(BoardBytes(board));
+    RunCounters counters;
+    RecordOutcome outcome;
+    ApplyTransferRecord(context, image, Scrambled("John Smith"),
+                        Fixed(kFolded, 30, c.expiry, c.status), counters, &outcome);
+    EXPECT_EQ(c.removed, outcome.removed);
+  }
+}
+
 TEST(MergeRules, SecurityAbove255DiffersButStoresItsLowByte) {
   platform::testing::FakeSystem system;
   system.now = {2026, 3, 15, 0, 10, 0, 0, 0};
   talvkit::Installation board;
-  board.users = {{.name = "JOHN SMITH", .security = 44}};
+  board.users = {{.name = "SYSOP"}, {.name = "JOHN SMITH", .security = 44}};
   pcboard::PcboardImage image(testing::BoardBytes(board));
   const talvcfg::ConfigRecord config = TestConfig();
   RunCounters counters;
   ApplyTransferRecord({config, kAddend, system}, image, Scrambled("john smith"),
                       Fixed(kFolded, 300, common::DateTextToPacked("01-01-2030"), 2), counters);
-  const pcboard::UserRecord record = RecordAt(image.users(), 1);
+  const pcboard::UserRecord record = RecordAt(image.users(), 2);
   EXPECT_EQ(44, record[common::users_offset::SecurityLevel]);
   EXPECT_EQ("1000123",
             common::FieldToText(std::span(record).subspan(common::users_offset::Password, 12)));
@@ -224,7 +307,9 @@ TEST(MergeRules, TodayIsReadForEveryRecordSoARunPastMidnightSeesTheNewDay) {
   platform::testing::FakeSystem system;
   system.now = {2026, 3, 15, 0, 23, 59, 59, 99};
   talvkit::Installation board;
-  board.users = {{.name = "ANNA ABLE", .security = 30}, {.name = "BERT BOND", .security = 30}};
+  board.users = {{.name = "SYSOP"},
+                 {.name = "ANNA ABLE", .security = 30},
+                 {.name = "BERT BOND", .security = 30}};
   pcboard::PcboardImage image(testing::BoardBytes(board));
   const talvcfg::ConfigRecord config = TestConfig();
   const MergeContext context{config, kAddend, system};

@@ -50,6 +50,8 @@ std::string What(const RecordOutcome& outcome) {
       return "not found";
     case OutcomeUsersFull:
       return "not added";
+    case OutcomeKept:
+      return "unchanged";
   }
   return "";
 }
@@ -88,6 +90,8 @@ std::string OutcomeWhy(const RecordOutcome& outcome) {
       return "nobody to delete";
     case ReasonStatusUnknown:
       return "status " + std::to_string(outcome.status) + " has no action";
+    case ReasonSysopRecord:
+      return "kept: record 1 is the sysop's own record";
   }
   return "";
 }

@@ -49,6 +49,7 @@ BoardHead HeadOf(const PcboardBytes& bytes, UsersSource* source) {
   BoardHead head;
   head.users_size = bytes.users.size();
   head.highest_info_record = HighestInfoRecord(bytes.users);
+  head.live_users = LiveUsers(bytes.users);
   head.source = source;
   head.info_header.assign(bytes.info.begin(),
                           bytes.info.begin() + static_cast<std::ptrdiff_t>(std::min(
@@ -81,6 +82,15 @@ std::uint32_t HighestInfoRecord(std::span<const std::uint8_t> users) {
     highest = std::max(highest, common::ReadLe32(users, at + common::users_offset::InfoRecord));
   }
   return highest;
+}
+
+std::uint32_t LiveUsers(std::span<const std::uint8_t> users) {
+  std::uint32_t live = 0;
+  for (std::size_t at = 0; at + common::kUsersRecordSize <= users.size();
+       at += common::kUsersRecordSize) {
+    live += users[at + common::users_offset::DeleteFlag] != 'Y' ? 1 : 0;
+  }
+  return live;
 }
 
 LoadProblem PcboardImage::Check(const PcboardBytes& bytes) { return Check(HeadOf(bytes, nullptr)); }

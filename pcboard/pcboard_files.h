@@ -40,15 +40,19 @@ class UsersSource {
 
 // The highest information block number in whole USERS records.
 std::uint32_t HighestInfoRecord(std::span<const std::uint8_t> users);
+// The whole USERS records whose delete flag is not set.
+std::uint32_t LiveUsers(std::span<const std::uint8_t> users);
 
 // What a run reads of them: the index files whole; of USERS its size and the highest information
 // block number its records hold (it is read record by record later, from `source`); of the user
-// information file its header (the first 16 bytes, fewer when the file is shorter) and its size.
+// information file its header (the first 16 bytes, fewer when the file is shorter) and its size;
+// and how many users are live (their delete flag not set), which a removal limit is held to.
 // The board check reads USERS whole into `users`.
 struct BoardHead {
   std::vector<std::uint8_t> users;
   std::uint64_t users_size = 0;
   std::uint32_t highest_info_record = 0;
+  std::uint32_t live_users = 0;
   UsersSource* source = nullptr;  // must outlive the image's reading
   std::vector<std::uint8_t> info_header;
   std::uint64_t info_size = 0;

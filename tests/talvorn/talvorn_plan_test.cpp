@@ -352,6 +352,61 @@ TEST(TalvornDryRun, PendingJournalIsRefusedNotRolledBack) {
   EXPECT_EQ(before, Snap(board));
 }
 
+// The demo removes more than a tenth of its 200 users: with that limit a dry run prints its plan
+// and refuses, a real run refuses, and neither changes a file; a limit it keeps to changes
+// nothing of the run; a limit that is no limit is a usage error.
+TEST(TalvornDryRun, OverTheRemovalLimitThePlanIsShownAndNothingChanges) {
+  const Installation demo = talvkit::DemoInstallation();
+  Board board(demo);
+  const Snapshot before = Snap(board);
+  const platform::testing::RunResult dry =
+      board.Run({{"TALVORN_MAX_REMOVALS", "10%"}}, {"--dry-run"});
+  EXPECT_EQ(before, Snap(board));
+  EXPECT_EQ(65, dry.exit_code);
+  const std::string plan = PlanOf(dry.out);
+  std::size_t removed = 0;
+  for (const PlanRow& row : PlanRows(plan)) {
+    removed += row.what.starts_with("moved") || row.what == "marked for deletion" ? 1 : 0;
+  }
+  ASSERT_GT(removed, 20u) << plan;
+  const std::string of = std::to_string(removed) + " of 200";
+  std::string screen = dry.out.substr(0, dry.out.size() - plan.size());
+  EXPECT_EQ(std::string::npos, screen.find(kDryLine)) << screen;
+  std::erase(screen, '\n');
+  EXPECT_NE(std::string::npos, screen.find("ERROR: The transfer file would remove " + of +
+                                           " users, more than the limit 20 (10%); nothing was "
+                                           "changed"))
+      << screen;
+  EXPECT_EQ("talvorn: USERS.KVA: would mark for deletion or move to basic security " + of +
+                " live users, more than TALVORN_MAX_REMOVALS 20 (10%) allows; nothing was "
+                "changed\n",
+            dry.err);
+
+  const FileMap users_before = board.UserFiles();
+  const platform::testing::RunResult real = board.Run({}, {"--max-removals", "20"});
+  EXPECT_EQ(65, real.exit_code);
+  EXPECT_EQ("", PlanOf(real.out));
+  EXPECT_NE(std::string::npos, real.err.find(" more than --max-removals 20 allows")) << real.err;
+  EXPECT_EQ(users_before, board.UserFiles());
+  EXPECT_FALSE(fs::exists(board.dir / "TALVORN.LOG"));
+  EXPECT_FALSE(fs::exists(board.dir / "PCB/MAIN/TALVORN.UND"));
+
+  const platform::testing::RunResult bad = board.Run({{"TALVORN_MAX_REMOVALS", "ten"}});
+  EXPECT_EQ(64, bad.exit_code);
+  EXPECT_TRUE(
+      bad.err.starts_with("talvorn: TALVORN_MAX_REMOVALS: 'ten' is neither a number of "
+                          "users (0 to 65535) nor a percentage of the live users"))
+      << bad.err;
+  EXPECT_EQ(users_before, board.UserFiles());
+
+  RunCounters counters;
+  const FileMap expected = ExpectedUserFiles(demo, &counters);
+  const platform::testing::RunResult within =
+      board.Run({{"TALVORN_MAX_REMOVALS", std::to_string(removed)}});
+  EXPECT_EQ(0, within.exit_code) << within.err;
+  EXPECT_EQ(expected, board.UserFiles());
+}
+
 TEST(TalvornReport, RealRunWritesTheDryRunsPlanAndAppends) {
   Board board(EveryDecision());
   AddAliasEntry(board);
@@ -502,6 +557,19 @@ const DamageCase kDamages[] = {
      },
      "FAULT: TALVORN.JNL is pending: a TALVORN run was interrupted"},
 };
+
+// A live user whose name is all blanks, missing from the index: both faults are named.
+TEST(TalvornCheck, ALiveUserWithoutANameIsAFault) {
+  Board board(CheckBoard());
+  Poke(board.paths.users, 3 * 400, std::string(25, ' '));
+  fs::resize_file(board.paths.index_directory + "PCBNDX.Z", 0);
+  const platform::testing::RunResult result = board.Run({}, {"--check"});
+  EXPECT_EQ(1, result.exit_code);
+  EXPECT_NE(std::string::npos,
+            result.out.find("FAULT: USERS record 4 has no name: nobody can log in as it\n"
+                            "FAULT: USERS record 4 (no name) is not filed in PCBNDX.A"))
+      << result.out;
+}
 
 TEST(TalvornCheck, EachDamagedBoardIsNamedWithItsOneFault) {
   for (const DamageCase& c : kDamages) {

@@ -22,7 +22,9 @@ using talvkit::Installation;
 
 Installation SmallBoard() {
   Installation board;
-  board.users = {{.name = "ADAM ABLE", .security = 20},
+  // Record 1 is the sysop's own, which no transfer record changes.
+  board.users = {{.name = "SYSOP", .security = 110},
+                 {.name = "ADAM ABLE", .security = 20},
                  {.name = "JOHN SMITH", .security = 20},
                  {.name = "ZOE ZIMMER", .security = 30}};
   board.transfer = {

@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 talvkit::Installation UndoBoard() {
   talvkit::Installation board;
-  board.users = {{.name = "ADAM ABLE", .security = 20}, {.name = "JOHN SMITH", .security = 20}};
+  board.users = {{.name = "SYSOP", .security = 110},  // the sysop's own: never changed
+                 {.name = "ADAM ABLE", .security = 20},
+                 {.name = "JOHN SMITH", .security = 20}};
   board.transfer = {
       {.name = "Adam Able",
        .number = 1000001,
@@ -64,7 +66,7 @@ TEST(TalvornUndo, ABoardChangedSinceTheRunIsNotUndone) {
   ASSERT_EQ(0, board.Run().exit_code);
   // PCBoard rewrote ADAM ABLE's record after the run: a new password.
   std::vector<unsigned char> users = platform::testing::ReadFileBytes(board.paths.users);
-  users[49] = 'Q';
+  users[400 + 49] = 'Q';
   platform::testing::WriteFileBytes(board.paths.users, users);
   const FileMap changed = board.UserFiles();
   const platform::testing::RunResult undo = board.Run({}, {"--undo"});
