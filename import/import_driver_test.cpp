@@ -610,6 +610,36 @@ TEST(ImportDriver, RemovalLimitRefusesARunOverItAndLeavesOneWithinItAsWithout) {
   }
 }
 
+// A dry run over the limit with --report writes its plan there, not on standard output; a real
+// run over it writes no report at all, as it did nothing.
+TEST(ImportDriver, RemovalLimitRefusalWritesTheDryRunsPlanToTheReportOnly) {
+  ImportOptions options;
+  options.mode = ModeDryRun;
+  options.max_removals = RemovalLimit{1, false};
+  options.max_removals_setting = "TALVORN_MAX_REMOVALS";
+  Harness plain;
+  plain.Install(LimitBoard(2));
+  ImportOptions without = options;
+  without.max_removals.reset();
+  const std::string plan = plain.Run(without).standard_output;
+  ASSERT_NE("", plan);
+  for (const bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "real run");
+    Harness h;
+    h.Install(LimitBoard(2));
+    options.mode = dry ? ModeDryRun : ModeImport;
+    options.report_path = "/bbs/plan.txt";
+    const platform::RunOutcome outcome = h.Run(options);
+    EXPECT_EQ(65, outcome.exit_code);
+    EXPECT_EQ("", outcome.standard_output);
+    EXPECT_EQ(dry, h.files.Exists("/bbs/plan.txt"));
+    if (dry) {
+      const std::vector<std::uint8_t> report = h.Bytes("/bbs/plan.txt");
+      EXPECT_EQ(plan, std::string(report.begin(), report.end()));
+    }
+  }
+}
+
 // The sysop's own record found by a transfer record: left as it is, one line on standard error,
 // the plan saying why; the screen's counters do not count it.
 TEST(ImportDriver, SysopsOwnRecordIsKeptAndNamedOnStandardError) {
