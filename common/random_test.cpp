@@ -30,7 +30,7 @@ TEST(Random, DrawsAreUniform) {
   for (int i = 0; i < kDraws; ++i) ++counts[random.Draw(9)];
   for (const int count : counts) {
     // 10,000 expected; 5 standard deviations is about 470.
-    EXPECT_NEAR(kDraws / 9, count, 500);
+    EXPECT_NEAR(kDraws / 9.0, count, 500);
   }
 }
 

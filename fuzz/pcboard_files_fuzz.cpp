@@ -13,7 +13,7 @@ namespace {
 
 pcboard::PcboardBytes BoardFrom(const std::vector<fuzzing::Bytes>& parts) {
   pcboard::PcboardBytes bytes;
-  if (parts.size() > 0) bytes.users = parts[0];
+  if (!parts.empty()) bytes.users = parts[0];
   if (parts.size() > 1) bytes.info = parts[1];
   for (std::size_t i = 0; i < bytes.index.size() && i + 2 < parts.size(); ++i) {
     bytes.index[i] = parts[i + 2];

@@ -78,7 +78,7 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
   if (c == 0x03B2) c = 0x00DF;  // Greek beta is drawn as the sharp s of code 225
   const auto& reverse = GetTables().reverse;
-  const auto it =
+  const auto* const it =
       std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, std::uint8_t>{c, 0});
   if (it == reverse.end() || it->first != c || c == 0) return std::nullopt;
   return it->second;

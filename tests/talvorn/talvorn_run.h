@@ -22,7 +22,7 @@ struct Board {
   talvkit::InstalledPaths paths;
   std::string program;  // the copy of talvorn beside TALVORN.CFG
 
-  explicit Board(const talvkit::Installation& installation);
+  explicit Board(const talvkit::Installation& setup);
   platform::testing::RunResult Run(std::map<std::string, std::string> extra_env = {},
                                    std::vector<std::string> args = {}) const;
   // Every file under the directory, by path relative to it.
