@@ -24,14 +24,14 @@ GuardFinding BoardGuard::TakeLock(bool may_create) {
   return finding;
 }
 
-GuardFinding BoardGuard::SettleJournal(const RolePaths& paths, std::uint32_t running_uid,
-                                       std::uint32_t users_uid) {
-  Recovery recovery = RecoverJournal(files_, directory_, paths, running_uid, users_uid);
+GuardFinding BoardGuard::SettleJournal(const RoleFiles& roles, std::uint32_t running_uid) {
+  Recovery recovery = RecoverJournal(files_, directory_, roles, running_uid);
   GuardFinding finding;
   finding.recovery = recovery.result;
   if (recovery.result == RecoveryUntrusted) finding.result = GuardJournalUntrusted;
-  if (recovery.result == RecoveryForeign) {
-    finding.result = GuardJournalForeign;
+  if (recovery.result == RecoveryDamaged) finding.result = GuardJournalDamaged;
+  if (recovery.result == RecoveryMoved || recovery.result == RecoveryForeign) {
+    finding.result = recovery.result == RecoveryMoved ? GuardJournalMoved : GuardJournalForeign;
     finding.roles = std::move(recovery.roles);
   }
   return finding;
@@ -44,22 +44,22 @@ GuardFinding BoardGuard::FindJournal() {
   return finding;
 }
 
-GuardFinding BoardGuard::LookForUsers(platform::FileUseProbe& probe, const RolePaths& paths) {
-  std::vector<std::string> targets;
-  std::vector<std::uint32_t> roles;
+GuardFinding BoardGuard::LookForUsers(platform::FileUseProbe& probe, const RoleFiles& roles) {
+  std::vector<platform::UsedFile> used;
+  std::vector<std::uint32_t> used_roles;
   for (std::uint32_t role = 0; role < kRoleCount; ++role) {
-    if (!paths[role]) continue;
-    targets.push_back(*paths[role]);
-    roles.push_back(role);
+    if (roles[role].handle < 0) continue;
+    used.push_back({roles[role].path, roles[role].handle});
+    used_roles.push_back(role);
   }
   GuardFinding finding;
-  if (const std::optional<std::string> held = probe.FirstHeldElsewhere(targets)) {
+  if (const std::optional<std::string> held = probe.FirstHeldElsewhere(used)) {
     finding.result = GuardInUse;
     finding.held = *held;
     finding.held_role = kRoleCount;  // a path the probe was not given: named as it gave it
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      if (targets[i] == *held) {
-        finding.held_role = roles[i];
+    for (std::size_t i = 0; i < used.size(); ++i) {
+      if (used[i].path == *held) {
+        finding.held_role = used_roles[i];
         break;
       }
     }

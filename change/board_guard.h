@@ -22,6 +22,8 @@ enum GuardResult {
   GuardLockRefused,       // the lock file could not be opened or locked: error
   GuardJournalPending,    // a journal is there, and this run may not settle it
   GuardJournalUntrusted,  // a journal no run may act on: nothing was changed
+  GuardJournalDamaged,    // whole, but naming bytes no file held: nothing was changed
+  GuardJournalMoved,      // a role names another file than the journal's: roles; nothing changed
   GuardJournalForeign,    // the board changed since the journal: roles; nothing was changed
   GuardInUse,             // another process has a file open: held_role, held
   GuardUseUnsure,         // the look for other holders could not be made completely
@@ -30,7 +32,7 @@ enum GuardResult {
 struct GuardFinding {
   GuardResult result = GuardClear;
   int error = 0;                           // GuardLockRefused: the error number
-  std::vector<std::uint32_t> roles;        // GuardJournalForeign: the files that changed
+  std::vector<std::uint32_t> roles;        // GuardJournalMoved, GuardJournalForeign: the files
   std::uint32_t held_role = RoleUsers;     // GuardInUse: the file held (kRoleCount: none)
   std::string held;                        // GuardInUse: its path as the probe named it
   RecoveryResult recovery = RecoveryNone;  // SettleJournal: what was done
@@ -50,14 +52,15 @@ class BoardGuard {
   // The run lock, exclusive, held until the guard goes. may_create false: a lock file that is
   // not there is left so and the run goes on without it (a run that must create no file).
   GuardFinding TakeLock(bool may_create = true);
-  // An interrupted run's journal rolled back, or a damaged one removed; refused, changing
-  // nothing, when it is not TALVORN's own or the board changed since.
-  GuardFinding SettleJournal(const RolePaths& paths, std::uint32_t running_uid,
-                             std::uint32_t users_uid);
+  // An interrupted run's journal rolled back, or one cut short removed; refused, changing
+  // nothing, when it is not owned by root or running_uid (the account the run acts as), names
+  // bytes no file held, names other files than `roles` holds open, or the board changed since.
+  GuardFinding SettleJournal(const RoleFiles& roles, std::uint32_t running_uid);
   // GuardJournalPending when a journal is there: for a run that must change nothing.
   GuardFinding FindJournal();
-  // Whether a process other than this one has one of the files open.
-  GuardFinding LookForUsers(platform::FileUseProbe& probe, const RolePaths& paths);
+  // Whether a process other than this one has one of the files open, asked through the run's
+  // own handles.
+  GuardFinding LookForUsers(platform::FileUseProbe& probe, const RoleFiles& roles);
 
  private:
   platform::FileSystem& files_;

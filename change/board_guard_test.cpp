@@ -24,13 +24,15 @@ constexpr const char* kJournal = "/pcb/TALVORN.JNL";
 const Bytes kOldUsers(800, 'o');
 const Bytes kNewRecord(400, 'n');
 
-RolePaths Roles() {
-  // Set from a table: g++ 12 at -O3 reads an optional's flag before the new array is cleared when
-  // a constant role is assigned a constant path, and the path can go missing.
+// The board's files opened once, as a run opens them.
+RoleFiles Roles(platform::FileSystem& files) {
   const std::pair<std::uint32_t, const char*> named[] = {{RoleUsers, kUsers},
                                                          {RoleIndexA + 2, kIndexC}};
-  RolePaths roles;
-  for (const auto& [role, path] : named) roles[role] = path;
+  RoleFiles roles;
+  for (const auto& [role, path] : named) {
+    roles[role].path = path;
+    files.Open(path, platform::OpenReadWriteOwnLinks, &roles[role].handle);
+  }
   return roles;
 }
 
@@ -59,8 +61,9 @@ MemoryFileSystem BoardWith(JournalState state) {
   } else {
     platform::FileInfo like;
     like.mode = 0600;
-    WriteJournal(files, kJournal, NewRecord(), Roles(), like);
-    ApplyInPlace(files, NewRecord(), Roles());
+    const RoleFiles roles = Roles(files);
+    WriteJournal(files, kJournal, NewRecord(), roles, like);
+    ApplyInPlace(files, NewRecord(), roles);
   }
   if (state == Planted) {
     int handle = -1;
@@ -109,7 +112,7 @@ TEST(BoardGuard, EachJournalStateIsFoundAndSettledOrRefusedAsItMust) {
     BoardGuard guard(files, "/pcb");
     EXPECT_EQ(c.found, guard.FindJournal().result);
     EXPECT_EQ(before, files.FileBytes(kUsers));  // finding changes nothing
-    const GuardFinding settled = guard.SettleJournal(Roles(), 0, 0);
+    const GuardFinding settled = guard.SettleJournal(Roles(files), 0);
     EXPECT_EQ(c.settled, settled.result);
     EXPECT_EQ(c.recovery, settled.recovery);
     EXPECT_EQ(c.roles, settled.roles);
@@ -186,9 +189,14 @@ class StubProbe : public platform::FileUseProbe {
   std::optional<std::string> held;
   bool complete = true;
   std::vector<std::string> asked;
-  std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) override {
-    asked = paths;
-    for (const std::string& path : paths) {
+  std::optional<std::string> FirstHeldElsewhere(
+      const std::vector<platform::UsedFile>& files) override {
+    asked.clear();
+    for (const platform::UsedFile& file : files) {
+      EXPECT_GE(file.handle, 0);  // asked through the run's own handle
+      asked.push_back(file.path);
+    }
+    for (const std::string& path : asked) {
       if (held == path) return held;
     }
     return std::nullopt;
@@ -200,20 +208,20 @@ TEST(BoardGuard, AnotherHolderIsNamedByRoleAndAnIncompleteLookIsUnsure) {
   MemoryFileSystem files = BoardWith(NoJournal);
   BoardGuard guard(files, "/pcb");
   StubProbe probe;
-  EXPECT_EQ(GuardClear, guard.LookForUsers(probe, Roles()).result);
+  EXPECT_EQ(GuardClear, guard.LookForUsers(probe, Roles(files)).result);
   EXPECT_EQ((std::vector<std::string>{kUsers, kIndexC}), probe.asked);
 
   probe.held = kIndexC;
-  const GuardFinding held = guard.LookForUsers(probe, Roles());
+  const GuardFinding held = guard.LookForUsers(probe, Roles(files));
   EXPECT_EQ(GuardInUse, held.result);
   EXPECT_EQ(RoleIndexA + 2, held.held_role);
   EXPECT_EQ(kIndexC, held.held);
 
   // A holder found is named even when the look was not complete.
   probe.complete = false;
-  EXPECT_EQ(GuardInUse, guard.LookForUsers(probe, Roles()).result);
+  EXPECT_EQ(GuardInUse, guard.LookForUsers(probe, Roles(files)).result);
   probe.held.reset();
-  EXPECT_EQ(GuardUseUnsure, guard.LookForUsers(probe, Roles()).result);
+  EXPECT_EQ(GuardUseUnsure, guard.LookForUsers(probe, Roles(files)).result);
 }
 
 }  // namespace

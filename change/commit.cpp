@@ -23,10 +23,10 @@ void RemoveDurably(platform::FileSystem& files, const std::string& directory,
 // so the board is whole again before the run has ended; the journal stays when that fails too.
 class WritesGuard {
  public:
-  WritesGuard(platform::FileSystem& files, const std::string& journal, const RolePaths& paths)
-      : files_(files), journal_(journal), paths_(paths) {}
+  WritesGuard(platform::FileSystem& files, const std::string& journal, const RoleFiles& roles)
+      : files_(files), journal_(journal), roles_(roles) {}
   ~WritesGuard() {
-    if (!done_) TryRollBack(files_, journal_, old_, paths_);
+    if (!done_) TryRollBack(files_, journal_, old_, roles_);
   }
   OldBytes* old() { return &old_; }
   void Done() { done_ = true; }
@@ -34,7 +34,7 @@ class WritesGuard {
  private:
   platform::FileSystem& files_;
   const std::string& journal_;
-  const RolePaths& paths_;
+  const RoleFiles& roles_;
   OldBytes old_;
   bool done_ = false;
 };
@@ -48,12 +48,12 @@ platform::FileInfo RecordLike(const platform::FileInfo& users) {
 }
 
 void CommitInPlace(platform::FileSystem& files, const std::string& directory,
-                   const ChangeSet& changes, const RolePaths& paths,
+                   const ChangeSet& changes, const RoleFiles& roles,
                    const platform::FileInfo& record_like) {
   const std::string journal = directory + "/" + kJournalName;
-  WritesGuard guard(files, journal, paths);
-  WriteJournal(files, journal, changes, paths, record_like, guard.old());
-  ApplyInPlace(files, changes, paths);
+  WritesGuard guard(files, journal, roles);
+  WriteJournal(files, journal, changes, roles, record_like, guard.old());
+  ApplyInPlace(files, changes, roles);
   const std::string undo = directory + "/" + kUndoName;
   Require(files.Rename(journal, undo), "rename " + journal + " to " + undo);
   guard.Done();
@@ -61,10 +61,10 @@ void CommitInPlace(platform::FileSystem& files, const std::string& directory,
 }
 
 Recovery RecoverJournal(platform::FileSystem& files, const std::string& directory,
-                        const RolePaths& paths, std::uint32_t running_uid,
-                        std::uint32_t users_uid) {
+                        const RoleFiles& roles, std::uint32_t running_uid) {
   const std::string journal = directory + "/" + kJournalName;
-  switch (CheckRecordTrust(files, journal, running_uid, users_uid)) {
+  RecordHandle record;
+  switch (OpenRecord(files, journal, running_uid, &record)) {
     case RecordMissing:
       return {};
     case RecordUntrusted:
@@ -73,24 +73,34 @@ Recovery RecoverJournal(platform::FileSystem& files, const std::string& director
       break;
   }
   Journal entries;
-  if (!ReadJournal(files, journal, &entries)) {
-    // Written and flushed before the first change: a journal that is not whole means no file
-    // was touched after it.
-    RemoveDurably(files, directory, journal);
-    return {RecoveryDiscarded, {}};
+  switch (ReadJournal(files, record, &entries)) {
+    case JournalCut:
+      // Written and flushed before the first change: a journal that is not whole means no file
+      // was touched after it.
+      record.Close();
+      RemoveDurably(files, directory, journal);
+      return {RecoveryDiscarded, {}};
+    case JournalDamaged:
+      return {RecoveryDamaged, {}};
+    case JournalWhole:
+      break;
   }
-  std::vector<std::uint32_t> foreign = ForeignRoles(files, entries, paths);
+  if (std::vector<std::uint32_t> moved = MovedRoles(files, entries, roles); !moved.empty()) {
+    return {RecoveryMoved, std::move(moved)};
+  }
+  std::vector<std::uint32_t> foreign = ForeignRoles(files, record, entries, roles);
   if (!foreign.empty()) return {RecoveryForeign, std::move(foreign)};
-  RollBack(files, journal, entries, paths);
+  RollBack(files, record, entries, roles);
+  record.Close();
   RemoveDurably(files, directory, journal);
   return {RecoveryRolledBack, {}};
 }
 
 UndoCheck CheckUndo(platform::FileSystem& files, const std::string& directory,
-                    const RolePaths& paths, std::uint32_t running_uid, std::uint32_t users_uid) {
+                    const RoleFiles& roles, std::uint32_t running_uid) {
   const std::string path = directory + "/" + kUndoName;
   UndoCheck check;
-  switch (CheckRecordTrust(files, path, running_uid, users_uid)) {
+  switch (OpenRecord(files, path, running_uid, &check.handle)) {
     case RecordMissing:
       check.result = UndoMissing;
       return check;
@@ -100,23 +110,32 @@ UndoCheck CheckUndo(platform::FileSystem& files, const std::string& directory,
     case RecordTrusted:
       break;
   }
-  if (!ReadJournal(files, path, &check.record)) {
-    check.result = UndoDamaged;
+  switch (ReadJournal(files, check.handle, &check.record)) {
+    case JournalCut:
+      check.result = UndoDamaged;
+      return check;
+    case JournalDamaged:
+      check.result = UndoImpossible;
+      return check;
+    case JournalWhole:
+      break;
+  }
+  check.roles = MovedRoles(files, check.record, roles);
+  if (!check.roles.empty()) {
+    check.result = UndoMoved;
     return check;
   }
-  check.roles = ChangedRoles(files, check.record, paths);
+  check.roles = ChangedRoles(files, check.handle, check.record, roles);
   check.result = check.roles.empty() ? UndoReady : UndoChanged;
   return check;
 }
 
-void CommitUndo(platform::FileSystem& files, const std::string& directory, const Journal& record,
-                const RolePaths& paths, const platform::FileInfo& record_like) {
+void CommitUndo(platform::FileSystem& files, const std::string& directory, const UndoCheck& check,
+                const RoleFiles& roles, const platform::FileInfo& record_like) {
   const std::string undo = directory + "/" + kUndoName;
   const std::string journal = directory + "/" + kJournalName;
-  const ChangeSet changes = UndoChangeSet(files, undo, record);
-  WritesGuard guard(files, journal, paths);
-  WriteJournal(files, journal, changes, paths, record_like, guard.old());
-  ApplyInPlace(files, changes, paths);
+  WritesGuard guard(files, journal, roles);
+  UndoInPlace(files, journal, check.handle, check.record, roles, record_like, guard.old());
   Require(files.Remove(journal), "remove " + journal);
   guard.Done();
   // The journal's removal is the commit point; an undo record left by a crash right after it no

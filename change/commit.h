@@ -34,14 +34,14 @@ inline constexpr const char* kUndoName = "TALVORN.UND";
 
 // Who the journal and the undo record are made for: USERS's owner and group, and USERS's mode
 // without any write bit for group or others (they hold passwords, and no other account may
-// plant what a later run by root acts on).
+// plant what a later run acts on).
 platform::FileInfo RecordLike(const platform::FileInfo& users);
 
 // Writes the journal, the changes in place, then renames the journal to the undo record (the
 // commit point) and flushes the directory. A failure is the run-time error report; what was
 // written is rolled back at the next start.
 void CommitInPlace(platform::FileSystem& files, const std::string& directory,
-                   const ChangeSet& changes, const RolePaths& paths,
+                   const ChangeSet& changes, const RoleFiles& roles,
                    const platform::FileInfo& record_like);
 
 enum RecoveryResult {
@@ -49,37 +49,45 @@ enum RecoveryResult {
   RecoveryRolledBack,  // an interrupted run was taken back
   RecoveryDiscarded,   // a journal cut short or damaged: nothing had been written after it
   RecoveryUntrusted,   // a journal this run may not act on: nothing was changed
+  RecoveryDamaged,     // whole, but naming bytes no file held: nothing was changed
+  RecoveryMoved,       // a role's name leads to another file than the journal's: nothing changed
   RecoveryForeign,     // files changed since the journal was written: nothing was changed
 };
 
 struct Recovery {
   RecoveryResult result = RecoveryNone;
-  std::vector<std::uint32_t> roles;  // RecoveryForeign: the files that changed
+  std::vector<std::uint32_t> roles;  // RecoveryMoved, RecoveryForeign: the files concerned
 };
 
-// Settles what an interrupted run left, before anything else touches the board.
+// Settles what an interrupted run left, before anything else touches the board: acts only on a
+// journal owned by root or by the account the run acts as (running_uid), and only on the files
+// it names by device and inode, through the run's own handles.
 Recovery RecoverJournal(platform::FileSystem& files, const std::string& directory,
-                        const RolePaths& paths, std::uint32_t running_uid, std::uint32_t users_uid);
+                        const RoleFiles& roles, std::uint32_t running_uid);
 
 enum UndoResult {
   UndoReady,
-  UndoMissing,    // no undo record
-  UndoUntrusted,  // one this run may not act on
-  UndoDamaged,    // cut short or not a journal
-  UndoChanged,    // the board changed since the recorded run
+  UndoMissing,     // no undo record
+  UndoUntrusted,   // one this run may not act on
+  UndoDamaged,     // cut short or not an undo record
+  UndoImpossible,  // whole, but naming bytes no file held
+  UndoMoved,       // a role's name leads to another file than the record's
+  UndoChanged,     // the board changed since the recorded run
 };
 
 struct UndoCheck {
   UndoResult result = UndoMissing;
-  std::vector<std::uint32_t> roles;  // UndoChanged: the files that changed
+  std::vector<std::uint32_t> roles;  // UndoMoved, UndoChanged: the files concerned
+  RecordHandle handle;               // UndoReady: the record, open
   Journal record;                    // UndoReady: the recorded run
 };
 
+// Whether the undo record may be applied, on the same rules as RecoverJournal.
 UndoCheck CheckUndo(platform::FileSystem& files, const std::string& directory,
-                    const RolePaths& paths, std::uint32_t running_uid, std::uint32_t users_uid);
+                    const RoleFiles& roles, std::uint32_t running_uid);
 
 // Takes the recorded run back through a journal of its own, then removes the undo record.
-void CommitUndo(platform::FileSystem& files, const std::string& directory, const Journal& record,
-                const RolePaths& paths, const platform::FileInfo& record_like);
+void CommitUndo(platform::FileSystem& files, const std::string& directory, const UndoCheck& check,
+                const RoleFiles& roles, const platform::FileInfo& record_like);
 
 }  // namespace change

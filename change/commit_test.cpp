@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "change/journal.h"
+#include "change/testing/forged_record.h"
 #include "platform/runtime_error.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_file_system.h"
@@ -28,11 +29,15 @@ Bytes Counting(std::size_t n, std::uint8_t seed) {
   return bytes;
 }
 
-RolePaths Roles() {
-  RolePaths roles;
-  roles[RoleUsers] = kUsers;
-  roles[RoleInfo] = kInfo;
-  roles[RoleIndexA + 1] = kIndexB;
+// The board's files opened once, as a run opens them; a file that is not there stays closed.
+RoleFiles Roles(platform::FileSystem& files) {
+  RoleFiles roles;
+  const std::pair<std::uint32_t, const char*> kFiles[] = {
+      {RoleUsers, kUsers}, {RoleInfo, kInfo}, {RoleIndexA + 1, kIndexB}};
+  for (const auto& [role, path] : kFiles) {
+    roles[role].path = path;
+    files.Open(path, platform::OpenReadWriteOwnLinks, &roles[role].handle);
+  }
   return roles;
 }
 
@@ -83,7 +88,7 @@ platform::FileInfo Like() {
 }
 
 Recovery Recover(platform::FileSystem& files) {
-  return RecoverJournal(files, "/pcb", Roles(), 0, 0);
+  return RecoverJournal(files, "/pcb", Roles(files), 0);
 }
 
 // The tail checksum takes the new blocks' zeros as a count; the journal's reading of the real
@@ -115,7 +120,7 @@ TEST(Commit, WritesTheChangesInPlaceAndKeepsTheJournalAsTheUndoRecord) {
   platform::testing::MemoryFileSystem files = OldBoard();
   const Board old_board = Read(files);
   const NewChanges changes;
-  CommitInPlace(files, "/pcb", changes.Set(), Roles(), Like());
+  CommitInPlace(files, "/pcb", changes.Set(), Roles(files), Like());
   EXPECT_EQ(Expected(changes.Set(), old_board), Read(files));
   EXPECT_FALSE(files.Exists("/pcb/TALVORN.JNL"));
   EXPECT_TRUE(files.Exists("/pcb/TALVORN.UND"));
@@ -133,7 +138,7 @@ TEST(Commit, StopAtAnyOperationOfACommitOrAnUndoIsTakenBackAtTheNextStart) {
       const Board old_board = Read(inner);
       const NewChanges changes;
       const Board new_board = Expected(changes.Set(), old_board);
-      if (undo) CommitInPlace(inner, "/pcb", changes.Set(), Roles(), Like());
+      if (undo) CommitInPlace(inner, "/pcb", changes.Set(), Roles(inner), Like());
       platform::testing::FaultyFileSystem files(inner);
       files.only_writes = true;
       std::optional<platform::testing::MemoryFileSystem> at_stop;
@@ -142,13 +147,14 @@ TEST(Commit, StopAtAnyOperationOfACommitOrAnUndoIsTakenBackAtTheNextStart) {
         if (n == stop_at) at_stop = inner;
       };
       if (undo) {
-        const UndoCheck check = CheckUndo(files, "/pcb", Roles(), 0, 0);
+        const RoleFiles roles = Roles(files);
+        const UndoCheck check = CheckUndo(files, "/pcb", roles, 0);
         ASSERT_EQ(UndoReady, check.result);
-        CommitUndo(files, "/pcb", check.record, Roles(), Like());
+        CommitUndo(files, "/pcb", check, roles, Like());
         EXPECT_EQ(old_board, Read(inner));
         EXPECT_FALSE(inner.Exists("/pcb/TALVORN.UND"));
       } else {
-        CommitInPlace(files, "/pcb", changes.Set(), Roles(), Like());
+        CommitInPlace(files, "/pcb", changes.Set(), Roles(files), Like());
       }
       if (!at_stop) break;
       const Recovery recovery = Recover(*at_stop);
@@ -161,9 +167,10 @@ TEST(Commit, StopAtAnyOperationOfACommitOrAnUndoIsTakenBackAtTheNextStart) {
       (now == before ? rolled_back : kept)++;
       // An undo stopped half way can be made again, whole.
       if (undo && now == before) {
-        const UndoCheck again = CheckUndo(*at_stop, "/pcb", Roles(), 0, 0);
+        const RoleFiles roles = Roles(*at_stop);
+        const UndoCheck again = CheckUndo(*at_stop, "/pcb", roles, 0);
         ASSERT_EQ(UndoReady, again.result);
-        CommitUndo(*at_stop, "/pcb", again.record, Roles(), Like());
+        CommitUndo(*at_stop, "/pcb", again, roles, Like());
         EXPECT_EQ(old_board, Read(*at_stop));
       }
     }
@@ -184,7 +191,7 @@ TEST(Commit, AWriteThatFailsOncePutsTheOldBytesBackBeforeTheRunEnds) {
     files.error = 5;  // EIO
     bool failed = false;
     try {
-      CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
+      CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(files), Like());
     } catch (const platform::RuntimeError&) {
       failed = true;
     }
@@ -211,11 +218,12 @@ TEST(Commit, OldBytesPastSixteenMiBAcrossFilesAreLeftToTheJournal) {
   set.files.push_back({RoleUsers, kSize, kSize, {{0, users, 0}}});
   set.files.push_back({RoleInfo, kSize, kSize, {{0, info, 0}}});
   OldBytes old;
-  WriteJournal(files, "/pcb/TALVORN.JNL", set, Roles(), Like(), &old);
+  const RoleFiles roles = Roles(files);
+  WriteJournal(files, "/pcb/TALVORN.JNL", set, roles, Like(), &old);
   EXPECT_FALSE(old.kept);
   EXPECT_TRUE(old.pieces.empty());
   EXPECT_EQ(2u, old.old_sizes.size());
-  EXPECT_FALSE(TryRollBack(files, "/pcb/TALVORN.JNL", old, Roles()));
+  EXPECT_FALSE(TryRollBack(files, "/pcb/TALVORN.JNL", old, roles));
   EXPECT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
 }
 
@@ -223,18 +231,23 @@ TEST(Commit, OldBytesPastSixteenMiBAcrossFilesAreLeftToTheJournal) {
 TEST(Commit, AJournalWithMoreAfterItsEndOrAFileTwiceIsNotRead) {
   platform::testing::MemoryFileSystem files = OldBoard();
   const NewChanges changes;
-  WriteJournal(files, "/pcb/whole.jnl", changes.Set(), Roles(), Like());
+  WriteJournal(files, "/pcb/whole.jnl", changes.Set(), Roles(files), Like());
   Bytes longer = files.FileBytes("/pcb/whole.jnl");
   longer.push_back(0);
   files.PutFile("/pcb/longer.jnl", longer);
   ChangeSet twice = changes.Set();
   twice.files.push_back(twice.files.front());
-  WriteJournal(files, "/pcb/twice.jnl", twice, Roles(), Like());
+  WriteJournal(files, "/pcb/twice.jnl", twice, Roles(files), Like());
+  auto read = [&files](const char* path, Journal* journal) {
+    RecordHandle record;
+    EXPECT_EQ(RecordTrusted, OpenRecord(files, path, 0, &record));
+    return ReadJournal(files, record, journal);
+  };
   Journal journal;
-  EXPECT_TRUE(ReadJournal(files, "/pcb/whole.jnl", &journal));
+  EXPECT_EQ(JournalWhole, read("/pcb/whole.jnl", &journal));
   EXPECT_EQ(3u, journal.size());
-  EXPECT_FALSE(ReadJournal(files, "/pcb/longer.jnl", &journal));
-  EXPECT_FALSE(ReadJournal(files, "/pcb/twice.jnl", &journal));
+  EXPECT_EQ(JournalCut, read("/pcb/longer.jnl", &journal));
+  EXPECT_EQ(JournalDamaged, read("/pcb/twice.jnl", &journal));
 }
 
 TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
@@ -250,7 +263,7 @@ TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
     files.error = 28;  // ENOSPC
     bool failed = false;
     try {
-      CommitInPlace(files, "/pcb", changes.Set(), Roles(), Like());
+      CommitInPlace(files, "/pcb", changes.Set(), Roles(files), Like());
     } catch (const platform::RuntimeError&) {
       failed = true;
     }
@@ -269,7 +282,7 @@ platform::testing::MemoryFileSystem DiedAfterWrites() {
   files.only_writes = true;
   std::optional<platform::testing::MemoryFileSystem> snapshot;
   std::uint64_t total = 0;
-  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
+  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(files), Like());
   total = files.counted();
   platform::testing::MemoryFileSystem again = OldBoard();
   platform::testing::FaultyFileSystem counting(again);
@@ -277,7 +290,7 @@ platform::testing::MemoryFileSystem DiedAfterWrites() {
   counting.on_operation = [&](std::uint64_t n) {
     if (n == total - 1) snapshot = again;  // before the rename to the undo record
   };
-  CommitInPlace(counting, "/pcb", NewChanges().Set(), Roles(), Like());
+  CommitInPlace(counting, "/pcb", NewChanges().Set(), Roles(counting), Like());
   return *snapshot;
 }
 
@@ -319,8 +332,9 @@ TEST(Commit, AJournalCutShortIsRemovedAndAPlantedOneIsRefused) {
   files.PutFile("/pcb/TALVORN.JNL", flipped);
   EXPECT_EQ(RecoveryDiscarded, Recover(files).result);
 
-  // Group-writable, or owned by another account: left alone, the board untouched.
-  for (const std::uint32_t uid : {0u, 1234u}) {
+  // Group-writable, or owned by another account (USERS's owner too, when the run acts as
+  // another): left alone, the board untouched.
+  for (const std::uint32_t uid : {0u, 1234u, 1001u}) {
     platform::testing::MemoryFileSystem board = DiedAfterWrites();
     int handle = -1;
     ASSERT_EQ(0, board.Open("/pcb/TALVORN.JNL", platform::OpenReadWrite, &handle));
@@ -329,21 +343,102 @@ TEST(Commit, AJournalCutShortIsRemovedAndAPlantedOneIsRefused) {
     planted.uid = uid;
     ASSERT_EQ(0, board.CopyMetadata(handle, planted));
     board.Close(handle);
-    EXPECT_EQ(RecoveryUntrusted, RecoverJournal(board, "/pcb", Roles(), 1000, 1001).result);
+    EXPECT_EQ(RecoveryUntrusted, RecoverJournal(board, "/pcb", Roles(board), 1000).result);
     EXPECT_EQ(after_writes, Read(board));
   }
 }
 
 TEST(Commit, UndoIsRefusedOnceTheBoardChanged) {
   platform::testing::MemoryFileSystem files = OldBoard();
-  EXPECT_EQ(UndoMissing, CheckUndo(files, "/pcb", Roles(), 0, 0).result);
-  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(), Like());
+  EXPECT_EQ(UndoMissing, CheckUndo(files, "/pcb", Roles(files), 0).result);
+  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(files), Like());
   Bytes info = files.FileBytes(kInfo);
   info[5500] = 1;  // inside the appended block
   files.PutFile(kInfo, info);
-  const UndoCheck check = CheckUndo(files, "/pcb", Roles(), 0, 0);
+  const UndoCheck check = CheckUndo(files, "/pcb", Roles(files), 0);
   EXPECT_EQ(UndoChanged, check.result);
   EXPECT_EQ(std::vector<std::uint32_t>{RoleInfo}, check.roles);
+}
+
+// A name that now leads to another file with the very same bytes: neither recovery nor undo
+// acts on it, nor on any other file, and the record stays.
+TEST(Commit, RecoveryAndUndoRefuseWhenARoleNamesAnotherFileThanTheRecord) {
+  auto swap_for_copy = [](platform::testing::MemoryFileSystem& files, const char* path) {
+    const Bytes bytes = files.FileBytes(path);
+    ASSERT_EQ(0, files.Remove(path));
+    files.PutFile(path, bytes);  // a new file: another inode
+  };
+  platform::testing::MemoryFileSystem crashed = DiedAfterWrites();
+  swap_for_copy(crashed, kIndexB);
+  const Board before = Read(crashed);
+  const Recovery recovery = Recover(crashed);
+  EXPECT_EQ(RecoveryMoved, recovery.result);
+  EXPECT_EQ(std::vector<std::uint32_t>{RoleIndexA + 1}, recovery.roles);
+  EXPECT_EQ(before, Read(crashed));
+  EXPECT_TRUE(crashed.Exists("/pcb/TALVORN.JNL"));
+
+  platform::testing::MemoryFileSystem files = OldBoard();
+  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(files), Like());
+  swap_for_copy(files, kUsers);
+  const UndoCheck check = CheckUndo(files, "/pcb", Roles(files), 0);
+  EXPECT_EQ(UndoMoved, check.result);
+  EXPECT_EQ(std::vector<std::uint32_t>{RoleUsers}, check.roles);
+}
+
+// Records whose checksums all hold but that name bytes no run could have journaled: each is
+// refused as damaged by recovery and by undo, the board and the record left as they are.
+TEST(Commit, ARecordNamingBytesTheFilesNeverHeldIsRefusedAsDamaged) {
+  struct Span {
+    std::uint64_t offset, length;
+  };
+  struct DamageCase {
+    const char* name;
+    std::uint64_t old_size, new_size;
+    std::vector<Span> pieces;
+    bool damaged;
+  };
+  const DamageCase cases[] = {
+      {"sound: the forger is right", 9000, 9000, {{100, 10}, {4096, 4096}}, false},
+      {"a piece past the old size", 9000, 9000, {{8995, 10}}, true},
+      {"pieces out of order", 9000, 9000, {{200, 10}, {100, 10}}, true},
+      {"pieces that overlap", 9000, 9000, {{100, 10}, {105, 10}}, true},
+      {"a piece across 4 KiB", 9000, 9000, {{4090, 10}}, true},
+      {"a cut tail no piece covers", 9000, 8000, {}, true},
+      {"an old size of a terabyte", std::uint64_t{1} << 40, 9000, {}, true},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"TALVORN.JNL", "TALVORN.UND"}) {
+      SCOPED_TRACE(name);
+      platform::testing::MemoryFileSystem files = OldBoard();
+      const Bytes users = files.FileBytes(kUsers);
+      platform::FileInfo identity;
+      ASSERT_EQ(0, files.Stat(kUsers, &identity));
+      testing::ForgedRecord forged(1);
+      forged.Entry(RoleUsers, identity, c.old_size, c.new_size, ChecksumOf({}),
+                   static_cast<std::uint32_t>(c.pieces.size()));
+      for (const Span& piece : c.pieces) {
+        // The bytes there now, as old and meant alike: a rollback or undo would change nothing.
+        Bytes now(piece.length, 0);
+        for (std::uint64_t i = 0; i < piece.length && piece.offset + i < users.size(); ++i) {
+          now[i] = users[piece.offset + i];
+        }
+        forged.Piece(piece.offset, now, ChecksumOf(now));
+      }
+      forged.EndEntry();
+      const std::string record = std::string("/pcb/") + name;
+      files.PutFile(record, forged.End());
+      const Board before = Read(files);
+      if (std::string(name) == "TALVORN.JNL") {
+        EXPECT_EQ(c.damaged ? RecoveryDamaged : RecoveryRolledBack, Recover(files).result);
+        EXPECT_EQ(c.damaged, files.Exists(record));
+      } else {
+        EXPECT_EQ(c.damaged ? UndoImpossible : UndoReady,
+                  CheckUndo(files, "/pcb", Roles(files), 0).result);
+      }
+      EXPECT_EQ(before, Read(files));
+    }
+  }
 }
 
 }  // namespace

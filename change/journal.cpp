@@ -2,11 +2,17 @@
 // the undo and the in-place writes.
 //
 // Layout, all numbers little-endian:
-//   "TALVJNL\x1A", version (u32), file count (u32)
-//   per file: role (u32), old size, new size, appended checksum (u64 each), piece count (u32),
+//   "TALVJNL\x1A", version (u32, 2), file count (u32)
+//   per file: role (u32), device, inode, old size, new size, appended checksum (u64 each),
+//             piece count (u32),
 //             per piece: offset (u64), length (u32), meant checksum (u64), the old bytes;
 //             then the checksum of the entry (u64)
 //   "TALVEND\x1A", bytes before it (u64), checksum of those bytes (u64)
+// Version 1 had no device and inode. A file's pieces come in file order, none across another
+// or across a 4 KiB boundary, all below the old size: first those the run overwrites (below
+// the new size), then, when the file shrinks, those it cuts off, covering the new size to the
+// old one. A record is read in two passes (the whole checksum, then each entry), and its pieces
+// are read again from it whenever they are used: nothing of it grows with its size in memory.
 #include "change/journal.h"
 
 #include <algorithm>
@@ -25,28 +31,22 @@ namespace ops = platform::file_ops;
 
 constexpr std::uint8_t kMagic[8] = {'T', 'A', 'L', 'V', 'J', 'N', 'L', 0x1A};
 constexpr std::uint8_t kEndMagic[8] = {'T', 'A', 'L', 'V', 'E', 'N', 'D', 0x1A};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint64_t kPieceSize = 4096;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-// An open file, closed quietly if a failure ends the run before Close.
-class OpenFile {
+// An open file's steps, each one the run-time error report when it fails; the handle belongs to
+// whoever opened it.
+class FileAt {
  public:
-  OpenFile(platform::FileSystem& files, const std::string& path, platform::OpenMode mode)
-      : files_(files), path_(path), handle_(ops::OpenOrThrow(files, path, mode)) {}
-  ~OpenFile() {
-    if (handle_ >= 0) files_.Close(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
+  FileAt(platform::FileSystem& files, int handle, const std::string& path)
+      : files_(files), path_(path), handle_(handle) {}
   int handle() const { return handle_; }
   const std::string& path() const { return path_; }
   std::uint64_t Size() { return ops::SizeOf(files_, handle_, path_); }
+  platform::FileInfo Info() { return ops::InfoOf(files_, handle_, path_); }
   void Read(std::uint64_t at, std::span<std::uint8_t> bytes) {
     ops::ReadExactly(files_, handle_, path_, at, bytes);
-  }
-  std::size_t ReadSome(std::uint64_t at, std::span<std::uint8_t> bytes) {
-    return ops::ReadSome(files_, handle_, path_, at, bytes);
   }
   void Write(std::uint64_t at, std::span<const std::uint8_t> bytes) {
     ops::WriteAll(files_, handle_, path_, at, bytes);
@@ -60,16 +60,33 @@ class OpenFile {
     }
   }
   void Sync() { ops::SyncOrThrow(files_, handle_, path_); }
+
+ protected:
+  platform::FileSystem& files_;
+  std::string path_;
+  int handle_;
+};
+
+FileAt RoleFileAt(platform::FileSystem& files, const RoleFiles& roles, std::uint32_t role) {
+  ops::RequireOpen(roles[role].handle, "use", roles[role].path);
+  return FileAt(files, roles[role].handle, roles[role].path);
+}
+
+// The journal being written: opened by name, closed quietly if a failure ends the run first.
+class OpenFile : public FileAt {
+ public:
+  OpenFile(platform::FileSystem& files, const std::string& path, platform::OpenMode mode)
+      : FileAt(files, ops::OpenOrThrow(files, path, mode), path) {}
+  ~OpenFile() {
+    if (handle_ >= 0) files_.Close(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
   void Close() {
     const int handle = handle_;
     handle_ = -1;
     ops::CloseOrThrow(files_, handle, path_);
   }
-
- private:
-  platform::FileSystem& files_;
-  std::string path_;
-  int handle_;
 };
 
 // The checksums of the whole journal and of its current entry, summed alike by the writer and
@@ -94,7 +111,7 @@ class JournalSums {
 // Sequential writes through a buffer, with the checksums.
 class JournalWriter : public JournalSums {
  public:
-  explicit JournalWriter(OpenFile& file) : file_(file) {}
+  explicit JournalWriter(FileAt& file) : file_(file) {}
   void Put(std::span<const std::uint8_t> bytes) {
     Sum(bytes);
     // Grown, then copied into: g++ 12 misreads an insert from a span at -O2 as an overflow.
@@ -116,15 +133,17 @@ class JournalWriter : public JournalSums {
   }
 
  private:
-  OpenFile& file_;
+  FileAt& file_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t written_ = 0;
 };
 
-// Sequential reads through a buffer, with the checksums; false past the end.
+// Sequential reads of [from, to) of a file through a buffer, with the checksums; false past
+// the end.
 class JournalReader : public JournalSums {
  public:
-  explicit JournalReader(OpenFile& file) : file_(file), size_(file.Size()) {}
+  JournalReader(FileAt& file, std::uint64_t from, std::uint64_t to)
+      : file_(file), size_(to), position_(from), read_(from) {}
   bool Take(std::span<std::uint8_t> bytes) {
     if (size_ - position_ < bytes.size()) return false;
     std::size_t done = 0;
@@ -154,10 +173,10 @@ class JournalReader : public JournalSums {
   std::uint64_t remaining() const { return size_ - position_; }
 
  private:
-  OpenFile& file_;
+  FileAt& file_;
   std::uint64_t size_;
-  std::uint64_t position_ = 0;
-  std::uint64_t read_ = 0;
+  std::uint64_t position_;
+  std::uint64_t read_;
   std::vector<std::uint8_t> buffer_;
   std::size_t buffer_at_ = 0;
 };
@@ -213,7 +232,7 @@ std::uint64_t TailChecksum(const FileChange& change) {
   return sum.value();
 }
 
-std::uint64_t ChecksumAt(OpenFile& file, std::uint64_t at, std::uint64_t length) {
+std::uint64_t ChecksumAt(FileAt& file, std::uint64_t at, std::uint64_t length) {
   Checksum sum;
   std::vector<std::uint8_t> buffer(
       static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
@@ -342,7 +361,8 @@ std::vector<PlannedPiece> PlanPieces(const FileChange& change) {
 }
 
 // The old bytes the journal holds, also kept in memory (when asked) until they pass
-// kMaxKeptBytes; past that nothing is kept and the next start rolls back from the journal.
+// kMaxKeptBytes, each piece's bookkeeping counted too; past that nothing is kept and the next
+// start rolls back from the journal.
 class OldBytesKeeper {
  public:
   explicit OldBytesKeeper(OldBytes* keep) : keep_(keep) {
@@ -350,10 +370,10 @@ class OldBytesKeeper {
   }
   void Piece(std::uint32_t role, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (keep_ == nullptr || !keep_->kept) return;
-    kept_bytes_ += bytes.size();
+    kept_bytes_ += bytes.size() + sizeof(OldBytes::Piece);
     if (kept_bytes_ > kMaxKeptBytes) {
       keep_->kept = false;
-      keep_->pieces.clear();
+      std::vector<OldBytes::Piece>().swap(keep_->pieces);
     } else {
       keep_->pieces.push_back({role, offset, {bytes.begin(), bytes.end()}});
     }
@@ -383,30 +403,41 @@ void PutHead(JournalWriter& out, std::size_t file_count) {
   out.PutNumber(file_count, 4);
 }
 
-// One file's entry: its sizes and tail checksum, then each piece with the old bytes read from
-// the file itself, then the entry's checksum. `old` is a 4 KiB buffer.
-void PutEntry(JournalWriter& out, platform::FileSystem& files, const std::string& file_path,
-              const FileChange& change, std::span<std::uint8_t> old, OldBytesKeeper& keeper) {
-  OpenFile file(files, file_path, platform::OpenRead);
-  const std::vector<PlannedPiece> pieces = PlanPieces(change);
+// What an entry's head says of its file.
+struct EntryHead {
+  std::uint32_t role;
+  std::uint64_t old_size;
+  std::uint64_t new_size;
+  std::uint64_t tail;
+  std::uint64_t piece_count;
+};
+
+// One file's entry: its identity, sizes and tail checksum, then each piece `plan` gives (it
+// calls its argument with offset, length and meant checksum, in order) with the old bytes read
+// from the file itself, then the entry's checksum. `old` is a 4 KiB buffer.
+template <typename Plan>
+void PutEntry(JournalWriter& out, FileAt& file, const EntryHead& head, Plan plan,
+              std::span<std::uint8_t> old, OldBytesKeeper& keeper) {
+  const platform::FileInfo identity = file.Info();
   out.StartEntry();
-  out.PutNumber(change.role, 4);
-  out.PutNumber(change.old_size, 8);
-  out.PutNumber(change.new_size, 8);
-  out.PutNumber(TailChecksum(change), 8);
-  out.PutNumber(pieces.size(), 4);
-  for (const PlannedPiece& piece : pieces) {
-    out.PutNumber(piece.offset, 8);
-    out.PutNumber(piece.length, 4);
-    out.PutNumber(piece.meant, 8);
-    const std::span<std::uint8_t> bytes = old.first(static_cast<std::size_t>(piece.length));
-    file.Read(piece.offset, bytes);
+  out.PutNumber(head.role, 4);
+  out.PutNumber(identity.device, 8);
+  out.PutNumber(identity.inode, 8);
+  out.PutNumber(head.old_size, 8);
+  out.PutNumber(head.new_size, 8);
+  out.PutNumber(head.tail, 8);
+  out.PutNumber(head.piece_count, 4);
+  plan([&](std::uint64_t offset, std::uint64_t length, std::uint64_t meant) {
+    out.PutNumber(offset, 8);
+    out.PutNumber(length, 4);
+    out.PutNumber(meant, 8);
+    const std::span<std::uint8_t> bytes = old.first(static_cast<std::size_t>(length));
+    file.Read(offset, bytes);
     out.Put(bytes);
-    keeper.Piece(change.role, piece.offset, bytes);
-  }
+    keeper.Piece(head.role, offset, bytes);
+  });
   out.PutNumber(out.entry_checksum(), 8);
-  file.Close();
-  keeper.FileDone(change.role, change.old_size);
+  keeper.FileDone(head.role, head.old_size);
 }
 
 // The end mark with the length and checksum of all before it, then everything out.
@@ -429,20 +460,18 @@ void SyncDirectoryOrThrow(platform::FileSystem& files, const std::string& path) 
   }
 }
 
-}  // namespace
-
-void WriteJournal(platform::FileSystem& files, const std::string& path, const ChangeSet& changes,
-                  const RolePaths& paths, const platform::FileInfo& like, OldBytes* keep) {
-  OldBytesKeeper keeper(keep);
+// Makes the journal at path: created owner-only, given like's metadata, `entries` called with
+// the writer to put each file's entry, ended, flushed with its directory. A journal not made to
+// its end is removed.
+template <typename Entries>
+void MakeJournal(platform::FileSystem& files, const std::string& path,
+                 const platform::FileInfo& like, std::size_t file_count, Entries entries) {
   PartialGuard guard(files, path);
   OpenFile journal(files, path, platform::OpenCreatePrivate);
   CopyMetadataOrThrow(files, journal, like);
   JournalWriter out(journal);
-  PutHead(out, changes.files.size());
-  std::vector<std::uint8_t> old(kPieceSize);
-  for (const FileChange& change : changes.files) {
-    PutEntry(out, files, *paths[change.role], change, old, keeper);
-  }
+  PutHead(out, file_count);
+  entries(out);
   PutEnd(out);
   journal.Sync();
   journal.Close();
@@ -450,7 +479,83 @@ void WriteJournal(platform::FileSystem& files, const std::string& path, const Ch
   guard.Done();
 }
 
+}  // namespace
+
+void WriteJournal(platform::FileSystem& files, const std::string& path, const ChangeSet& changes,
+                  const RoleFiles& roles, const platform::FileInfo& like, OldBytes* keep) {
+  OldBytesKeeper keeper(keep);
+  std::vector<std::uint8_t> old(kPieceSize);
+  MakeJournal(files, path, like, changes.files.size(), [&](JournalWriter& out) {
+    for (const FileChange& change : changes.files) {
+      FileAt file = RoleFileAt(files, roles, change.role);
+      const std::vector<PlannedPiece> pieces = PlanPieces(change);
+      const EntryHead head{change.role, change.old_size, change.new_size, TailChecksum(change),
+                           pieces.size()};
+      PutEntry(
+          out, file, head,
+          [&](auto put) {
+            for (const PlannedPiece& piece : pieces) put(piece.offset, piece.length, piece.meant);
+          },
+          old, keeper);
+    }
+  });
+}
+
+RecordHandle& RecordHandle::operator=(RecordHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    files_ = other.files_;
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void RecordHandle::Close() {
+  if (handle_ >= 0 && files_ != nullptr) files_->Close(handle_);
+  handle_ = -1;
+}
+
+RecordTrust OpenRecord(platform::FileSystem& files, const std::string& path,
+                       std::uint32_t running_uid, RecordHandle* record) {
+  int handle = -1;
+  // Never through a link at the name (ELOOP), never waiting on a FIFO: what opens is judged.
+  const int err = files.Open(path, platform::OpenReadNoFollow, &handle);
+  if (err == ENOENT) return RecordMissing;
+  if (err != 0) return RecordUntrusted;
+  RecordHandle opened(files, handle, path);
+  platform::FileInfo info;
+  if (files.Info(handle, &info) != 0 || !info.is_regular) return RecordUntrusted;
+  const bool owner = info.uid == 0 || info.uid == running_uid;
+  if (!owner || (info.mode & 022) != 0) return RecordUntrusted;
+  *record = std::move(opened);
+  return RecordTrusted;
+}
+
 namespace {
+
+constexpr std::uint64_t kEndSize = 24;  // end mark, length, checksum
+constexpr std::uint64_t kPieceHeadSize = 20;
+
+// The first pass: the end mark, the length it gives and the checksum of everything before it.
+bool WholeChecksumHolds(FileAt& file) {
+  const std::uint64_t size = file.Size();
+  if (size < kEndSize) return false;
+  const std::uint64_t length = size - kEndSize;
+  std::uint8_t end[kEndSize];
+  file.Read(length, end);
+  if (!std::equal(end, end + 8, kEndMagic) || common::ReadLe(end, 8, 8) != length) return false;
+  Checksum whole;
+  std::vector<std::uint8_t> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
+  for (std::uint64_t at = 0; at < length;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length - at, kChunk));
+    file.Read(at, std::span(buffer).first(n));
+    whole.Add(std::span(buffer).first(n));
+    at += n;
+  }
+  return whole.value() == common::ReadLe(end, 16, 8);
+}
 
 bool TakeHead(JournalReader& in, std::uint64_t* count) {
   std::uint8_t magic[8];
@@ -467,184 +572,270 @@ bool TakePiece(JournalReader& in, std::span<std::uint8_t> old, JournalPiece* pie
     return false;
   }
   piece->length = static_cast<std::uint32_t>(length);
-  piece->at = in.position();
   const std::span<std::uint8_t> bytes = old.first(piece->length);
   if (!in.Take(bytes)) return false;
   piece->old = ChecksumOf(bytes);
   return true;
 }
 
+// Whether the pieces of an entry name only bytes its file held: in file order, none across a
+// 4 KiB boundary or the new size, all below the old size, the cut ones covering the new size to
+// the old one. Fed each piece in turn, then asked once at the end.
+class PieceOrder {
+ public:
+  explicit PieceOrder(const JournalFile& entry) : entry_(entry), cut_next_(entry.new_size) {}
+  bool Next(const JournalPiece& piece) {
+    const std::uint64_t end = piece.offset + piece.length;
+    if (piece.offset < next_ || end > entry_.old_size ||
+        piece.offset / kPieceSize != (end - 1) / kPieceSize) {
+      return false;
+    }
+    next_ = end;
+    if (piece.offset < entry_.new_size) return end <= entry_.new_size;
+    if (piece.offset != cut_next_) return false;
+    cut_next_ = end;
+    return true;
+  }
+  bool Done() const { return entry_.old_size <= entry_.new_size || cut_next_ == entry_.old_size; }
+
+ private:
+  const JournalFile& entry_;
+  std::uint64_t next_ = 0;
+  std::uint64_t cut_next_;
+};
+
 // One file's entry: a known role not seen before (`roles` holds those seen), pieces that fit
-// in what is left (each takes at least its 20-byte head), and a checksum that holds.
+// in what is left (each takes at least its head) and name only what the file held, and a
+// checksum that holds.
 bool TakeEntry(JournalReader& in, std::set<std::uint32_t>& roles, std::span<std::uint8_t> old,
                JournalFile* entry) {
   in.StartEntry();
   std::uint64_t role = 0;
-  std::uint64_t pieces = 0;
   if (!in.TakeNumber(&role, 4) || role >= kRoleCount || !roles.insert(role).second ||
+      !in.TakeNumber(&entry->device, 8) || !in.TakeNumber(&entry->inode, 8) ||
       !in.TakeNumber(&entry->old_size, 8) || !in.TakeNumber(&entry->new_size, 8) ||
-      !in.TakeNumber(&entry->tail, 8) || !in.TakeNumber(&pieces, 4) ||
-      pieces > in.remaining() / 20) {
+      !in.TakeNumber(&entry->tail, 8) || !in.TakeNumber(&entry->piece_count, 4) ||
+      entry->piece_count > in.remaining() / kPieceHeadSize) {
     return false;
   }
   entry->role = static_cast<std::uint32_t>(role);
-  for (std::uint64_t p = 0; p < pieces; ++p) {
+  entry->pieces_at = in.position();
+  PieceOrder order(*entry);
+  for (std::uint64_t p = 0; p < entry->piece_count; ++p) {
     JournalPiece piece;
-    if (!TakePiece(in, old, &piece)) return false;
-    entry->pieces.push_back(piece);
+    if (!TakePiece(in, old, &piece) || !order.Next(piece)) return false;
   }
   const std::uint64_t expected = in.entry_checksum();
   std::uint64_t stored = 0;
-  return in.TakeNumber(&stored, 8) && stored == expected;
+  return order.Done() && in.TakeNumber(&stored, 8) && stored == expected;
 }
 
-// The end mark with the length and checksum of all before it, and nothing after.
-bool TakeEnd(JournalReader& in) {
-  const std::uint64_t length = in.position();
-  const std::uint64_t whole = in.whole_checksum();
-  std::uint8_t magic[8];
-  std::uint64_t stored_length = 0;
-  std::uint64_t stored_whole = 0;
-  return in.Take(magic) && std::equal(magic, magic + 8, kEndMagic) &&
-         in.TakeNumber(&stored_length, 8) && stored_length == length &&
-         in.TakeNumber(&stored_whole, 8) && stored_whole == whole && in.remaining() == 0;
+// Calls visit(piece, old bytes) for each piece of an entry ReadJournal accepted, read again from
+// the record in order; visit returns false to stop. A record that no longer reads as it did is
+// the run-time error report.
+template <typename Visit>
+void ForEachPiece(FileAt& record, const JournalFile& entry, Visit visit) {
+  JournalReader in(record, entry.pieces_at, record.Size());
+  std::vector<std::uint8_t> old(kPieceSize);
+  for (std::uint64_t p = 0; p < entry.piece_count; ++p) {
+    JournalPiece piece;
+    if (!TakePiece(in, old, &piece)) {
+      platform::ThrowRuntimeError(
+          platform::dos_error::kDiskRead,
+          "read " + record.path() + " at byte " + std::to_string(in.position()),
+          "the record changed while it was used");
+    }
+    if (!visit(piece, std::span<const std::uint8_t>(old).first(piece.length))) return;
+  }
 }
+
+FileAt RecordAt(platform::FileSystem& files, const RecordHandle& record) {
+  return FileAt(files, record.handle(), record.path());
+}
+
+// Writes runs of neighbouring pieces together, up to kChunk at a time.
+class GatheredWrites {
+ public:
+  explicit GatheredWrites(FileAt& file) : file_(file) {}
+  void Put(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (offset != at_ + buffer_.size() || buffer_.size() + bytes.size() > kChunk) {
+      Flush();
+      at_ = offset;
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  }
+  void Flush() {
+    if (!buffer_.empty()) file_.Write(at_, buffer_);
+    at_ += buffer_.size();
+    buffer_.clear();
+  }
+
+ private:
+  FileAt& file_;
+  std::uint64_t at_ = 0;
+  std::vector<std::uint8_t> buffer_;
+};
 
 }  // namespace
 
-bool ReadJournal(platform::FileSystem& files, const std::string& path, Journal* journal) {
-  OpenFile file(files, path, platform::OpenRead);
-  JournalReader in(file);
+JournalRead ReadJournal(platform::FileSystem& files, const RecordHandle& record, Journal* journal) {
+  FileAt file = RecordAt(files, record);
+  if (!WholeChecksumHolds(file)) return JournalCut;
+  JournalReader in(file, 0, file.Size() - kEndSize);
   std::uint64_t count = 0;
-  if (!TakeHead(in, &count)) return false;
+  if (!TakeHead(in, &count)) return JournalDamaged;
   journal->clear();
   std::set<std::uint32_t> roles;
   std::vector<std::uint8_t> old(kPieceSize);
   for (std::uint64_t i = 0; i < count; ++i) {
     JournalFile entry;
-    if (!TakeEntry(in, roles, old, &entry)) return false;
-    journal->push_back(std::move(entry));
+    if (!TakeEntry(in, roles, old, &entry)) return JournalDamaged;
+    journal->push_back(entry);
   }
-  return TakeEnd(in);
+  return in.remaining() == 0 ? JournalWhole : JournalDamaged;
 }
 
-RecordTrust CheckRecordTrust(platform::FileSystem& files, const std::string& path,
-                             std::uint32_t running_uid, std::uint32_t users_uid) {
-  platform::FileInfo name;
-  const int err = files.LinkStat(path, &name);
-  if (err == ENOENT) return RecordMissing;
-  if (err != 0 || name.is_link || !name.is_regular) return RecordUntrusted;
-  int handle = -1;
-  if (files.Open(path, platform::OpenRead, &handle) != 0) return RecordUntrusted;
-  platform::FileInfo opened;
-  const int info = files.Info(handle, &opened);
-  files.Close(handle);
-  // The open file itself decides: a name swapped after the look above is judged by what opened.
-  if (info != 0 || !opened.is_regular) return RecordUntrusted;
-  const bool owner = opened.uid == 0 || opened.uid == running_uid || opened.uid == users_uid;
-  if (!owner || (opened.mode & 022) != 0) return RecordUntrusted;
-  return RecordTrusted;
+std::vector<std::uint32_t> MovedRoles(platform::FileSystem& files, const Journal& journal,
+                                      const RoleFiles& roles) {
+  std::vector<std::uint32_t> moved;
+  for (const JournalFile& entry : journal) {
+    if (roles[entry.role].handle < 0) continue;  // gone: the checks of the bytes say so
+    const platform::FileInfo info = RoleFileAt(files, roles, entry.role).Info();
+    if (info.device != entry.device || info.inode != entry.inode) moved.push_back(entry.role);
+  }
+  return moved;
 }
 
-std::vector<std::uint32_t> ForeignRoles(platform::FileSystem& files, const Journal& journal,
-                                        const RolePaths& paths) {
+std::vector<std::uint32_t> ForeignRoles(platform::FileSystem& files, const RecordHandle& record,
+                                        const Journal& journal, const RoleFiles& roles) {
+  FileAt source = RecordAt(files, record);
   std::vector<std::uint32_t> foreign;
   std::vector<std::uint8_t> bytes(kPieceSize);
   for (const JournalFile& entry : journal) {
-    platform::FileInfo info;
-    if (!paths[entry.role] || files.Stat(*paths[entry.role], &info) != 0) {
+    if (roles[entry.role].handle < 0) {
       foreign.push_back(entry.role);
       continue;
     }
-    OpenFile file(files, *paths[entry.role], platform::OpenRead);
+    FileAt file = RoleFileAt(files, roles, entry.role);
     const std::uint64_t size = file.Size();
     bool sound = size <= std::max(entry.old_size, entry.new_size);
-    for (const JournalPiece& piece : entry.pieces) {
-      if (!sound) break;
-      const bool cut = piece.offset >= entry.new_size;
-      if (cut && size <= piece.offset) continue;  // already cut off
-      if (size < piece.offset + piece.length) {
-        sound = false;
-        break;
-      }
-      const std::span<std::uint8_t> now = std::span(bytes).first(piece.length);
-      file.Read(piece.offset, now);
-      const std::uint64_t sum = ChecksumOf(now);
-      sound = sum == piece.old || (!cut && sum == piece.meant);
+    if (sound) {
+      ForEachPiece(source, entry, [&](const JournalPiece& piece, std::span<const std::uint8_t>) {
+        const bool cut = piece.offset >= entry.new_size;
+        if (cut && size <= piece.offset) return true;  // already cut off
+        if (size < piece.offset + piece.length) {
+          sound = false;
+          return false;
+        }
+        const std::span<std::uint8_t> now = std::span(bytes).first(piece.length);
+        file.Read(piece.offset, now);
+        const std::uint64_t sum = ChecksumOf(now);
+        sound = sum == piece.old || (!cut && sum == piece.meant);
+        return sound;
+      });
     }
-    file.Close();
     if (!sound) foreign.push_back(entry.role);
   }
   return foreign;
 }
 
-std::vector<std::uint32_t> ChangedRoles(platform::FileSystem& files, const Journal& journal,
-                                        const RolePaths& paths) {
+std::vector<std::uint32_t> ChangedRoles(platform::FileSystem& files, const RecordHandle& record,
+                                        const Journal& journal, const RoleFiles& roles) {
+  FileAt source = RecordAt(files, record);
   std::vector<std::uint32_t> changed;
   for (const JournalFile& entry : journal) {
-    platform::FileInfo info;
-    if (!paths[entry.role] || files.Stat(*paths[entry.role], &info) != 0) {
+    if (roles[entry.role].handle < 0) {
       changed.push_back(entry.role);
       continue;
     }
-    OpenFile file(files, *paths[entry.role], platform::OpenRead);
+    FileAt file = RoleFileAt(files, roles, entry.role);
     bool same = file.Size() == entry.new_size;
-    for (const JournalPiece& piece : entry.pieces) {
-      if (!same) break;
-      if (piece.offset >= entry.new_size) continue;
-      same = ChecksumAt(file, piece.offset, piece.length) == piece.meant;
+    if (same) {
+      ForEachPiece(source, entry, [&](const JournalPiece& piece, std::span<const std::uint8_t>) {
+        if (piece.offset >= entry.new_size) return true;
+        same = ChecksumAt(file, piece.offset, piece.length) == piece.meant;
+        return same;
+      });
     }
     if (same && entry.new_size > entry.old_size) {
       same = ChecksumAt(file, entry.old_size, entry.new_size - entry.old_size) == entry.tail;
     }
-    file.Close();
     if (!same && !Holds(changed, entry.role)) changed.push_back(entry.role);
   }
   return changed;
 }
 
-void RollBack(platform::FileSystem& files, const std::string& path, const Journal& journal,
-              const RolePaths& paths) {
-  OpenFile source(files, path, platform::OpenRead);
-  std::vector<std::uint8_t> bytes(kPieceSize);
+void RollBack(platform::FileSystem& files, const RecordHandle& record, const Journal& journal,
+              const RoleFiles& roles) {
+  FileAt source = RecordAt(files, record);
   for (const JournalFile& entry : journal) {
-    OpenFile file(files, *paths[entry.role], platform::OpenReadWrite);
-    for (const JournalPiece& piece : entry.pieces) {
-      const std::span<std::uint8_t> old = std::span(bytes).first(piece.length);
-      source.Read(piece.at, old);
-      file.Write(piece.offset, old);
-    }
+    FileAt file = RoleFileAt(files, roles, entry.role);
+    GatheredWrites writes(file);
+    ForEachPiece(source, entry, [&](const JournalPiece& piece, std::span<const std::uint8_t> old) {
+      writes.Put(piece.offset, old);
+      return true;
+    });
+    writes.Flush();
     if (file.Size() != entry.old_size) file.Truncate(entry.old_size);
     file.Sync();
-    file.Close();
   }
-  source.Close();
 }
 
-ChangeSet UndoChangeSet(platform::FileSystem& files, const std::string& path,
-                        const Journal& journal) {
-  OpenFile source(files, path, platform::OpenRead);
-  ChangeSet set;
-  for (const JournalFile& entry : journal) {
-    FileChange change{entry.role, entry.new_size, entry.old_size, {}};
-    for (const JournalPiece& piece : entry.pieces) {
-      std::vector<std::uint8_t>& old = set.storage.emplace_back(piece.length);
-      source.Read(piece.at, old);
-      change.writes.push_back({piece.offset, old, 0});
+void UndoInPlace(platform::FileSystem& files, const std::string& journal_path,
+                 const RecordHandle& record, const Journal& journal, const RoleFiles& roles,
+                 const platform::FileInfo& like, OldBytes* keep) {
+  FileAt source = RecordAt(files, record);
+  OldBytesKeeper keeper(keep);
+  std::vector<std::uint8_t> old(kPieceSize);
+  // The undo's own journal, as WriteJournal makes one for the change that takes the run back:
+  // the file goes from the run's new size to its old one, the record's old pieces are what it
+  // writes, and the bytes they overwrite now (and an appended tail it cuts off) are journaled.
+  MakeJournal(files, journal_path, like, journal.size(), [&](JournalWriter& out) {
+    for (const JournalFile& entry : journal) {
+      FileAt file = RoleFileAt(files, roles, entry.role);
+      std::uint64_t overwritten = 0;
+      Checksum tail;
+      std::uint64_t tail_at = entry.new_size;
+      ForEachPiece(source, entry,
+                   [&](const JournalPiece& piece, std::span<const std::uint8_t> bytes) {
+                     if (piece.offset < entry.new_size) {
+                       ++overwritten;
+                     } else {
+                       tail.AddZeros(piece.offset - tail_at);
+                       tail.Add(bytes);
+                       tail_at = piece.offset + piece.length;
+                     }
+                     return true;
+                   });
+      std::uint64_t cut = 0;
+      ForPieces(entry.old_size, entry.new_size, [&](std::uint64_t, std::uint64_t) { ++cut; });
+      const EntryHead head{entry.role, entry.new_size, entry.old_size, tail.value(),
+                           overwritten + cut};
+      PutEntry(
+          out, file, head,
+          [&](auto put) {
+            ForEachPiece(source, entry,
+                         [&](const JournalPiece& piece, std::span<const std::uint8_t>) {
+                           if (piece.offset < entry.new_size)
+                             put(piece.offset, piece.length, piece.old);
+                           return true;
+                         });
+            ForPieces(entry.old_size, entry.new_size,
+                      [&](std::uint64_t offset, std::uint64_t length) { put(offset, length, 0); });
+          },
+          old, keeper);
     }
-    set.files.push_back(std::move(change));
-  }
-  source.Close();
-  return set;
+  });
+  RollBack(files, record, journal, roles);
 }
 
 bool TryRollBack(platform::FileSystem& files, const std::string& path, const OldBytes& old,
-                 const RolePaths& paths) noexcept {
+                 const RoleFiles& roles) noexcept {
   if (!old.kept) return false;
   bool sound = true;
   for (const auto& [role, size] : old.old_sizes) {
-    int handle = -1;
-    if (!paths[role] || files.Open(*paths[role], platform::OpenReadWrite, &handle) != 0) {
+    const int handle = roles[role].handle;
+    if (handle < 0) {
       sound = false;
       continue;
     }
@@ -652,17 +843,16 @@ bool TryRollBack(platform::FileSystem& files, const std::string& path, const Old
       if (piece.role == role && files.Write(handle, piece.offset, piece.bytes) != 0) sound = false;
     }
     if (files.Truncate(handle, size) != 0 || files.Sync(handle) != 0) sound = false;
-    if (files.Close(handle) != 0) sound = false;
   }
   if (!sound) return false;
   return files.Remove(path) == 0 && files.SyncDirectory(platform::DirectoryOf(path)) == 0;
 }
 
-void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const RolePaths& paths) {
+void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const RoleFiles& roles) {
   std::vector<std::uint8_t> buffer;
   buffer.reserve(kChunk);
   for (const FileChange& change : changes.files) {
-    OpenFile file(files, *paths[change.role], platform::OpenReadWrite);
+    FileAt file = RoleFileAt(files, roles, change.role);
     // Neighbouring writes (appended records, blocks) go out together.
     std::uint64_t buffer_at = 0;
     auto flush = [&] {
@@ -694,7 +884,6 @@ void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const R
     flush();
     if (file.Size() != change.new_size) file.Truncate(change.new_size);
     file.Sync();
-    file.Close();
   }
 }
 

@@ -1,7 +1,8 @@
 // What TALVORN makes of the board's guard (change/board_guard.h) before a run reads or changes the
-// board: the run lock, the journal an interrupted run left (settled, or refused when it is not
-// TALVORN's own or the board changed since), the look for another program that holds PCBoard's
-// user files open; each finding as its screen line, stderr line and status.
+// board: the user files opened once, the run lock, the journal an interrupted run left (settled,
+// or refused when it is not TALVORN's own, names other files or the board changed since), the look
+// for another program that holds PCBoard's user files open; each finding as its screen line,
+// stderr line and status.
 #include "change/board_guard.h"
 
 #include <unistd.h>
@@ -26,26 +27,42 @@ constexpr const char* kUnsureUseSetting = "TALVORN_ALLOW_UNSURE_IN_USE";
 
 bool ImportRun::PrepareBoard() {
   if (!paths_.users) return true;  // it cannot be opened either: the opening check says so
-  if (!FindTargets() || !TakeLock()) return false;
+  if (!OpenBoard() || !TakeLock()) return false;
   // Even finishing an interrupted commit would replace files under the running board.
   if (BoardInUse()) return false;
   return SettleJournal();
 }
 
-bool ImportRun::FindTargets() {
-  std::string unresolved;
-  const std::optional<pcboard::UserFilePaths> targets =
-      pcboard::RealTargets(files_, paths_, &unresolved);
-  if (!targets) {
-    std::string real;
-    const int error = files_.RealPath(unresolved, &real);
-    return Refuse(OpenStatus(error),
-                  "ERROR: Can not follow " + unresolved + " to its file; nothing was changed",
-                  unresolved + ": " + (error != 0 ? std::strerror(error) : "can not be followed"));
+bool ImportRun::OpenBoard() {
+  // A file that does not open is refused by the opening check, in its turn; a link another
+  // account made is refused at once, before the lock or a journal is looked at.
+  user_files_.Open(paths_);
+  const change::RoleFiles roles = Roles();
+  for (std::uint32_t role = 0; role < change::kRoleCount; ++role) {
+    if (user_files_.open_error(role) != platform::kErrorForeignLink) continue;
+    const std::string path = NamedPath(role).value_or(change::RoleName(role));
+    return Refuse(platform::kExitNoPermission,
+                  "ERROR: " + path.substr(path.find_last_of('/') + 1) +
+                      " is a link another account made; nothing was changed",
+                  path + ": " + platform::FileErrorText(platform::kErrorForeignLink) +
+                      "; it is not followed");
   }
-  targets_ = *targets;
-  journal_directory_ = platform::DirectoryOf(*targets_.users);
+  // The lock and the journal lie beside the real USERS, where the open found it.
+  std::string users = *paths_.users;
+  if (roles[change::RoleUsers].handle >= 0) files_.PathOf(roles[change::RoleUsers].handle, &users);
+  journal_directory_ = platform::DirectoryOf(users);
   guard_.emplace(files_, journal_directory_);
+  if (plan_) {
+    // The plan names the files where they lie.
+    targets_ = paths_;
+    for (std::uint32_t role = 0; role < change::kRoleCount; ++role) {
+      std::optional<std::string>& path = role == change::RoleUsers ? targets_.users
+                                         : role == change::RoleInfo
+                                             ? targets_.info
+                                             : targets_.index[role - change::RoleIndexA];
+      if (roles[role].handle >= 0) files_.PathOf(roles[role].handle, &*path);
+    }
+  }
   return true;
 }
 
@@ -75,14 +92,28 @@ bool ImportRun::SettleJournal() {
     }
     return true;
   }
-  const change::GuardFinding settled = guard_->SettleJournal(Roles(), ::geteuid(), UsersInfo().uid);
+  const change::GuardFinding settled = guard_->SettleJournal(Roles(), ::geteuid());
   const std::string journal = guard_->journal_path();
   if (settled.result == change::GuardJournalUntrusted) {
     return Refuse(platform::kExitDataError,
                   "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it",
                   journal +
-                      ": not a regular file owned by root, this account or USERS's owner, "
+                      ": not a regular file owned by root or this account, "
                       "or writable by others; nothing was changed");
+  }
+  if (settled.result == change::GuardJournalDamaged) {
+    return Refuse(platform::kExitDataError,
+                  "ERROR: TALVORN.JNL is damaged; check the board, then remove it",
+                  journal + ": names bytes the board's files never held; nothing was changed");
+  }
+  if (settled.result == change::GuardJournalMoved) {
+    const std::string names = change::RoleList(settled.roles);
+    return Refuse(
+        platform::kExitDataError,
+        "ERROR: " + names + " is not the file the interrupted run changed; check the board",
+        journal + ": " + names +
+            " now names another file than the journal's; nothing was rolled "
+            "back");
   }
   if (settled.result == change::GuardJournalForeign) {
     const std::string names = change::RoleList(settled.roles);
@@ -108,7 +139,6 @@ bool ImportRun::BoardInUse() {
          path + ": open in another process");
   return true;
 }
-
 bool ImportRun::UnsureOfUseAllowed() {
   constexpr const char* kWhy =
       "can not tell whether another program has PCBoard's files open: no lease (not the files' "
@@ -129,14 +159,7 @@ bool ImportRun::UnsureOfUseAllowed() {
   return true;
 }
 
-change::RolePaths ImportRun::Roles() const {
-  change::RolePaths roles;
-  roles[change::RoleUsers] = targets_.users;
-  roles[change::RoleInfo] = targets_.info;
-  for (std::size_t i = 0; i < targets_.index.size(); ++i)
-    roles[change::RoleIndexA + i] = targets_.index[i];
-  return roles;
-}
+change::RoleFiles ImportRun::Roles() const { return user_files_.Roles(); }
 
 std::optional<std::string> ImportRun::NamedPath(std::uint32_t role) const {
   if (role == change::RoleUsers) return paths_.users;
@@ -148,7 +171,8 @@ std::optional<std::string> ImportRun::NamedPath(std::uint32_t role) const {
 
 platform::FileInfo ImportRun::UsersInfo() {
   platform::FileInfo info;
-  if (files_.Stat(*targets_.users, &info) != 0) info.mode = 0600;
+  const int users = Roles()[change::RoleUsers].handle;
+  if (users < 0 || files_.Info(users, &info) != 0) info.mode = 0600;
   return info;
 }
 

@@ -62,7 +62,7 @@ void ImportRun::CheckBoardOnly() {
   }
   // The run's own loader, opening to read only; a missing index file is a fault of the board.
   pcboard::OpenedUserFiles user_files(files_);
-  user_files.Open(paths_, platform::OpenRead);
+  user_files.Open(paths_, platform::OpenReadOwnLinks);
   if (!user_files.users_open() || !user_files.info_open()) {
     const std::optional<std::string>& missing =
         user_files.users_open() ? paths_.info : paths_.users;

@@ -137,8 +137,9 @@ bool ImportRun::FindBoard() {
 }
 
 bool ImportRun::OpenFiles() {
+  // The user files were opened before the lock was taken, once for the whole run.
   if (!transfer_path_ || !transfer_file_.Open(*transfer_path_, platform::OpenRead) ||
-      !user_files_.Open(paths_)) {
+      !user_files_.all_open()) {
     return RefuseUnopenable();
   }
   return true;
@@ -157,10 +158,9 @@ bool ImportRun::CheckHeader() {
 
 bool ImportRun::LoadBoard() {
   pcboard::BoardHead head;
+  // The files stay open to the commit: the image reads USERS's records from it, and the journal
+  // and the writes go through the same handles.
   const pcboard::LoadProblem problem = user_files_.Load(&head);
-  // Held open no longer: the run works on the image, and a probe must not see these as holders.
-  // USERS stays open while the records are applied: the image reads its records from it.
-  user_files_.CloseAllButUsers();
   if (problem.result == pcboard::LoadIndexPartial) {
     const std::string name = std::string("PCBNDX.") + problem.index_letter;
     return Refuse(platform::kExitDataError,
@@ -223,8 +223,6 @@ bool ImportRun::ApplyRecords() {
                     *paths_.users + ": the transfer file would take it past 65535 users");
     }
   }
-  // The image holds every change: USERS is closed before the look for other holders.
-  user_files_.Close();
   return true;
 }
 
@@ -273,9 +271,11 @@ void ImportRun::CommitChanges() {
   // A transfer file cut inside a record is still being written, or was cut by a full disk:
   // half of it is not the day's changes, so nothing is written.
   if (cut_) source_->ReportCutRecord();
-  if (dry_run_) return;
-  change::CommitInPlace(files_, journal_directory_, image_->Changes(), Roles(),
-                        change::RecordLike(UsersInfo()));
+  if (!dry_run_) {
+    change::CommitInPlace(files_, journal_directory_, image_->Changes(), Roles(),
+                          change::RecordLike(UsersInfo()));
+  }
+  user_files_.Close();
 }
 
 // The summary, the short-file warning, the log and the plan.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "change/commit.h"
@@ -307,8 +308,8 @@ const RefusalCase kRefusals[] = {
        h.files.Close(handle);
      },
      8, "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it", 0x0C, 65,
-     "talvorn: /bbs/PCB/MAIN/TALVORN.JNL: not a regular file owned by root, this account or "
-     "USERS's owner, or writable by others; nothing was changed"},
+     "talvorn: /bbs/PCB/MAIN/TALVORN.JNL: not a regular file owned by root or this account, or "
+     "writable by others; nothing was changed"},
 };
 
 #undef IN_PROGRAM_DIR
@@ -408,7 +409,7 @@ TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
     platform::testing::MemoryFileSystem& files;
     int calls = 0;
     explicit LogTakenAway(platform::testing::MemoryFileSystem& f) : files(f) {}
-    std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>&) override {
+    std::optional<std::string> FirstHeldElsewhere(const std::vector<platform::UsedFile>&) override {
       if (++calls == 2) files.PutFile("/bbs/TALVORN.LOG/in-the-way", std::string_view(""));
       return std::nullopt;
     }
@@ -428,6 +429,41 @@ TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
   EXPECT_EQ("1 Users were deleted.", h.Row(20));
   EXPECT_EQ("ERROR: LOG path does not exist", h.Row(21));
   EXPECT_EQ(4u * 400, h.Bytes(h.paths.users).size());
+}
+
+// Another file renamed over an index file after the load (here between the two looks for other
+// holders, the second just before the commit): the run writes, journals and keeps as its undo
+// record only the file it loaded, through the one handle it opened; the other file is untouched.
+TEST(ImportDriver, AFileRenamedOverAnIndexFileAfterTheLoadIsNeverWrittenNorCopied) {
+  struct SwapAfterLoad : platform::FileUseProbe {
+    platform::testing::MemoryFileSystem& files;
+    std::string from, to;
+    int calls = 0;
+    SwapAfterLoad(platform::testing::MemoryFileSystem& f, std::string a, std::string b)
+        : files(f), from(std::move(a)), to(std::move(b)) {}
+    std::optional<std::string> FirstHeldElsewhere(const std::vector<platform::UsedFile>&) override {
+      if (++calls == 2) {
+        EXPECT_EQ(0, files.Rename(from, to));
+      }
+      return std::nullopt;
+    }
+  };
+  Harness h;
+  h.Install(SmallBoard());  // adds NEW PERSON: PCBNDX.N changes
+  const std::string index = h.paths.index_directory + "/PCBNDX.N";
+  const std::string key = h.paths.pcb + "/KEY";
+  const std::string secret(300, 'K');
+  h.files.PutFile(key, std::string_view(secret));
+  SwapAfterLoad probe(h.files, key, index);
+  platform::Services services{h.console, h.files, h.system};
+  const platform::RunOutcome outcome = platform::RunGuarded(
+      services, "talvorn", [&probe](platform::Services& s) { return RunImport(s, probe); });
+  ASSERT_EQ(2, probe.calls);
+  EXPECT_EQ(0, outcome.exit_code) << outcome.diagnostic;
+  EXPECT_EQ(std::vector<std::uint8_t>(secret.begin(), secret.end()), h.Bytes(index));
+  const std::vector<std::uint8_t> undo = h.Bytes(h.paths.pcb + "/TALVORN.UND");
+  EXPECT_EQ(undo.end(), std::search(undo.begin(), undo.end(), secret.begin(), secret.end()));
+  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());  // the rest of the run as always
 }
 
 TEST(ImportDriver, ProgressBarStopsAtFiftyCells) {
@@ -465,8 +501,10 @@ TEST(ImportDriver, InterruptedCommitIsTakenBackBeforeTheRun) {
   changed[common::users_offset::SecurityLevel] = 99;
   change::ChangeSet set;
   set.files.push_back({change::RoleUsers, users.size(), users.size(), {{0, changed, 0}}});
-  change::RolePaths roles;
-  roles[change::RoleUsers] = main + "USERS";
+  change::RoleFiles roles;
+  roles[change::RoleUsers].path = main + "USERS";
+  ASSERT_EQ(
+      0, h.files.Open(main + "USERS", platform::OpenReadWrite, &roles[change::RoleUsers].handle));
   platform::FileInfo like;
   like.mode = 0600;
   change::WriteJournal(h.files, main + "TALVORN.JNL", set, roles, like);

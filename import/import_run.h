@@ -85,8 +85,9 @@ class ImportRun {
   // The board's lock, journal and holders (board_guard.cpp).
   // The run lock, then whatever an interrupted run left, before anything reads the user files.
   bool PrepareBoard();
-  // The real files behind PCBOARD.DAT's paths (links followed), and the journal's directory.
-  bool FindTargets();
+  // PCBoard's user files, each opened once for the whole run (links followed only when root or
+  // the acting account owns them), and the journal's directory beside the real USERS.
+  bool OpenBoard();
   bool TakeLock();
   // An interrupted run's journal taken back; a dry run only refuses to go on beside one.
   bool SettleJournal();
@@ -95,8 +96,8 @@ class ImportRun {
   // False (refused) when the look for other holders could not be made completely, unless the
   // sysop's setting asks to go on; then a warning, once.
   bool UnsureOfUseAllowed();
-  // The real file of each role, as the journal names them.
-  change::RolePaths Roles() const;
+  // The run's open file of each role, as the journal names them.
+  change::RoleFiles Roles() const;
   // The path PCBOARD.DAT gives a role's file; nullopt for none.
   std::optional<std::string> NamedPath(std::uint32_t role) const;
   // The undo record and journal are made for USERS's owner, with no wider mode than USERS's.
@@ -125,7 +126,7 @@ class ImportRun {
   std::optional<std::string> transfer_path_;
   std::optional<std::string> log_path_;
   pcboard::UserFilePaths paths_;    // as PCBOARD.DAT names them
-  pcboard::UserFilePaths targets_;  // the real files behind the paths, resolved once
+  pcboard::UserFilePaths targets_;  // where the opened files lie (for the plan's head only)
   std::string journal_directory_;
   std::optional<change::BoardGuard> guard_;  // holds the run lock
   // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.

@@ -44,7 +44,8 @@ AddendRefusal RefusalOf(const common::SiteAddends& addends) {
 }  // namespace
 
 int OpenStatus(int error) {
-  return error == EACCES || error == EPERM ? platform::kExitNoPermission : platform::kExitNoInput;
+  const bool refused = error == EACCES || error == EPERM || error == platform::kErrorForeignLink;
+  return refused ? platform::kExitNoPermission : platform::kExitNoInput;
 }
 
 std::string InCurrentDirectory(const std::string& path) {
@@ -176,16 +177,17 @@ bool ImportRun::RefuseUnopenable() {
     named.push_back(
         {paths_.index[i], dat_->index_directory + "PCBNDX." + static_cast<char>('A' + i)});
   }
-  for (const Named& file : named) {
+  for (std::uint32_t role = 0; role < named.size(); ++role) {
+    const Named& file = named[role];
     if (!file.path) {
       return Refuse(platform::kExitNoInput, kOpenFailure,
                     UnsetDrive(file.dos_text) + " (PCBOARD.DAT)");
     }
-    platform::ByteFile probe(files_);
-    if (!probe.Open(*file.path)) {
-      const int error = probe.open_error();
-      return Refuse(OpenStatus(error), kOpenFailure,
-                    *file.path + ": " + std::strerror(error) + InCurrentDirectory(*file.path));
+    // Why the run's one open of it failed.
+    if (const int error = user_files_.open_error(role); error != 0) {
+      return Refuse(
+          OpenStatus(error), kOpenFailure,
+          *file.path + ": " + platform::FileErrorText(error) + InCurrentDirectory(*file.path));
     }
   }
   return Refuse(platform::kExitNoInput, kOpenFailure,

@@ -31,11 +31,21 @@ std::optional<Refusal> UndoRefusal(const change::UndoCheck& check, const std::st
       return Refusal{platform::kExitDataError,
                      "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
                      record +
-                         ": not a regular file owned by root, this account or USERS's owner, or "
-                         "writable by others"};
+                         ": not a regular file owned by root or this account, or writable by "
+                         "others"};
     case change::UndoDamaged:
       return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
                      record + ": cut short or not an undo record"};
+    case change::UndoImpossible:
+      return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
+                     record + ": names bytes the board's files never held"};
+    case change::UndoMoved: {
+      const std::string names = change::RoleList(check.roles);
+      return Refusal{
+          platform::kExitDataError,
+          "ERROR: " + names + " is not the file the last run changed; nothing was undone",
+          record + ": " + names + " now names another file than the undo record's"};
+    }
     case change::UndoChanged: {
       const std::string names = change::RoleList(check.roles);
       return Refusal{platform::kExitDataError,
@@ -52,20 +62,19 @@ std::optional<Refusal> UndoRefusal(const change::UndoCheck& check, const std::st
 
 // Takes the last run back when the board is exactly as that run left it.
 void ImportRun::Undo() {
-  if (!targets_.users) {
+  if (!paths_.users) {
     Refuse(platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory");
     return;
   }
   const std::string record = journal_directory_ + "/" + change::kUndoName;
   const change::UndoCheck check =
-      change::CheckUndo(files_, journal_directory_, Roles(), ::geteuid(), UsersInfo().uid);
+      change::CheckUndo(files_, journal_directory_, Roles(), ::geteuid());
   if (const std::optional<Refusal> refusal = UndoRefusal(check, record)) {
     Refuse(refusal->status, refusal->line, refusal->diagnostic);
     return;
   }
   if (BoardInUse()) return;
-  change::CommitUndo(files_, journal_directory_, check.record, Roles(),
-                     change::RecordLike(UsersInfo()));
+  change::CommitUndo(files_, journal_directory_, check, Roles(), change::RecordLike(UsersInfo()));
   DrawUndone(console_);
   if (!AppendUndoLog(files_, system_, log_path_)) {
     Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",

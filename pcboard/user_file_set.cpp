@@ -48,45 +48,44 @@ std::string RealTarget(platform::FileSystem& files, const std::string& path) {
   return path;
 }
 
-std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const UserFilePaths& paths,
-                                         std::string* unresolved) {
-  UserFilePaths real = paths;
-  auto resolve = [&files, unresolved](std::optional<std::string>& path) {
-    if (!path) return true;
-    std::string target;
-    const int error = files.RealPath(*path, &target);
-    if (error == 0) {
-      *path = target;
-    } else if (error != ENOENT && error != ENOTDIR) {
-      *unresolved = *path;
-      return false;
-    }
-    return true;
-  };
-  if (!resolve(real.users) || !resolve(real.info)) return std::nullopt;
-  for (auto& index : real.index) {
-    if (!resolve(index)) return std::nullopt;
-  }
-  return real;
-}
-
 OpenedUserFiles::OpenedUserFiles(platform::FileSystem& files)
     : files_(files), users_(files), info_(files) {}
 
 bool OpenedUserFiles::Open(const UserFilePaths& paths, platform::OpenMode mode) {
-  if (!paths.users || !users_.Open(*paths.users, mode)) return false;
-  if (!paths.info || !info_.Open(*paths.info, mode)) return false;
+  errors_.fill(0);
   bool all = true;
+  auto open = [&](platform::ByteFile& file, const std::optional<std::string>& path,
+                  std::uint32_t role) {
+    if (path && file.Open(*path, mode)) return true;
+    if (path) errors_[role] = file.open_error();
+    all = false;
+    return false;
+  };
+  open(users_, paths.users, change::RoleUsers);
+  open(info_, paths.info, change::RoleInfo);
   for (int i = 0; i < kIndexFileCount; ++i) {
-    const auto& path = paths.index[static_cast<std::size_t>(i)];
     auto file = std::make_unique<platform::ByteFile>(files_);
-    if (!path || !file->Open(*path, mode)) {
-      all = false;
-      continue;
+    if (open(*file, paths.index[static_cast<std::size_t>(i)],
+             change::RoleIndexA + static_cast<std::uint32_t>(i))) {
+      index_[static_cast<std::size_t>(i)] = std::move(file);
     }
-    index_[static_cast<std::size_t>(i)] = std::move(file);
   }
+  all_open_ = all;
   return all;
+}
+
+change::RoleFiles OpenedUserFiles::Roles() const {
+  change::RoleFiles roles;
+  auto put = [&roles](std::uint32_t role, const platform::ByteFile* file) {
+    if (file == nullptr || !file->is_open()) return;
+    roles[role] = {file->handle(), file->path()};
+  };
+  put(change::RoleUsers, &users_);
+  put(change::RoleInfo, &info_);
+  for (std::size_t i = 0; i < index_.size(); ++i) {
+    put(change::RoleIndexA + static_cast<std::uint32_t>(i), index_[i].get());
+  }
+  return roles;
 }
 
 LoadProblem OpenedUserFiles::Load(BoardHead* head) {
@@ -149,13 +148,6 @@ void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head) {
 void OpenedUserFiles::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) {
   users_.Seek(offset);
   users_.Read(bytes);
-}
-
-void OpenedUserFiles::CloseAllButUsers() {
-  info_.Close();
-  for (auto& file : index_) {
-    if (file) file->Close();
-  }
 }
 
 void OpenedUserFiles::Close() {

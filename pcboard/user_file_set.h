@@ -1,6 +1,6 @@
 // Where PCBoard's user files of one board are on this host, and their loading: the paths from
-// PCBOARD.DAT resolved, the real files behind symbolic links, the opening check and what a run
-// reads of them.
+// PCBOARD.DAT resolved, each file opened once (a link followed only when root or the acting
+// account owns it), the opening check and what a run reads of them.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "change/journal.h"
 #include "pcboard/pcboard_dat.h"
 #include "pcboard/pcboard_files.h"
 #include "platform/dos_files.h"
@@ -28,26 +29,29 @@ struct UserFilePaths {
 UserFilePaths ResolveUserFiles(const PcboardDat& dat, platform::System& system,
                                platform::FileSystem& files);
 
-// The real file behind a path (symbolic links resolved); the path itself when it does not exist.
+// The real file behind a path (symbolic links resolved), for what a report shows; the path
+// itself when it does not exist.
 std::string RealTarget(platform::FileSystem& files, const std::string& path);
 
-// The real files behind every path, resolved once for the whole run: a missing file keeps its
-// path (the opening check reports it). nullopt, with the path in *unresolved, when a path that
-// exists cannot be resolved: replacing it would put a plain file in place of its link.
-std::optional<UserFilePaths> RealTargets(platform::FileSystem& files, const UserFilePaths& paths,
-                                         std::string* unresolved);
-
-// The opening check of the run and the reading: USERS and the user information file open for
-// reading and writing, then every one of the 26 index files (all are tried).
+// The opening check of the run and the reading: USERS, the user information file and every one
+// of the 26 index files, each opened once for the whole run. The handles are what the journal,
+// the in-place writes and the look for other holders use, so that all of them act on the files
+// that were loaded, whatever is renamed over their names meanwhile.
 class OpenedUserFiles : private UsersSource {
  public:
   explicit OpenedUserFiles(platform::FileSystem& files);
-  // USERS, then the information file, then all 26 index files are tried; false when any failed.
-  // A run opens them for reading and writing, the board check (which changes nothing) to read.
-  bool Open(const UserFilePaths& paths, platform::OpenMode mode = platform::OpenReadWrite);
+  // All 28 are tried; false when any failed (open_error says why). A run opens them for reading
+  // and writing, the board check (which changes nothing) to read; either way a symbolic link is
+  // followed only when root or the acting account owns it (kErrorForeignLink).
+  bool Open(const UserFilePaths& paths, platform::OpenMode mode = platform::OpenReadWriteOwnLinks);
+  bool all_open() const { return all_open_; }
   bool users_open() const { return users_.is_open(); }
   bool info_open() const { return info_.is_open(); }
   bool index_open(int i) const { return index_[static_cast<std::size_t>(i)] != nullptr; }
+  // Why a role's file did not open (0 when it did, or when its path was not set).
+  int open_error(std::uint32_t role) const { return errors_[role]; }
+  // Each role's handle (-1 when it did not open) and path: what the change engine acts through.
+  change::RoleFiles Roles() const;
   // Reads what a run needs (the index files whole, the information file's header and size, USERS
   // through once for its size check and highest information block number, in pieces) and checks
   // it; a USERS too big for the index is refused from its size, unread. USERS stays open: the
@@ -58,8 +62,6 @@ class OpenedUserFiles : private UsersSource {
   // where the file system offers one (no copy of the file), else as read. A USERS cut short
   // while it is looked at is the run-time error report.
   void Look(BoardHead* head, const std::function<void(std::span<const std::uint8_t> users)>& look);
-  // Closes every file but USERS, which the image still reads.
-  void CloseAllButUsers();
   // Closes every file; a failing close gives the run-time error report.
   void Close();
 
@@ -71,6 +73,8 @@ class OpenedUserFiles : private UsersSource {
   platform::ByteFile users_;
   platform::ByteFile info_;
   std::array<std::unique_ptr<platform::ByteFile>, kIndexFileCount> index_;
+  std::array<int, change::kRoleCount> errors_{};
+  bool all_open_ = false;
 };
 
 }  // namespace pcboard

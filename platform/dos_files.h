@@ -28,6 +28,8 @@ class ByteFile {
   bool is_open() const { return handle_ >= 0; }
   // The errno of the last Open that failed, 0 after one that succeeded: for the refusal's text.
   int open_error() const { return open_error_; }
+  // The file system's handle of the open file (-1 when closed), for what acts on the same file.
+  int handle() const { return handle_; }
 
   void Seek(std::uint64_t byte);
   std::uint64_t Position() const { return position_; }

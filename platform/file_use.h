@@ -9,12 +9,19 @@
 
 namespace platform {
 
+// A file asked about: its path, and the run's own open handle of it (-1: none), through which
+// the host's probe looks at the very file the run holds, not at whatever the name now leads to.
+struct UsedFile {
+  std::string path;
+  int handle = -1;
+};
+
 class FileUseProbe {
  public:
   virtual ~FileUseProbe() = default;
-  // The first of the host paths that a process other than this one has open, or nullopt. A
-  // path that does not exist is never held.
-  virtual std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) = 0;
+  // The path of the first file that a process other than this one has open, or nullopt. A
+  // file that does not exist is never held.
+  virtual std::optional<std::string> FirstHeldElsewhere(const std::vector<UsedFile>& files) = 0;
   // False when the last FirstHeldElsewhere could not look everywhere (no lease, and processes
   // of other accounts hidden from it): its "nobody" is then a guess.
   virtual bool LastLookWasComplete() const { return true; }

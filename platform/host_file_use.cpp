@@ -66,8 +66,11 @@ enum LeaseAnswer { LeaseFree, LeaseHeld, LeaseUnknown };
 // A write lease is refused (EAGAIN) while any other descriptor of the file is open anywhere, in
 // any process or namespace. Only the owner (or a holder of CAP_LEASE) may take one, and not every
 // file system grants them; then the lease cannot tell.
-LeaseAnswer AskLease(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Asked through the run's own descriptor when it has one (a second descriptor of its own would
+// be taken for another holder), else through one opened for the question.
+LeaseAnswer AskLease(const UsedFile& file) {
+  const int fd =
+      file.handle >= 0 ? file.handle : ::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == EWOULDBLOCK ? LeaseHeld : LeaseUnknown;  // another's lease
   LeaseAnswer answer = LeaseFree;
   if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
@@ -75,31 +78,33 @@ LeaseAnswer AskLease(const std::string& path) {
   } else {
     answer = errno == EAGAIN ? LeaseHeld : LeaseUnknown;
   }
-  ::close(fd);
+  if (fd != file.handle) ::close(fd);
   return answer;
 }
 
 }  // namespace
 
 std::optional<std::string> HostFileUseProbe::FirstHeldElsewhere(
-    const std::vector<std::string>& paths) {
+    const std::vector<UsedFile>& files) {
   // The lease answers for most files at little cost; the others are looked for under /proc.
-  std::vector<FileId> ids(paths.size());
-  std::vector<bool> held(paths.size(), false);
+  std::vector<FileId> ids(files.size());
+  std::vector<bool> held(files.size(), false);
   bool ask_processes = false;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
     struct stat st;
-    if (::stat(paths[i].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const LeaseAnswer answer = AskLease(paths[i]);
-    if (answer == LeaseHeld) return paths[i];
+    const int found =
+        files[i].handle >= 0 ? ::fstat(files[i].handle, &st) : ::stat(files[i].path.c_str(), &st);
+    if (found != 0 || !S_ISREG(st.st_mode)) continue;
+    const LeaseAnswer answer = AskLease(files[i]);
+    if (answer == LeaseHeld) return files[i].path;
     if (answer == LeaseUnknown) {
       ids[i] = {true, st.st_dev, st.st_ino};
       ask_processes = true;
     }
   }
   complete_ = !ask_processes || ScanOtherProcesses(ids, held);
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (held[i]) return paths[i];
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (held[i]) return files[i].path;
   }
   return std::nullopt;
 }

@@ -10,7 +10,8 @@ namespace platform {
 
 class HostFileUseProbe : public FileUseProbe {
  public:
-  std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) override;
+  // A handle must be a descriptor of the host file system; the lease is asked through it.
+  std::optional<std::string> FirstHeldElsewhere(const std::vector<UsedFile>& files) override;
   bool LastLookWasComplete() const override { return complete_; }
 
  private:

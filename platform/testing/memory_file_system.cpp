@@ -63,7 +63,13 @@ void MemoryFileSystem::PutFile(const std::string& path, std::vector<std::uint8_t
   for (std::string dir = DirectoryOf(p); dir != "/"; dir = DirectoryOf(dir)) {
     directories_.insert(dir);
   }
+  // Put over a file that is there, it stays that file (its device and inode), as a write in
+  // place would leave it.
   auto node = NewNode(0644);
+  if (const auto there = files_.find(p); there != files_.end()) {
+    node->info.inode = there->second->info.inode;
+    --next_inode_;
+  }
   node->bytes = std::move(content);
   node->info.size = node->bytes.size();
   node->flushed = node->bytes;

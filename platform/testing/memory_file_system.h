@@ -23,7 +23,8 @@ class MemoryFileSystem : public FileSystem {
   MemoryFileSystem(const MemoryFileSystem& other);
   MemoryFileSystem& operator=(const MemoryFileSystem& other);
   // Files put here count as flushed, names and bytes.
-  // Test helpers: put a file (its directories are made too), read one back, list what exists.
+  // Test helpers: put a file (its directories are made too; one put over a file keeps that
+  // file's inode), read one back, list what exists.
   void PutFile(const std::string& path, std::vector<std::uint8_t> content);
   void PutFile(const std::string& path, std::string_view content);
   // A name that is not a regular file (a FIFO or a device on the host): opening it fails with

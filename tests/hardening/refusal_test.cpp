@@ -114,8 +114,9 @@ TEST(Refusals, TheProgramItselfRefusesAHeldUsersFile) {
 // A probe that sees the board start only after the first look.
 class LateBoard : public platform::FileUseProbe {
  public:
-  std::optional<std::string> FirstHeldElsewhere(const std::vector<std::string>& paths) override {
-    return ++calls_ == 1 ? std::nullopt : std::optional<std::string>(paths.front());
+  std::optional<std::string> FirstHeldElsewhere(
+      const std::vector<platform::UsedFile>& files) override {
+    return ++calls_ == 1 ? std::nullopt : std::optional<std::string>(files.front().path);
   }
   int calls() const { return calls_; }
 
