@@ -660,5 +660,76 @@ TEST(Hostile, ALookThatCannotSeeOtherAccountsRefusesUnlessTheSettingAsksToGoOn) 
   EXPECT_TRUE(Has(allowed.out, kAddedLine)) << allowed.out;
 }
 
+// 9. One open per board file.
+
+// A link another account put in place of a board file leads to a root-only file: the import and
+// the undo refuse before the lock or a journal is looked at, and the file it leads to keeps every
+// byte. (A link of the acting account's own is followed: USERS behind a link, elsewhere.)
+TEST(Hostile, ABoardFileLinkAnotherAccountMadeIsNeverFollowed) {
+  for (const char* mode : {"", "--undo"}) {
+    SCOPED_TRACE(*mode ? mode : "import");
+    Board board;
+    const std::string victim = board.scratch("root-only");
+    { std::ofstream(victim) << std::string(270, 'R'); }
+    ::chmod(victim.c_str(), 0600);
+    const std::string index = board.paths().index_directory + "/PCBNDX.Z";
+    fs::remove(index);
+    fs::create_symlink(victim, index);
+    ASSERT_EQ(0, ::lchown(index.c_str(), 4242, 4242));
+    const auto before = platform::testing::ReadFileBytes(victim);
+    RunOptions options;
+    if (*mode) options.args = {mode};
+    const RunResult result = board.Run(options);
+    EndedQuickly(board, result);
+    EXPECT_EQ(77, result.exit_code) << result.out << result.err;
+    EXPECT_TRUE(Has(result.out,
+                    "ERROR: PCBNDX.Z is a link another account made; nothing was "
+                    "changed"))
+        << result.out;
+    EXPECT_TRUE(Has(result.err, "/PCBNDX.Z: a symbolic link owned by another account"))
+        << result.err;
+    EXPECT_EQ(before, platform::testing::ReadFileBytes(victim));
+    EXPECT_FALSE(fs::exists(board.main_dir() + "/TALVORN.JNL"));
+  }
+}
+
+// Files renamed over the information file and every index file once the board is loaded, just
+// as the commit begins: the run writes, journals and keeps in its undo record only the files it
+// loaded, through the handles it opened; the files now at those names keep every byte.
+TEST(Hostile, FilesRenamedOverTheBoardAfterTheLoadAreNeitherWrittenNorCopied) {
+  ImportBoard board(EnumerationBoard());
+  const std::string key(27 * 10, 'K');  // a root-only key, whole index entries long
+  std::vector<std::string> swapped = {board.paths().info};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    swapped.push_back(board.paths().index_directory + "/PCBNDX." + letter);
+  }
+  Fault fault;
+  fault.only_writes = true;
+  fault.at = 2;  // the lock's open is the first; the journal's creation, the commit's start
+  fault.hook = [&] {
+    for (std::size_t i = 0; i < swapped.size(); ++i) {
+      const std::string made = swapped[i] + ".key";
+      std::ofstream(made) << key;
+      ::chmod(made.c_str(), 0600);
+      fs::rename(made, swapped[i]);
+    }
+  };
+  const ChildRun run = board.Run(fault);
+  EXPECT_EQ(0, run.exit_code) << run.screen;
+  for (const std::string& path : swapped) {
+    SCOPED_TRACE(path);
+    const auto bytes = platform::testing::ReadFileBytes(path);
+    EXPECT_EQ(key, std::string(bytes.begin(), bytes.end()));
+  }
+  std::string undo;
+  for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
+    if (entry.path().filename() != "TALVORN.UND") continue;
+    const auto bytes = platform::testing::ReadFileBytes(entry.path().string());
+    undo.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_FALSE(undo.empty());
+  EXPECT_EQ(std::string::npos, undo.find(std::string(64, 'K')));
+}
+
 }  // namespace
 }  // namespace hardening
