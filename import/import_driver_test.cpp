@@ -463,7 +463,10 @@ TEST(ImportDriver, AFileRenamedOverAnIndexFileAfterTheLoadIsNeverWrittenNorCopie
   EXPECT_EQ(std::vector<std::uint8_t>(secret.begin(), secret.end()), h.Bytes(index));
   const std::vector<std::uint8_t> undo = h.Bytes(h.paths.pcb + "/TALVORN.UND");
   EXPECT_EQ(undo.end(), std::search(undo.begin(), undo.end(), secret.begin(), secret.end()));
-  EXPECT_EQ(3u * 400, h.Bytes(h.paths.users).size());  // the rest of the run as always
+  Harness plain;  // the rest of the run as always
+  plain.Install(SmallBoard());
+  plain.Run();
+  EXPECT_EQ(plain.Bytes(plain.paths.users), h.Bytes(h.paths.users));
 }
 
 TEST(ImportDriver, ProgressBarStopsAtFiftyCells) {
