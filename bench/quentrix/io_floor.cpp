@@ -1,19 +1,22 @@
-// The I/O floor of an export: read USERS.KDB and USERS whole, write a file of the given size and
-// flush it to disk. Nothing a program that does the export could skip.
-//   quentrix_io_floor <output bytes>   (in the directory of the inputs)
+// The I/O floor of an export: read USERS.KDB and USERS whole in 1 MiB pieces, write as many bytes
+// as USERS.NEW holds from one reused 1 MiB buffer into a file that did not exist, and flush it to
+// disk. Nothing a program that does the export could skip, and nothing more.
+//   quentrix_io_floor <output bytes>   (in the directory of the inputs; FLOOR.OUT must not exist)
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-void ReadAll(const char* path) {
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+void ReadAll(const char* path, std::vector<char>& buffer) {
   const int fd = ::open(path, O_RDONLY);
   if (fd < 0) return;
-  std::vector<char> buffer(1 << 20);
   while (::read(fd, buffer.data(), buffer.size()) > 0) {
   }
   ::close(fd);
@@ -26,16 +29,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quentrix_io_floor <output bytes>\n");
     return 2;
   }
-  ReadAll("USERS.KDB");
-  ReadAll("USERS");
-  const std::vector<char> content(std::strtoull(argv[1], nullptr, 10), 'x');
-  const int fd = ::open("FLOOR.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char> buffer(kPiece, 'x');
+  ReadAll("USERS.KDB", buffer);
+  ReadAll("USERS", buffer);
+  std::fill(buffer.begin(), buffer.end(), 'x');
+  const int fd = ::open("FLOOR.OUT", O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return 1;
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+  std::size_t left = std::strtoull(argv[1], nullptr, 10);
+  while (left > 0) {
+    const ssize_t n = ::write(fd, buffer.data(), std::min(left, buffer.size()));
     if (n <= 0) return 1;
-    done += static_cast<std::size_t>(n);
+    left -= static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return 1;
   ::close(fd);

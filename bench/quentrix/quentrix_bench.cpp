@@ -2,9 +2,12 @@
 // same files: USERS.KDB of 100,000, 1,000,000 and 5,000,000 records, and one already in name
 // order, each with a full PCBoard USERS of 65,535 records (a third of the names shared with the
 // KOVA side, in other letter case). Prints the medians of several runs, their ratio, the peak
-// resident memory, the peak heap and the heap per user above the base of an empty run.
-//   quentrix_bench [--tiny] [scratch dir]
+// resident memory, the peak heap and the heap per user above the base of an empty run, with the
+// cores the run may use and the machine's load when it began. Another build of quentrix may be
+// timed in its place (to compare before and after).
+//   quentrix_bench [--tiny] [scratch dir [quentrix program]]
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,19 +211,29 @@ struct Figures {
   Run memory;
 };
 
+std::string program = QUENTRIX_PATH;
+
+// The floor writes a file that did not exist: the one of its last run goes first, untimed.
+Run RunFloor(const std::string& dir, std::uintmax_t output_bytes) {
+  std::filesystem::remove(dir + "/FLOOR.OUT");
+  return RunIn(dir, {IO_FLOOR_PATH, std::to_string(output_bytes)}, false);
+}
+
 Figures Measure(const std::string& dir, int kova_count, int pcb_count, bool sorted, int repeats) {
   MakeInputs(dir, kova_count, pcb_count, sorted);
-  RunIn(dir, {QUENTRIX_PATH}, false);  // warm the page cache and learn the output size
+  RunIn(dir, {program}, false);  // warm the page cache and learn the output size
   const std::uintmax_t output_bytes = std::filesystem::file_size(dir + "/USERS.NEW");
+  RunFloor(dir, output_bytes);
   Figures f;
   std::vector<double> q, fl;
   for (int i = 0; i < repeats; ++i) {
-    q.push_back(RunIn(dir, {QUENTRIX_PATH}, false).seconds);
-    fl.push_back(RunIn(dir, {IO_FLOOR_PATH, std::to_string(output_bytes)}, false).seconds);
+    q.push_back(RunIn(dir, {program}, false).seconds);
+    fl.push_back(RunFloor(dir, output_bytes).seconds);
   }
+  std::filesystem::remove(dir + "/FLOOR.OUT");
   f.quentrix = Median(q);
   f.floor = Median(fl);
-  f.memory = RunIn(dir, {QUENTRIX_PATH}, true);
+  f.memory = RunIn(dir, {program}, true);
   return f;
 }
 
@@ -246,14 +259,23 @@ std::string MakeScratchDirectory(const char* base_argument) {
 std::int64_t EmptyRunHeap(const std::string& dir) {
   MakeInputs(dir, 0, 0, false);
   std::filesystem::remove(dir + "/USERS.KDB");
-  Run empty = RunIn(dir, {QUENTRIX_PATH}, true);
+  Run empty = RunIn(dir, {program}, true);
   for (int i = 0; i < 4; ++i)
-    empty.peak_heap = std::max(empty.peak_heap, RunIn(dir, {QUENTRIX_PATH}, true).peak_heap);
+    empty.peak_heap = std::max(empty.peak_heap, RunIn(dir, {program}, true).peak_heap);
   return empty.peak_heap;
 }
 
 void PrintHead(std::int64_t base_heap, const bench::Size& size) {
   if (size.tiny) std::printf("tiny sizes, run once: the figures mean nothing\n");
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int may_use = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+  double load = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  std::printf("%s on %d cores, load %.2f at start\n", program.c_str(), may_use, load);
   std::printf("USERS %d records; median of %d runs; base heap of an empty run %.1f MiB\n",
               size(kPcbUsers), size.Repeats(kRepeats), MiB(base_heap));
   std::printf(
@@ -298,19 +320,23 @@ int main(int argc, char** argv) {
   const bench::Size size = bench::TakeSize(argc, argv);
   const std::string dir = MakeScratchDirectory(argc > 1 ? argv[1] : nullptr);
   if (dir.empty()) return 1;
+  if (argc > 2) program = std::filesystem::absolute(argv[2]).string();
   const std::int64_t base_heap = EmptyRunHeap(dir);
   PrintHead(base_heap, size);
   bool met = true;
   double per_record_small = 0;
   double per_record_large = 0;
+  double per_record_sorted = 0;
   for (const Case& c : kCases) {
     const RowFigures row = MeasureRow(dir, c, base_heap, size);
     met = met && row.ratio <= 2.0 && row.heap_per_user <= 45.0;
     if (c.kova == 100000) per_record_small = row.seconds_per_user;
-    if (c.kova == 5000000 && !c.sorted) per_record_large = row.seconds_per_user;
+    if (c.kova == 5000000) (c.sorted ? per_record_sorted : per_record_large) = row.seconds_per_user;
   }
-  std::printf("time per user, 5,000,000 against 100,000: %.2fx (linear: about 1)\n",
-              per_record_large / per_record_small);
+  std::printf("time per user: 100,000 %.1f ns, 5,000,000 %.1f ns: %.2fx (linear: at most 1)\n",
+              per_record_small * 1e9, per_record_large * 1e9, per_record_large / per_record_small);
+  std::printf("5,000,000 in name order against shuffled: %.2fx (at most 1)\n",
+              per_record_sorted / per_record_large);
   std::printf("targets (ratio <= 2, heap per user <= 45 B): %s\n", met ? "met" : "NOT met");
   std::filesystem::remove_all(dir);
   return 0;
