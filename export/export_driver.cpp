@@ -69,7 +69,6 @@ std::uint64_t LoadKovaDatabase(platform::Services& services, platform::ByteFile&
   // are then read (for the bar, and a partial record's report) but not held, so that a database
   // too large for memory ends with the budget's message, not with the heap exhausted.
   const bool hold = BudgetFits(records, 0, gauge.free_at_start());
-  if (hold) list.Reserve(records);
   if (hold && services.system.AddressSpaceRoom() == std::numeric_limits<std::int64_t>::max()) {
     reader.UseMapping(entries.MapKovaEarly(file, records));
   }
@@ -92,7 +91,6 @@ void LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& 
                   ExportEntries& entries, UserNumbers& numbers, MemoryGauge& gauge,
                   common::Random& random) {
   const std::uint64_t records = reader.records();
-  list.Reserve(list.added() + records);
   FileBarProgress bar(services.console, kPcbBarRow, records);
   common::DayCache today;
   while (!reader.AtEnd()) {
@@ -106,13 +104,28 @@ void LoadPcbUsers(platform::Services& services, RecordReader& reader, UserList& 
   }
 }
 
-// What the merge allocates from here on, with room to spare: the list grown to every user (12
-// bytes each, beside the 12 of each KOVA record until it has moved), its sort's scratch (12 each)
-// and a new user number for each PCBoard user (4), with 8 MiB for the allocator's rounding.
+// What the merge allocates from here on, with room to spare: the list while it settles every
+// user and a new user number for each PCBoard user (4 bytes), with 8 MiB for the allocator's
+// rounding.
 std::int64_t HeapStillToHold(std::uint64_t kova_records, std::uint64_t pcb_records) {
-  const double users = static_cast<double>(kova_records + pcb_records);
-  const double bytes = 24 * users + 4 * static_cast<double>(pcb_records) + (8 << 20);
+  const double bytes = UserList::SettleBytes(static_cast<double>(kova_records + pcb_records)) +
+                       4 * static_cast<double>(pcb_records) + (8 << 20);
   return bytes > 1e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
+}
+
+// Address space a thread takes for its stack, at most, with room to spare.
+constexpr std::int64_t kThreadRoom = std::int64_t{16} << 20;
+
+// Threads for settling the list: one for each core the run may use, as far as an address-space
+// limit leaves each its stack beside what the list still allocates.
+int MergeThreads(platform::System& system, std::size_t users) {
+  const int cores = std::max(1, system.Processors());
+  const std::int64_t room = system.AddressSpaceRoom();
+  if (room == std::numeric_limits<std::int64_t>::max()) return cores;
+  const double spare =
+      static_cast<double>(room) - UserList::SettleBytes(static_cast<double>(users)) - (8 << 20);
+  if (spare < static_cast<double>(kThreadRoom)) return 1;
+  return static_cast<int>(std::min<double>(cores, 1 + spare / static_cast<double>(kThreadRoom)));
 }
 
 // "USERS.KDB and USERS: not enough memory: 1000 users need 45000 bytes, 40000 are free"
@@ -243,7 +256,7 @@ std::int64_t ExportRun::MergeAndWrite(RecordReader& reader) {
                                    HeapStillToHold(kova_records_, users_records)));
   LoadPcbUsers(services_, reader, list_, entries_, numbers_, gauge_, random_);
   entries_.CheckMappings();
-  list_.Settle(entries_);
+  list_.Settle(entries_, MergeThreads(services_.system, list_.added()));
   const auto converted =
       static_cast<std::int64_t>(list_.KeptFrom(static_cast<std::uint32_t>(kova_records_)));
   WriteNewDatabase(services_.files, list_, entries_);

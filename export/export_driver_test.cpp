@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <set>
 
 #include "common/accounts.h"
@@ -180,6 +181,34 @@ TEST(ExportDriver, NewUserNumbersAreNeverHeldByAnotherRecordFolded) {
   std::set<std::int32_t> folded;
   for (int i = 0; i < 5; ++i) folded.insert(common::FoldUserNumber(number_of(out, i)));
   EXPECT_EQ(5u, folded.size());
+}
+
+// The in-memory files are read, never mapped. Settled on eight threads, many names of a long
+// stem in every letter case give the database of one thread, new user numbers and all: the
+// clock seeds the same draws, made in the order of USERS.
+TEST(ExportDriver, ReadInputsOnManyThreadsGiveTheDatabaseOfOne) {
+  std::mt19937 random(77);
+  const auto name = [&random] {
+    std::string n = random() % 2 ? "Jonathan Smitherson " : "JONATHAN smith";
+    for (std::size_t i = random() % 6; i > 0; --i) {
+      n += static_cast<char>((random() % 2 ? 'a' : 'A') + random() % 26);
+    }
+    return n;
+  };
+  std::vector<Bytes> kova, users;
+  for (int i = 0; i < 150'000; ++i) kova.push_back(KovaRecord({.name = name()}));
+  for (int i = 0; i < 5'000; ++i) users.push_back(PcbUserRecord({.name = name().substr(0, 25)}));
+  std::vector<Bytes> written;
+  for (const int processors : {1, 8}) {
+    ExportRun run;
+    run.system.processors = processors;
+    run.memory.PutFile(kKovaDatabaseName, Join(kova));
+    run.memory.PutFile(kPcbUsersName, Join(users));
+    ASSERT_EQ(0, run.Go().exit_code);
+    written.push_back(run.memory.FileBytes(kNewDatabaseName));
+  }
+  EXPECT_GT(written[0].size(), 1000u * 51);
+  EXPECT_TRUE(written[0] == written[1]);
 }
 
 TEST(ExportDriver, MissingUsersGivesTheLightRedLineAndAnEmptyDatabase) {

@@ -58,22 +58,13 @@ void ExportEntries::AddPcbUser(std::int32_t user_number, const DatedPacked& toda
   numbers_.push_back(user_number);
 }
 
-void ExportEntries::KeyOf(std::uint32_t arrival, Key& key) {
-  if (arrival < kova_records_) {
-    key = MakeKey(KovaRecordName(kova_->At(arrival)));
-  } else {
-    key =
-        MakeKey(PcbUserName(users_->At(arrival - kova_records_).first<common::kUsersRecordSize>()));
-  }
+std::span<const std::uint8_t> ExportEntries::NameOf(std::uint32_t arrival) {
+  if (arrival < kova_records_) return KovaRecordName(kova_->At(arrival));
+  return PcbUserName(users_->At(arrival - kova_records_).first<common::kUsersRecordSize>());
 }
 
-void ExportEntries::PrefetchKey(std::uint32_t arrival) {
-  if (arrival < kova_records_) {
-    kova_->Prefetch(arrival);
-  } else {
-    static constexpr std::size_t kName[] = {common::users_offset::UserName};
-    users_->Prefetch(arrival - kova_records_, kName);
-  }
+bool ExportEntries::SharedByThreads() const {
+  return (kova_ == nullptr || kova_->mapped()) && (users_ == nullptr || users_->mapped());
 }
 
 std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,

@@ -1,7 +1,8 @@
 // Where the entries of the user list lie while QUENTRIX merges: a KOVA record of USERS.KDB (the
 // first arrivals, one for each record) or a PCBoard user of USERS (the later ones). What a
 // PCBoard user's entry needs beyond its USERS record is held here: its new user number and the
-// date on which it was made. Gives the list whole keys, and writes the kept entries as records.
+// date on which it was made. Gives the list the entries' names, and writes the kept entries as
+// records.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ std::span<const std::uint8_t> KovaRecordName(std::span<const std::uint8_t> recor
 // name cut to 25 characters and the name bytes after it zero.
 void CopyKovaRecord(std::span<const std::uint8_t> record, std::span<std::uint8_t> out);
 
-class ExportEntries : public KeySource {
+class ExportEntries : public NameSource {
  public:
   // USERS.KDB mapped before its records are loaded, where no address-space limit is set (the
   // mapping then costs the heap nothing); gives the mapping, or nullptr.
@@ -38,8 +39,9 @@ class ExportEntries : public KeySource {
   // The user number and the day of the next PCBoard user, in the order of USERS.
   void AddPcbUser(std::int32_t user_number, const DatedPacked& today);
 
-  void KeyOf(std::uint32_t arrival, Key& key) override;
-  void PrefetchKey(std::uint32_t arrival) override;
+  std::span<const std::uint8_t> NameOf(std::uint32_t arrival) override;
+  // Where both inputs are mapped (or absent), their names may be read from several threads.
+  bool SharedByThreads() const override;
   // The kept entries from number `from` on, in the list's order, as KOVA user records into out:
   // as many whole ones as fit. Gives how many it wrote.
   std::size_t WriteRecords(const UserList& list, std::size_t from, std::span<std::uint8_t> out);

@@ -1,36 +1,36 @@
-// The user list: collect (key window, arrival), sort on (key, arrival), keep the first of each key.
+// The user list: count (group, stretch of arrivals) as entries come, then settle in four steps.
 //
-// The sort is a most-significant-first radix sort over the 26-byte key in windows of 44 bits:
-// the slots are sorted stably on their window, 11 bits a pass from the lowest; slots that tie on
-// it form runs. A short run is sorted on whole keys fetched at once; a long one (names sharing a
-// long stem) gets its next window and is sorted the same way, five windows covering the key. The
-// sort is stable, so among equal keys the earliest arrival comes first and is kept. A list
-// already in strictly ascending order (a database an earlier run wrote) is seen and left as it is.
+// 1. Where each stretch's entries of each group go: the groups (the key's first two bytes) in
+//    ascending order, within a group the stretches in order of arrival.
+// 2. Each whole key is made once from its name, into a slot of 32 bytes that holds it with its
+//    arrival number, at the place step 1 gave; the stretches are made on several threads where
+//    the names may be read from several at once.
+// 3. Each group is sorted on (key, arrival), every slot being distinct; a group already in order
+//    (a database an earlier run wrote) is left as it is. The groups are split among the threads.
+// 4. The first slot of each key gives its arrival number to the list, in order.
+// Every step's result is the same whatever the number of threads: (key, arrival) orders all
+// slots one way only.
 #include "export/user_list.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "common/textfields.h"
+#include "export/parallel_jobs.h"
 
 namespace quentrix {
 namespace {
 
-using Slot = UserList::Slot;
-
-constexpr int kDigitBits = 11;
-constexpr int kPasses = 4;
-constexpr int kWindowBits = kDigitBits * kPasses;  // 44
-constexpr int kLowestBit = 64 - kWindowBits;
-constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-constexpr std::uint64_t kWindowMask = ~std::uint64_t{0} << kLowestBit;
-constexpr int kKeyBits = 26 * 8;
-constexpr int kLastWindow = (kKeyBits - 1) / kWindowBits;  // windows 0..4
-// Runs up to this long are sorted on whole keys; longer ones go on to the next window.
-constexpr std::size_t kShortRun = 64;
+constexpr std::size_t kStretch = std::size_t{1} << UserList::kStretchBits;
+constexpr std::size_t kGroups = UserList::kGroups;
+// Steps over all the groups are cut into this many jobs.
+constexpr std::size_t kGroupSlices = 64;
 
 std::uint64_t LoadBig64(const std::uint8_t* bytes) {
   std::uint64_t x = 0;
@@ -39,110 +39,60 @@ std::uint64_t LoadBig64(const std::uint8_t* bytes) {
   return x;
 }
 
-// Key bits [44 w, 44 w + 44) in the top of a word.
-std::uint64_t WindowOf(const Key& key, int w) {
-  const int bit = w * kWindowBits;
-  return (LoadBig64(key.data() + bit / 8) << (bit % 8)) & kWindowMask;
-}
-
-// The first window of a name's key, made from the name alone.
-std::uint64_t FirstWindow(std::span<const std::uint8_t> name) {
-  std::uint8_t bytes[8] = {};
-  const std::size_t n = std::min<std::size_t>(name.size(), 8);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = common::UpperAscii(name[i]);
-  return LoadBig64(bytes) & kWindowMask;
-}
-
-std::size_t Digit(const Slot& slot, int pass) {
-  return static_cast<std::size_t>(slot.window() >> (kLowestBit + pass * kDigitBits)) &
-         (kBuckets - 1);
-}
-
-// Stable least-significant-digit radix sort of slots on their windows; scratch is as long.
-void RadixSortWindows(std::span<Slot> slots, std::span<Slot> scratch) {
-  const std::size_t n = slots.size();
-  std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
-  for (const Slot& slot : slots) {
-    for (int p = 0; p < kPasses; ++p) ++counts[p * kBuckets + Digit(slot, p)];
+// A key and its arrival as four words compared in turn: key bytes 0-7, 8-15, 16-23, then bytes
+// 24 and 25 with the arrival number below them.
+struct Slot {
+  std::uint64_t word[4];
+  std::size_t group() const { return static_cast<std::size_t>(word[0] >> 48); }
+  std::uint32_t arrival() const { return static_cast<std::uint32_t>(word[3] >> 16); }
+  bool SameKey(const Slot& other) const {
+    return word[0] == other.word[0] && word[1] == other.word[1] && word[2] == other.word[2] &&
+           (word[3] >> 48) == (other.word[3] >> 48);
   }
-  Slot* from = slots.data();
-  Slot* to = scratch.data();
-  for (int p = 0; p < kPasses; ++p) {
-    std::uint32_t* count = &counts[p * kBuckets];
-    if (count[Digit(from[0], p)] == n) continue;  // a digit all share moves nothing
-    std::uint32_t at = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      const std::uint32_t c = count[b];
-      count[b] = at;
-      at += c;
+  bool operator<(const Slot& other) const {
+    for (int i = 0; i < 3; ++i) {
+      if (word[i] != other.word[i]) return word[i] < other.word[i];
     }
-    for (std::size_t i = 0; i < n; ++i) to[count[Digit(from[i], p)]++] = from[i];
-    std::swap(from, to);
+    return word[3] < other.word[3];
   }
-  if (from != slots.data()) std::copy_n(from, n, slots.data());
-}
-
-struct Keyed {
-  Key key;
-  std::uint32_t arrival;
 };
+static_assert(sizeof(Slot) == 32);
 
-// Sorts slots (in order of arrival) on (key, arrival) and moves the first of each key to the
-// front; gives how many that is. The slots' windows hold window w of their keys.
-std::size_t SortFrom(std::span<Slot> slots, std::span<Slot> scratch, int w, KeySource& keys) {
-  if (slots.size() < 2) return slots.size();
-  RadixSortWindows(slots, scratch);
-  std::size_t kept = 0;
-  std::vector<Keyed> run;
-  Key key;
-  for (std::size_t i = 0; i < slots.size();) {
-    std::size_t j = i + 1;
-    while (j < slots.size() && slots[j].window() == slots[i].window()) ++j;
-    const std::size_t length = j - i;
-    if (length == 1) {
-      slots[kept++] = slots[i];
-    } else if (w == kLastWindow) {
-      slots[kept++] = slots[i];  // the whole key is equal: the earliest stays
-    } else if (length <= kShortRun) {
-      run.clear();
-      for (std::size_t k = i; k < j; ++k) keys.PrefetchKey(slots[k].arrival);
-      for (std::size_t k = i; k < j; ++k) {
-        keys.KeyOf(slots[k].arrival, key);
-        run.push_back({key, slots[k].arrival});
-      }
-      std::stable_sort(run.begin(), run.end(),
-                       [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-      for (std::size_t k = 0; k < run.size(); ++k) {
-        if (k > 0 && run[k - 1].key == run[k].key) continue;
-        slots[kept++].arrival = run[k].arrival;  // its window no longer counts
-      }
-    } else {
-      for (std::size_t k = i; k < j; ++k) {
-        keys.KeyOf(slots[k].arrival, key);
-        slots[k].set_window(WindowOf(key, w + 1));
-      }
-      const std::size_t run_kept = SortFrom(slots.subspan(i, length), scratch, w + 1, keys);
-      std::copy_n(slots.begin() + static_cast<std::ptrdiff_t>(i), run_kept,
-                  slots.begin() + static_cast<std::ptrdiff_t>(kept));
-      kept += run_kept;
-    }
-    i = j;
-  }
-  return kept;
+Slot MakeSlot(std::span<const std::uint8_t> name, std::uint32_t arrival) {
+  std::uint8_t bytes[32] = {};
+  const std::size_t n = std::min(name.size(), kKeyNameBytes);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = common::UpperAscii(name[i]);
+  bytes[kKeyNameBytes] = static_cast<std::uint8_t>(n);
+  Slot slot;
+  for (int i = 0; i < 4; ++i) slot.word[i] = LoadBig64(bytes + 8 * i);
+  slot.word[3] |= std::uint64_t{arrival} << 16;
+  return slot;
 }
 
-// Whether the slots are in strictly ascending key order already.
-bool StrictlyAscending(std::span<const Slot> slots, KeySource& keys) {
-  Key previous;
-  Key key;
-  for (std::size_t i = 1; i < slots.size(); ++i) {
-    if (slots[i - 1].window() < slots[i].window()) continue;
-    if (slots[i - 1].window() > slots[i].window()) return false;
-    keys.KeyOf(slots[i - 1].arrival, previous);
-    keys.KeyOf(slots[i].arrival, key);
-    if (!(previous < key)) return false;
+// The group of a name: its key's first two bytes.
+std::size_t GroupOf(std::span<const std::uint8_t> name) {
+  const std::size_t first = name.empty() ? 0 : common::UpperAscii(name[0]);
+  const std::size_t second = name.size() < 2 ? 0 : common::UpperAscii(name[1]);
+  return first << 8 | second;
+}
+
+struct GroupSlice {
+  std::size_t first;
+  std::size_t end;
+};
+GroupSlice SliceOf(std::size_t slice) {
+  return {slice * kGroups / kGroupSlices, (slice + 1) * kGroups / kGroupSlices};
+}
+
+// Cuts the groups into runs of whole groups of about `per_job` slots each; gives the first group
+// of each run and, last, kGroups.
+std::vector<std::size_t> CutGroups(const std::vector<std::uint32_t>& start, std::size_t per_job) {
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t g = 1; g < kGroups; ++g) {
+    if (start[g] - start[cuts.back()] >= per_job) cuts.push_back(g);
   }
-  return true;
+  cuts.push_back(kGroups);
+  return cuts;
 }
 
 }  // namespace
@@ -161,28 +111,123 @@ Key MakeKey(std::span<const std::uint8_t> name) {
   return key;
 }
 
-void UserList::Reserve(std::size_t entries) { slots_.reserve(entries); }
+UserList::UserList() = default;
+UserList::~UserList() = default;
 
 void UserList::Add(std::span<const std::uint8_t> name) {
   // Arrival numbers are 32 bits: more entries than that could never be held anyway.
-  if (slots_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  Slot slot{};
-  slot.set_window(FirstWindow(name));
-  slot.arrival = static_cast<std::uint32_t>(slots_.size());
-  slots_.push_back(slot);
+  if (added_ >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  assert(!settled_);
+  if (added_ % kStretch == 0) {
+    // Fresh zeroed pages: a table of a stretch whose names share few groups stays mostly untouched.
+    void* table = std::calloc(kGroups, sizeof(std::uint32_t));
+    if (table == nullptr) throw std::bad_alloc();
+    counts_.emplace_back(static_cast<std::uint32_t*>(table), std::free);
+  }
+  ++counts_.back()[GroupOf(name)];
+  ++added_;
 }
 
-void UserList::Settle(KeySource& keys) {
-  if (StrictlyAscending(slots_, keys)) return;
-  Slots scratch(slots_.size());
-  slots_.resize(SortFrom(slots_, scratch, 0, keys));
+void UserList::Settle(NameSource& names, int threads) {
+  if (settled_) return;
+  settled_ = true;
+  const std::size_t n = added_;
+  if (n == 0) return;
+  // 1. Group starts; each stretch's count becomes where its next slot of the group goes.
+  std::vector<std::uint32_t> start(kGroups + 1, 0);
+  RunJobs(threads, kGroupSlices, [this, &start](std::size_t s) {
+    for (std::size_t g = SliceOf(s).first; g < SliceOf(s).end; ++g) {
+      std::uint32_t total = 0;
+      for (const Counts& counts : counts_) total += counts[g];
+      start[g + 1] = total;
+    }
+  });
+  for (std::size_t g = 0; g < kGroups; ++g) start[g + 1] += start[g];
+  RunJobs(threads, kGroupSlices, [this, &start](std::size_t s) {
+    for (std::size_t g = SliceOf(s).first; g < SliceOf(s).end; ++g) {
+      std::uint32_t at = start[g];
+      for (const Counts& counts : counts_) at += std::exchange(counts[g], at);
+    }
+  });
+
+  // 2. Every key made once, in its place. The memory is written before it is read.
+  slots_.reset(platform::AllocateLarge(n * sizeof(Slot)));
+  Slot* const slots = static_cast<Slot*>(slots_.get());
+  RunJobs(names.SharedByThreads() ? threads : 1, counts_.size(),
+          [this, n, &names, slots](std::size_t stretch) {
+            std::uint32_t* at = counts_[stretch].get();
+            const std::size_t end = std::min(n, (stretch + 1) * kStretch);
+            for (std::size_t a = stretch * kStretch; a < end; ++a) {
+              const auto arrival = static_cast<std::uint32_t>(a);
+              const Slot slot = MakeSlot(names.NameOf(arrival), arrival);
+              slots[at[slot.group()]++] = slot;
+            }
+          });
+  counts_.clear();
+
+  // 3. Each group in order, and how many keys it holds.
+  const std::vector<std::size_t> cuts =
+      CutGroups(start, n / (static_cast<std::size_t>(std::max(1, threads)) * 8) + 1);
+  std::vector<std::uint32_t> keys(kGroups + 1, 0);
+  RunJobs(threads, cuts.size() - 1, [&](std::size_t job) {
+    for (std::size_t g = cuts[job]; g < cuts[job + 1]; ++g) {
+      Slot* first = slots + start[g];
+      Slot* end = slots + start[g + 1];
+      if (first == end) continue;
+      if (!std::is_sorted(first, end)) std::sort(first, end);
+      std::uint32_t distinct = 1;
+      for (const Slot* s = first + 1; s != end; ++s) distinct += s[-1].SameKey(*s) ? 0 : 1;
+      keys[g + 1] = distinct;
+    }
+  });
+  for (std::size_t g = 0; g < kGroups; ++g) keys[g + 1] += keys[g];
+  kept_ = keys[kGroups];
+
+  // 4. The first arrival of each key, written over the front of its group's slots (a slot is
+  // read whole before the 4 bytes written for it, which never reach past it), then the groups'
+  // arrivals moved to the front of the memory in order: no more memory is needed.
+  auto* const bytes = reinterpret_cast<std::uint8_t*>(slots);
+  RunJobs(threads, cuts.size() - 1, [&](std::size_t job) {
+    for (std::size_t g = cuts[job]; g < cuts[job + 1]; ++g) {
+      std::uint8_t* to = bytes + start[g] * sizeof(Slot);
+      Slot previous{};
+      for (std::size_t i = start[g]; i < start[g + 1]; ++i) {
+        const Slot slot = slots[i];
+        if (i == start[g] || !previous.SameKey(slot)) {
+          const std::uint32_t arrival = slot.arrival();
+          std::memcpy(to, &arrival, sizeof arrival);
+          to += sizeof arrival;
+        }
+        previous = slot;
+      }
+    }
+  });
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    std::memmove(bytes + keys[g] * sizeof(std::uint32_t), bytes + start[g] * sizeof(Slot),
+                 (keys[g + 1] - keys[g]) * sizeof(std::uint32_t));
+  }
+  arrivals_ = reinterpret_cast<const std::uint32_t*>(bytes);
 }
 
 std::size_t UserList::KeptFrom(std::uint32_t first) const {
-  return static_cast<std::size_t>(std::count_if(
-      slots_.begin(), slots_.end(), [first](const Slot& slot) { return slot.arrival >= first; }));
+  return static_cast<std::size_t>(
+      std::count_if(arrivals_, arrivals_ + kept_, [first](std::uint32_t a) { return a >= first; }));
 }
 
-void UserList::Free() { Slots().swap(slots_); }
+void UserList::Free() {
+  counts_.clear();
+  counts_.shrink_to_fit();
+  added_ = 0;
+  slots_.reset();
+  arrivals_ = nullptr;
+  kept_ = 0;
+  settled_ = false;
+}
+
+double UserList::SettleBytes(double entries) {
+  // The slots (which then hold the arrivals), the count tables of the stretches, two of groups.
+  const double tables = entries / static_cast<double>(kStretch) + 3;
+  return 32 * entries + tables * static_cast<double>(kGroups * sizeof(std::uint32_t));
+}
 
 }  // namespace quentrix

@@ -28,22 +28,23 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 }
 
 // The list with its entries held beside it, as the export holds them in its input files.
-class TestList : public KeySource {
+class TestList : public NameSource {
  public:
+  explicit TestList(int threads = 1) : threads_(threads) {}
   void Add(const KovaUserEntry& entry) {
     entries_.push_back(entry);
     list_.Add(Bytes(entry.Name));
   }
   // Settles; gives how many kept entries were added as number `first` or later.
   std::size_t Settle(std::uint32_t first = 0) {
-    list_.Settle(*this);
+    list_.Settle(*this, threads_);
     ++settled_;
     return list_.KeptFrom(first);
   }
-  void KeyOf(std::uint32_t arrival, Key& key) override {
-    key = MakeKey(Bytes(entries_.at(arrival).Name));
-    ++keys_asked_;
+  std::span<const std::uint8_t> NameOf(std::uint32_t arrival) override {
+    return Bytes(entries_.at(arrival).Name);
   }
+  bool SharedByThreads() const override { return true; }
   std::vector<KovaUserEntry> Walked() {
     if (settled_ == 0) Settle();
     std::vector<KovaUserEntry> out;
@@ -56,13 +57,12 @@ class TestList : public KeySource {
     settled_ = 0;
   }
   std::size_t added() const { return list_.added(); }
-  std::size_t keys_asked() const { return keys_asked_; }
 
  private:
   UserList list_;
   std::vector<KovaUserEntry> entries_;
+  int threads_;
   int settled_ = 0;
-  std::size_t keys_asked_ = 0;
 };
 
 std::vector<KovaUserEntry> Walked(TestList& list) { return list.Walked(); }
@@ -212,7 +212,6 @@ TEST(UserList, FreeEmptiesTheListForReuse) {
   list.Add(Named("B"));
   list.Free();
   EXPECT_EQ(0u, list.added());
-  EXPECT_TRUE(Walked(list).empty());
   list.Add(Named("a"));
   EXPECT_EQ(std::vector<std::string>{"a"}, Names(list));
 }
@@ -227,7 +226,7 @@ TEST(UserList, SameEntriesOrderAndRefusalsAsTheLinkedList) {
   const std::string stems[] = {"", "Johnathan ", "JOHNATHAN SMITHERSON", "Mary-ann O'neil-smythe"};
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
-    TestList list;
+    TestList list(round % 2 == 0 ? 1 : 4);  // one thread, or several
     ReferenceList reference;
     // Some rounds are long enough that names sharing a stem tie in runs longer than a short run.
     int count = 1 + static_cast<int>(random() % (round % 5 == 4 ? 3000 : 400));

@@ -2,6 +2,7 @@
 // memory as the kernel, the control group limits and the address-space limit leave it.
 #include "platform/host_system.h"
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -146,6 +147,13 @@ std::string HostSystem::ExecutablePath() {
 }
 
 std::int64_t HostSystem::AddressSpaceRoom() { return AddressSpaceRoomOf(sources_); }
+
+int HostSystem::Processors() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
+}
 
 std::int64_t HostSystem::FreeMemory() {
   const auto now = std::chrono::steady_clock::now();

@@ -32,6 +32,7 @@ class HostSystem : public System {
   std::int64_t FreeMemory() override;
   void KeepOutOfCoreDumps() override;        // prctl(PR_SET_DUMPABLE, 0)
   std::int64_t AddressSpaceRoom() override;  // measured afresh each time
+  int Processors() override;                 // the cores of its CPU affinity
 
  private:
   MemorySources sources_;

@@ -36,6 +36,8 @@ class System {
   // Bytes of address space this process can still map (its address-space limit less what it has
   // mapped), for deciding whether a file may be mapped; unlimited where there is no limit.
   virtual std::int64_t AddressSpaceRoom() { return std::numeric_limits<std::int64_t>::max(); }
+  // The cores this process may run on (at least 1), for work that can be spread over threads.
+  virtual int Processors() { return 1; }
 };
 
 }  // namespace platform

@@ -16,6 +16,7 @@ class FakeSystem : public System {
   std::int64_t free_memory = 64 * 1024 * 1024;
   bool kept_out_of_core_dumps = false;  // set by KeepOutOfCoreDumps
   std::int64_t address_space_room = std::numeric_limits<std::int64_t>::max();
+  int processors = 1;
 
   DateTime Now() override { return now; }
   std::optional<std::string> Environment(const std::string& name) override;
@@ -23,6 +24,7 @@ class FakeSystem : public System {
   std::int64_t FreeMemory() override { return free_memory; }
   void KeepOutOfCoreDumps() override { kept_out_of_core_dumps = true; }
   std::int64_t AddressSpaceRoom() override { return address_space_room; }
+  int Processors() override { return processors; }
 };
 
 }  // namespace platform::testing
