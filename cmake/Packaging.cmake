@@ -1,7 +1,9 @@
 # Manual pages, the sysop's examples and the Debian packages:
-#   cmake --preset release && cmake --build --preset release && cpack --preset deb
-# writes build/release/packages/talvorn_<version>_<arch>.deb (talvorn, talvcfg, quentrix, their
-# manual pages, the README and the examples) and talvorn-kit_<version>_<arch>.deb (talvkit).
+#   cmake --preset package && cmake --build --preset package && cpack --preset deb
+# writes build/package/packages/talvorn_<version>_<arch>.deb (talvorn, talvcfg, quentrix, their
+# manual pages, the README and the examples, the folder /etc/talvorn) and
+# talvorn-kit_<version>_<arch>.deb (talvkit). Each carries the licence as its copyright file and
+# the changelog.
 
 # Everything installed belongs to the programs' package unless it says otherwise.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
@@ -41,6 +43,10 @@ add_custom_target(manual_pages ALL DEPENDS ${SUITE_MAN_GZ})
 
 install(FILES README.md DESTINATION ${SUITE_DOC_DIR} COMPONENT programs)
 install(DIRECTORY examples/ DESTINATION ${SUITE_DOC_DIR}/examples COMPONENT programs)
+# The installed system's home of TALVORN.CFG and TALVORN.ADD: made by the package, root's.
+if(SUITE_SETTINGS_DIR)
+  install(DIRECTORY DESTINATION ${SUITE_SETTINGS_DIR} COMPONENT programs)
+endif()
 
 # The package version is the programs' own version text where Debian can take it as one.
 if(SUITE_VERSION_TEXT MATCHES "^[0-9][A-Za-z0-9.+~]*$")
@@ -48,30 +54,98 @@ if(SUITE_VERSION_TEXT MATCHES "^[0-9][A-Za-z0-9.+~]*$")
 else()
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 endif()
+# Who answers for the packages. The default is a stand-in that reaches no one: a distributor sets
+# its own contact.
+set(SUITE_PACKAGE_MAINTAINER "TALVORN suite developers <talvorn-dev@talvorn-suite.invalid>"
+    CACHE STRING "Maintainer of the Debian packages: Name <address>")
+
+# The changelog's date is the release date, with its day of the week:
+# "12-01-2026" -> "Tue, 01 Dec 2026 00:00:00 +0000".
+string(REGEX MATCH "^0?([0-9]+)-0?([0-9]+)-([0-9]+)$" _date "${SUITE_BUILD_DATE}")
+set(_month ${CMAKE_MATCH_1})
+set(_day ${CMAKE_MATCH_2})
+set(_year ${CMAKE_MATCH_3})
+set(_month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+math(EXPR _index "${_month} - 1")
+list(GET _month_offsets ${_index} _offset)
+set(_y ${_year})
+if(_month LESS 3)
+  math(EXPR _y "${_y} - 1")
+endif()
+math(EXPR _weekday "(${_y} + ${_y} / 4 - ${_y} / 100 + ${_y} / 400 + ${_offset} + ${_day}) % 7")
+set(_weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET _weekdays ${_weekday} _weekday_name)
+list(GET _months ${_index} _month_name)
+string(SUBSTRING "${SUITE_BUILD_DATE}" 3 2 _day_text)
+set(SUITE_CHANGELOG_DATE "${_weekday_name}, ${_day_text} ${_month_name} ${_year} 00:00:00 +0000")
+# The same day in seconds since 1970, the packages' file times outside a git checkout.
+if(_month GREATER 2)
+  math(EXPR _march_month "${_month} - 3")
+else()
+  math(EXPR _march_month "${_month} + 9")
+endif()
+math(EXPR _year_days "(153 * ${_march_month} + 2) / 5 + ${_day} - 1")
+math(EXPR _days "${_y} * 365 + ${_y} / 4 - ${_y} / 100 + ${_y} / 400 + ${_year_days} - 719468")
+math(EXPR SUITE_RELEASE_EPOCH "${_days} * 86400")
+
+configure_file(cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+configure_file(cmake/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+  COMMAND ${SUITE_GZIP} -9nc changelog > changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/debian)
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+foreach(package talvorn talvorn-kit)
+  if(package STREQUAL "talvorn")
+    set(component programs)
+  else()
+    set(component kit)
+  endif()
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+# At cpack time: the tools the package step needs are there, the build has the hardening flags,
+# the file times are the last commit's, and the programs are stripped as Debian strips them.
+set(SUITE_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+configure_file(cmake/debian/cpack_settings.cmake.in ${CMAKE_BINARY_DIR}/debian/cpack_settings.cmake
+               @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/debian/cpack_settings.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian/strip.cmake)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talvorn)
-set(CPACK_PACKAGE_VENDOR "TALVORN suite")
-set(CPACK_PACKAGE_CONTACT "BBS sysop <root@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep a PCBoard BBS's user files in step with a KOVA user database")
+set(CPACK_PACKAGE_VENDOR "The TALVORN suite developers")
+set(CPACK_PACKAGE_CONTACT "${SUITE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs kit)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Each package's first line is its own synopsis, the lines after it its long description. They
+# are written without the leading blank and with an empty line between paragraphs: CPack indents
+# every line by one blank and turns an empty one into " .", whatever it is given.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME talvorn)
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
-    "keep a PCBoard BBS's user files in step with a KOVA user database
- talvorn imports the KOVA transfer file USERS.KVA into PCBoard's user files,
- talvcfg edits its configuration TALVORN.CFG, and quentrix exports PCBoard's
- users into a new KOVA database USERS.NEW. Examples for systemd, cron and
- logrotate are in /usr/share/doc/talvorn/examples.")
+    "sync a PCBoard BBS's users with a KOVA user database
+Three sysop utilities for a PCBoard bulletin-board system whose users are
+also kept in a KOVA user database: talvorn imports the KOVA transfer file
+USERS.KVA into PCBoard's user files through a crash-safe journal, talvcfg
+edits its configuration TALVORN.CFG in a full-screen form, and quentrix
+exports PCBoard's users into a new KOVA database USERS.NEW.
+
+They run in a terminal or from cron and systemd. Examples for both, and for
+logrotate, are in /usr/share/doc/talvorn/examples.")
 set(CPACK_DEBIAN_KIT_PACKAGE_NAME talvorn-kit)
 set(CPACK_DEBIAN_KIT_DESCRIPTION
-    "installation kit and file dump tool for the TALVORN suite
- talvkit writes test and demo PCBoard/KOVA installations and prints PCBoard's,
- TALVORN's and KOVA's files as readable text.")
+    "test installations and file dumps for the TALVORN suite
+talvkit writes whole PCBoard and KOVA installations from a short description
+(for tests, and the demo one), and prints the files of PCBoard, TALVORN and
+KOVA as readable text, never showing passwords or site addends.")
 set(CPACK_DEBIAN_KIT_PACKAGE_SECTION admin)
 include(CPack)
