@@ -42,7 +42,6 @@ class ConfigRun {
   void EditConfigFile();
   void SaveIfChanged();
   void GiveScreenBack();
-  void WarnIfOthersMayWrite();
 
   platform::Services& services_;
   platform::Console& console_;
@@ -55,7 +54,6 @@ class ConfigRun {
   platform::RecordFile file_;
   ConfigRecord record_;
   ConfigRecord loaded_;
-  bool others_may_write_ = false;
   common::OffScreenImage image_;
   platform::RunOutcome outcome_;
 };
@@ -68,7 +66,6 @@ void ConfigRun::Run() {
   EditConfigFile();
   SaveIfChanged();
   GiveScreenBack();
-  WarnIfOthersMayWrite();
 }
 
 void ConfigRun::StartUp() {
@@ -86,7 +83,8 @@ void ConfigRun::KeepScreen() {
 }
 
 // In the current directory a file that differs only in letter case from the name is the same
-// file for the operator; TALVORN_DIR names the directory exactly, as talvorn takes it.
+// file for the operator; a folder TALVORN_DIR or the build names is taken exactly, as talvorn
+// takes it.
 bool ConfigRun::FindConfigFile() {
   const common::ConfigPlace place =
       common::FindConfigPlace(services_.system, ".", "the current directory");
@@ -104,23 +102,33 @@ bool ConfigRun::FindConfigFile() {
   return true;
 }
 
-// TALVORN_DIR names no directory: nothing is made, and the error line stays on the screen.
+// The folder of TALVORN.CFG is missing or no folder: talvcfg makes a missing file, never a
+// folder, and the error line stays on the screen.
 bool ConfigRun::RefuseConfigPlace(const common::ConfigPlace& place, int error) {
   console_.TextColor(common::kLightRed);
-  console_.WriteLine("ERROR: Can not find TALVORN.CFG");
+  if (error == ENOENT) {
+    console_.WriteLine("ERROR: The folder of TALVORN.CFG is missing; make it first");
+  } else if (error == ENOTDIR) {
+    console_.WriteLine("ERROR: The folder of TALVORN.CFG is not a folder");
+  } else {
+    console_.WriteLine("ERROR: Can not find TALVORN.CFG");
+  }
   console_.TextColor(common::kLightGrey);
   outcome_ = {
-      platform::kExitConfig,
-      common::ConfigFileDiagnostic(place, std::string(kConfigFileName), std::strerror(error)),
-      {}};
+      platform::kExitConfig, common::ConfigFolderDiagnostic(place, std::strerror(error)), {}};
   return false;
 }
 
 void ConfigRun::OpenConfigFile() {
   record_ = OpenConfig(file_, path_, shared_.default_ident);
   loaded_ = record_;
-  // TALVORN refuses a file that others may write; TALVCFG still opens it, so it can be put right.
-  others_may_write_ = (file_.Info().mode & 002) != 0;
+  // TALVORN refuses a file that others may write; TALVCFG still opens it, so it can be put right,
+  // and says so on standard error however the run ends.
+  if ((file_.Info().mode & 002) != 0) {
+    platform::Warn(services_, "warning: " + path_ +
+                                  " can be written by other users; talvorn refuses it until "
+                                  "they may not (chmod o-w)");
+  }
 }
 
 void ConfigRun::EditConfigFile() {
@@ -137,17 +145,12 @@ void ConfigRun::SaveIfChanged() {
   file_.Close();
 }
 
+// Without a terminal the form as it ended is what the run prints, not the screen given back.
 void ConfigRun::GiveScreenBack() {
+  console_.KeepScreenAfterEnd();
   common::RestoreScreen(console_, *screen_at_start_);
   console_.GotoXY(cursor_x_, cursor_y_);
   common::SetCursorShape(console_, 8, 9);
-}
-
-void ConfigRun::WarnIfOthersMayWrite() {
-  if (!others_may_write_) return;
-  outcome_.diagnostic = "warning: " + path_ +
-                        " can be written by other users; talvorn refuses it until they may not "
-                        "(chmod o-w)";
 }
 
 }  // namespace

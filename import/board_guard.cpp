@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,13 @@ namespace {
 // The sysop's setting that lets a run go on when the "board in use" look could not be made
 // completely; without it such a run is refused.
 constexpr const char* kUnsureUseSetting = "TALVORN_ALLOW_UNSURE_IN_USE";
+
+// A lock file the account may not make or open, or a link or a FIFO at its name, stays so until
+// someone acts: the account may not use it. Only a full disk or a full lock table may pass.
+int LockRefusalStatus(int error) {
+  return error == ENOSPC || error == EDQUOT || error == ENOLCK ? platform::kExitTempFail
+                                                               : platform::kExitNoPermission;
+}
 
 }  // namespace
 
@@ -75,7 +83,7 @@ bool ImportRun::TakeLock() {
                   guard_->lock_path() + ": locked by another TALVORN run");
   }
   if (lock.result == change::GuardLockRefused) {
-    return Refuse(platform::kExitTempFail,
+    return Refuse(LockRefusalStatus(lock.error),
                   "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
                   guard_->lock_path() + ": " + platform::FileErrorText(lock.error));
   }
@@ -143,8 +151,9 @@ bool ImportRun::UnsureOfUseAllowed() {
   constexpr const char* kWhy =
       "can not tell whether another program has PCBoard's files open: no lease (not the files' "
       "owner) and the processes of other accounts are hidden";
+  // The account may not see the other accounts' processes; that does not pass by itself.
   if (system_.Environment(kUnsureUseSetting).value_or("") != "1") {
-    Refuse(platform::kExitTempFail,
+    Refuse(platform::kExitNoPermission,
            "ERROR: Can not tell whether PCBoard has its files open; nothing was changed",
            std::string(kWhy) + "; set " + kUnsureUseSetting + "=1 to go on regardless");
     return false;
@@ -152,9 +161,8 @@ bool ImportRun::UnsureOfUseAllowed() {
   if (!warned_unsure_) {
     warned_unsure_ = true;
     WarningLine(console_, "WARNING: Can not tell whether PCBoard has its files open; going on");
-    if (!outcome_.diagnostic.empty()) outcome_.diagnostic += '\n';
-    outcome_.diagnostic +=
-        std::string("warning: ") + kWhy + "; going on as " + kUnsureUseSetting + "=1 asks";
+    platform::Warn(services_, std::string("warning: ") + kWhy + "; going on as " +
+                                  kUnsureUseSetting + "=1 asks");
   }
   return true;
 }

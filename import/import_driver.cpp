@@ -49,7 +49,8 @@ DamageRefusal LoadRefusal(pcboard::LoadResult result) {
 
 ImportRun::ImportRun(platform::Services& services, const ImportOptions& options,
                      platform::FileUseProbe* probe)
-    : console_(services.console),
+    : services_(services),
+      console_(services.console),
       files_(services.files),
       system_(services.system),
       options_(options),
@@ -291,8 +292,9 @@ void ImportRun::ShowEnd() {
                              " users but held " + std::to_string(counters_.read);
     WarningLine(console_, note);
     notes.push_back("      " + note);
-    AddDiagnostic(*transfer_path_ + ": announced " + std::to_string(header_.announced) +
-                  " user records, held " + std::to_string(counters_.read));
+    platform::Warn(services_, "warning: " + *transfer_path_ + ": announced " +
+                                  std::to_string(header_.announced) + " user records, held " +
+                                  std::to_string(counters_.read));
   }
   // A dry run leaves the log out; its place was checked before the run went on.
   if (!dry_run_ && !AppendRunLog(files_, system_, log_path_, counters_, notes)) {

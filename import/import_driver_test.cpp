@@ -345,7 +345,7 @@ TEST(ImportDriver, ConfigurationComesFromTalvornDirWhenItIsSet) {
   EXPECT_EQ(0, h.Run().exit_code);
   EXPECT_EQ("1 New users were added to database.", h.Row(17));
 
-  // Named but empty of TALVORN.CFG: the refusal says where it looked and why there.
+  // Named but not there: the refusal names the missing folder and why it was looked for there.
   Harness missing;
   missing.Install(SmallBoard());
   missing.system.environment["TALVORN_DIR"] = "/etc/talvorn";
@@ -353,8 +353,8 @@ TEST(ImportDriver, ConfigurationComesFromTalvornDirWhenItIsSet) {
   EXPECT_EQ(78, outcome.exit_code);
   EXPECT_EQ("ERROR: Can not find TALVORN.CFG", missing.Row(7));
   EXPECT_EQ(
-      "talvorn: /etc/talvorn/TALVORN.CFG: No such file or directory (looked in "
-      "/etc/talvorn, named by TALVORN_DIR)",
+      "talvorn: /etc/talvorn: No such file or directory (the folder of TALVORN.CFG, named by "
+      "TALVORN_DIR)",
       outcome.diagnostic);
 }
 

@@ -110,6 +110,7 @@ class ImportRun {
   bool OpenReport();
   PlanHead MakePlanHead();
 
+  platform::Services services_;  // for the warnings kept for standard error
   platform::Console& console_;
   platform::FileSystem& files_;
   platform::System& system_;

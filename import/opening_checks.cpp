@@ -61,10 +61,17 @@ bool ImportRun::ReadConfiguration() {
   platform::RecordFile file(files_, talvcfg::kConfigRecordSize);
   if (!file.Open(config_place_.directory + "/TALVORN.CFG", platform::OpenRead)) {
     const int error = file.open_error();
-    return Refuse(error == ENOENT || error == ENOTDIR ? platform::kExitConfig : OpenStatus(error),
-                  "ERROR: Can not find TALVORN.CFG",
-                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
-                  true);
+    // A folder that is not there is named as such, not the file in it.
+    platform::FileInfo folder;
+    int folder_error = files_.Stat(config_place_.directory, &folder);
+    if (folder_error == 0 && !folder.is_directory) folder_error = ENOTDIR;
+    return Refuse(
+        error == ENOENT || error == ENOTDIR ? platform::kExitConfig : OpenStatus(error),
+        "ERROR: Can not find TALVORN.CFG",
+        folder_error == ENOENT || folder_error == ENOTDIR
+            ? common::ConfigFolderDiagnostic(config_place_, std::strerror(folder_error))
+            : common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
+        true);
   }
   // Whoever may write it chooses where the transfer file and the log are: only its owner and
   // the owner's group may.

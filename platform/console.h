@@ -66,6 +66,8 @@ class Console {
   void Finish();
   // A line the screen shows that must stay in view once the program has ended.
   void KeepAfterEnd(std::string_view line) { display_.KeepAfterEnd(line); }
+  // The screen as it is now stays in view where the program's screen goes away at the end.
+  void KeepScreenAfterEnd() { display_.KeepScreenAfterEnd(screen_); }
 
  private:
   void PutCell(std::uint8_t c);

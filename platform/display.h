@@ -37,6 +37,9 @@ class Display {
   // report: written below the shell's line once a screen that goes away is given back. A back
   // end whose last screen stays visible already shows it there.
   virtual void KeepAfterEnd(std::string_view line) { (void)line; }
+  // The screen as it is now, for a program that then gives the screen back: a back end that shows
+  // only the last screen (headless) shows this one instead; a terminal gets its own screen back.
+  virtual void KeepScreenAfterEnd(const ScreenImage& screen) { (void)screen; }
 };
 
 }  // namespace platform

@@ -15,7 +15,7 @@ HeadlessDisplay::HeadlessDisplay(int escape_delay_ms) : keys_(STDIN_FILENO, esca
 Key HeadlessDisplay::ReadKey() { return keys_.Next(); }
 
 void HeadlessDisplay::Finish(const ScreenImage& screen, const CursorState&) {
-  const std::string text = ScreenAsText(screen);
+  const std::string text = ScreenAsText(kept_ ? *kept_ : screen);
   for (std::size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;

@@ -120,7 +120,9 @@ int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) 
       // open a file elsewhere.
       const int err = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, handle);
       if (err != EACCES && err != EPERM && err != EROFS) return err;
-      return OpenRegular(path, O_RDONLY | O_NOFOLLOW, handle);
+      // No file to open read-only: the reason is that it could not be made.
+      const int read_only = OpenRegular(path, O_RDONLY | O_NOFOLLOW, handle);
+      return read_only == ENOENT ? err : read_only;
     }
     case OpenAppendNoFollow:
       return OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, handle, 0600);

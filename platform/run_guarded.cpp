@@ -2,6 +2,8 @@
 #include "platform/run_guarded.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -37,16 +39,20 @@ std::string LeadLines(const std::string& program_name, const std::string& lines)
 
 RunOutcome RunGuarded(Services& services, const std::string& program_name,
                       const ProgramBody& body) {
+  std::vector<std::string> warnings;
+  Services guarded{services.console, services.files, services.system, &warnings};
   RunOutcome outcome;
   try {
-    outcome = body(services);
+    outcome = body(guarded);
   } catch (const RuntimeError& error) {
     outcome = Report(services.console, error);
   } catch (const std::bad_alloc&) {
     outcome = Report(services.console,
                      RuntimeError{dos_error::kHeapOverflow, "heap", "Cannot allocate memory"});
   }
-  outcome.diagnostic = LeadLines(program_name, outcome.diagnostic);
+  std::string lines;
+  for (const std::string& warning : warnings) lines += warning + '\n';
+  outcome.diagnostic = LeadLines(program_name, lines + outcome.diagnostic);
   return outcome;
 }
 

@@ -23,7 +23,8 @@ struct RunOutcome {
 
 using ProgramBody = std::function<RunOutcome(Services&)>;
 
-// The outcome the body returns, its diagnostic lines each led by "program_name: ".
+// The outcome the body returns, the warnings it kept (Services::warnings) and its diagnostic
+// lines each led by "program_name: ".
 RunOutcome RunGuarded(Services& services, const std::string& program_name, const ProgramBody& body);
 
 }  // namespace platform

@@ -66,5 +66,31 @@ TEST(RunGuarded, ADriversOwnFailureKeepsItsStatusAndEachDiagnosticLineIsNamed) {
   EXPECT_EQ("plan\n", outcome.standard_output);
 }
 
+// A warning kept before the run ends reaches standard error however it ends: well, by the
+// driver's own failure or by a run-time error.
+TEST(RunGuarded, KeptWarningsComeFirstWhateverWayTheRunEnds) {
+  struct EndCase {
+    const char* what;
+    int status;
+    const char* diagnostic;
+  };
+  const EndCase cases[] = {
+      {"well", 0, "talvorn: warning: unsure"},
+      {"refused", 78, "talvorn: warning: unsure\ntalvorn: TALVORN.CFG: refused"},
+      {"run-time error", 101, "talvorn: warning: unsure\ntalvorn: write USERS: disk full"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuardedRun run;
+    const RunOutcome outcome = RunGuarded(run.services, "talvorn", [&](Services& s) {
+      Warn(s, "warning: unsure");
+      if (c.status == 101) ThrowRuntimeError(101, "write USERS", "disk full");
+      return RunOutcome{c.status, c.status == 0 ? "" : "TALVORN.CFG: refused", {}};
+    });
+    EXPECT_EQ(c.status, outcome.exit_code);
+    EXPECT_EQ(c.diagnostic, outcome.diagnostic);
+  }
+}
+
 }  // namespace
 }  // namespace platform

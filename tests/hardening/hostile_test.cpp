@@ -221,7 +221,7 @@ TEST(Hostile, ALockNameThatIsALinkOrAFifoIsRefusedAndNothingIsMadeOrChanged) {
     const Tree before = TreeOf(board.root());
     const RunResult result = board.Run();
     EndedQuickly(board, result);
-    EXPECT_EQ(75, result.exit_code);
+    EXPECT_EQ(77, result.exit_code);  // it stays so until someone removes it
     EXPECT_TRUE(Has(result.out, kLockLine)) << result.out;
     EXPECT_TRUE(Has(result.err, "TALVORN.LCK: ")) << result.err;
     EXPECT_FALSE(fs::exists(target));
@@ -634,7 +634,7 @@ TEST(Hostile, ALookThatCannotSeeOtherAccountsRefusesUnlessTheSettingAsksToGoOn) 
   options.run_as = accounts.Member();
   const RunResult refused = board.Run(options);
   EndedQuickly(board, refused);
-  EXPECT_EQ(75, refused.exit_code);
+  EXPECT_EQ(77, refused.exit_code);  // the account may not see root's processes
   EXPECT_TRUE(Has(refused.out,
                   "ERROR: Can not tell whether PCBoard has its files open; nothing was changed"))
       << refused.out;
@@ -729,6 +729,55 @@ TEST(Hostile, FilesRenamedOverTheBoardAfterTheLoadAreNeitherWrittenNorCopied) {
   }
   ASSERT_FALSE(undo.empty());
   EXPECT_EQ(std::string::npos, undo.find(std::string(64, 'K')));
+}
+
+// 10. Rights the account lacks: the run names the file and the system's reason, and ends with 77
+// (the account may not), never 75 (try again later): it does not pass by itself.
+TEST(Hostile, ABoardTheAccountMayNotUseEndsWith77AndTheSystemsReason) {
+  struct RightsCase {
+    const char* what;
+    void (*prepare)(const Board&);
+    const char* line;    // on the screen
+    const char* reason;  // on standard error
+  };
+  const RightsCase cases[] = {
+      {"a root-owned board folder",
+       [](const Board& b) {
+         Own(b.main_dir(), 0, 0);
+         ::chmod(b.main_dir().c_str(), 0755);
+       },
+       kLockLine, "MAIN/TALVORN.LCK: Permission denied"},
+      {"USERS the account may not write",
+       [](const Board& b) {
+         Own(b.paths().users, 0, 0);
+         ::chmod(b.paths().users.c_str(), 0644);
+       },
+       "ERROR: While trying opening one of PCBoard files", "USERS: Permission denied"},
+      {"USERS the account may not read",
+       [](const Board& b) {
+         Own(b.paths().users, 0, 0);
+         ::chmod(b.paths().users.c_str(), 0600);
+       },
+       "ERROR: While trying opening one of PCBoard files", "USERS: Permission denied"},
+  };
+  const Accounts accounts;
+  for (const RightsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    GiveTree(board.root(), accounts.owner, accounts.group);
+    c.prepare(board);
+    const Tree before = TreeOf(board.root());
+    RunOptions options;
+    options.run_as = accounts.Member();
+    options.env["TALVORN_ALLOW_UNSURE_IN_USE"] = "1";
+    const RunResult result = board.Run(options);
+    EndedQuickly(board, result);
+    EXPECT_EQ(77, result.exit_code);
+    EXPECT_TRUE(Has(result.out, c.line)) << result.out;
+    EXPECT_TRUE(Has(result.err, c.reason)) << result.err;
+    EXPECT_EQ(before, TreeOf(board.root()));
+    EXPECT_FALSE(fs::exists(board.main_dir() + "/TALVORN.JNL"));
+  }
 }
 
 }  // namespace

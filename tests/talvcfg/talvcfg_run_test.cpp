@@ -195,6 +195,18 @@ TEST(TalvcfgRun, AFileNamedInOtherLettersInTheCurrentDirectoryIsTheOneEdited) {
   EXPECT_FALSE(platform::testing::FileExists(dir / "TALVORN.CFG"));
 }
 
+// Without a terminal the screen is given back blank; what is printed is the form as it ended.
+TEST(TalvcfgRun, WithoutATerminalTheFormAsItEndedIsPrinted) {
+  platform::testing::TempDir dir;
+  platform::testing::WriteFileBytes(dir / "TALVORN.CFG", SampleFile());
+  const platform::testing::RunResult result = RunTalvcfg(dir, kEsc);
+  ASSERT_EQ(0, result.exit_code) << result.err;
+  for (const char* row : {"TALVORN Configuration program", "Log Path: C:\\LOG",
+                          "KOVA Database: C:\\KOVA", "Site Number: 5"}) {
+    EXPECT_NE(std::string::npos, result.out.find(row)) << row << "\n" << result.out;
+  }
+}
+
 TEST(TalvcfgRun, TalvornDirNamesWhereTheFileIsEdited) {
   platform::testing::TempDir dir;
   std::filesystem::create_directory(dir / "etc");
@@ -216,18 +228,18 @@ TEST(TalvcfgRun, FailuresEndWithTheirStatusAndALineOnStandardError) {
     const char* diagnostic;  // "@" stands for the scratch directory
   };
   const FailureCase cases[] = {
-      {"TALVORN_DIR names no directory",
+      {"TALVORN_DIR names a missing folder",
        [](const platform::testing::TempDir& d, auto& env) { env["TALVORN_DIR"] = d / "etc"; },
-       "ERROR: Can not find TALVORN.CFG", 78,
-       "talvcfg: @/etc/TALVORN.CFG: No such file or directory (looked in @/etc, named by "
+       "ERROR: The folder of TALVORN.CFG is missing; make it first", 78,
+       "talvcfg: @/etc: No such file or directory (the folder of TALVORN.CFG, named by "
        "TALVORN_DIR)"},
       {"TALVORN_DIR names a file",
        [](const platform::testing::TempDir& d, auto& env) {
          platform::testing::WriteFileText(d / "etc", "");
          env["TALVORN_DIR"] = d / "etc";
        },
-       "ERROR: Can not find TALVORN.CFG", 78,
-       "talvcfg: @/etc/TALVORN.CFG: Not a directory (looked in @/etc, named by TALVORN_DIR)"},
+       "ERROR: The folder of TALVORN.CFG is not a folder", 78,
+       "talvcfg: @/etc: Not a directory (the folder of TALVORN.CFG, named by TALVORN_DIR)"},
       {"a file shorter than a record",
        [](const platform::testing::TempDir& d, auto&) {
          platform::testing::WriteFileBytes(d / "TALVORN.CFG", Bytes(50, 0x41));

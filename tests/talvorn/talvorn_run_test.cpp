@@ -199,9 +199,17 @@ const RefusalCase kRefusals[] = {
      "talvorn: @/TALVORN.CFG: No such file or directory (looked in @, the directory of this "
      "program; TALVORN_DIR is not set)"},
     {"TALVORN.CFG not in TALVORN_DIR",
-     [](Board& b, auto& env) { env["TALVORN_DIR"] = b.dir / "etc"; },
+     [](Board& b, auto& env) {
+       fs::create_directory(b.dir / "etc");
+       env["TALVORN_DIR"] = b.dir / "etc";
+     },
      "ERROR: Can not find TALVORN.CFG", 78,
      "talvorn: @/etc/TALVORN.CFG: No such file or directory (looked in @/etc, named by "
+     "TALVORN_DIR)"},
+    {"TALVORN_DIR names a missing folder",
+     [](Board& b, auto& env) { env["TALVORN_DIR"] = b.dir / "etc"; },
+     "ERROR: Can not find TALVORN.CFG", 78,
+     "talvorn: @/etc: No such file or directory (the folder of TALVORN.CFG, named by "
      "TALVORN_DIR)"},
     {"PCB names no PCBoard", [](Board&, auto& env) { env["PCB"] = "/nonexistent"; },
      "ERROR: SET PCB is not defined in your AUTOEXEC.BAT", 78,
