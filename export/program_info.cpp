@@ -15,8 +15,13 @@ platform::ProgramInfo QuentrixProgramInfo() {
       "USERS and USERS.KDB are only read. USERS.NEW is replaced whole, never left half-written.\n"
       "In a terminal the progress screen stays visible; with output redirected (cron) the final\n"
       "screen is printed as text.\n"
-      "Exit status: 0 when the run ends by itself (also for a missing USERS or too little\n"
-      "memory); otherwise the number of the run-time error reported.\n");
+      "Exit status (a failure also writes one line naming the file to standard error):\n"
+      "  0    the export ended well\n"
+      "  64   an argument quentrix does not take\n"
+      "  66   USERS missing or unopenable (\"ERROR: Can not find the file USERS .\"); an\n"
+      "       empty USERS.NEW is left\n"
+      "  69   not enough memory for the export (\"Sorry, not enough memory memory\")\n"
+      "  2, 3, 4, 5, 6, 100, 101, 103, 203  the DOS error number of a run-time error report\n");
 }
 
 }  // namespace quentrix

@@ -24,18 +24,24 @@ constexpr char kUsage[] =
     "  talvkit dump FILE [KIND]       print a file as text; KIND is users, info, index, cfg,\n"
     "                                 dat, kva or kdb when the name does not tell\n"
     "  talvkit --help | --version\n"
-    "Exit status: 0 done; 64 a command talvkit does not take; 65 a description with an error,\n"
-    "or a file whose size cannot be its kind; 66 a file that can not be read; 73 an\n"
-    "installation that can not be written. Each failure writes one line to standard error.\n";
+    "Exit status (each failure also writes one line to standard error):\n"
+    "  0    done\n"
+    "  64   a command talvkit does not take\n"
+    "  65   a description with an error, or a file whose size cannot be its kind\n"
+    "  66   a file that can not be read\n"
+    "  73   an installation that can not be written\n"
+    "  74   standard output can not be written\n";
 
 void PrintRunHelp(const talvkit::InstalledPaths& paths) {
   std::printf("Installation written to %s\n", paths.root.c_str());
+  // TALVORN_DIR names the installation's TALVORN.CFG for an installed talvorn and for one in a
+  // build tree alike.
   std::printf(
-      "TALVORN reads TALVORN.CFG beside its own program file (or in TALVORN_DIR): copy\n"
-      "talvorn there, then run it in that directory:\n");
-  std::printf("  cp talvorn %s/ && cd %s &&", paths.root.c_str(), paths.root.c_str());
+      "Import it with talvorn (the installed one, or build/release/import/talvorn of a build\n"
+      "tree), TALVORN_DIR naming the folder of its TALVORN.CFG:\n");
+  std::printf("  cd '%s' && TALVORN_DIR='%s'", paths.root.c_str(), paths.root.c_str());
   for (const auto& [name, value] : paths.env) std::printf(" %s='%s'", name.c_str(), value.c_str());
-  std::printf(" ./talvorn\n");
+  std::printf(" talvorn\n");
 }
 
 int Fail(int status, const std::string& line) {
