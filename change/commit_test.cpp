@@ -5,91 +5,32 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cerrno>
 
 #include "change/journal.h"
+#include "change/testing/commit_board.h"
 #include "change/testing/forged_record.h"
 #include "platform/runtime_error.h"
+#include "platform/testing/fault_loop.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_file_system.h"
 
 namespace change {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr const char* kUsers = "/pcb/USERS";
-constexpr const char* kInfo = "/pcb/USERS.INF";
-constexpr const char* kIndexB = "/pcb/PCBNDX.B";
-
-// Every byte differs from its neighbours, so a piece put back in the wrong place shows.
-Bytes Counting(std::size_t n, std::uint8_t seed) {
-  Bytes bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
-  return bytes;
-}
-
-// The board's files opened once, as a run opens them; a file that is not there stays closed.
-RoleFiles Roles(platform::FileSystem& files) {
-  RoleFiles roles;
-  const std::pair<std::uint32_t, const char*> kFiles[] = {
-      {RoleUsers, kUsers}, {RoleInfo, kInfo}, {RoleIndexA + 1, kIndexB}};
-  for (const auto& [role, path] : kFiles) {
-    roles[role].path = path;
-    files.Open(path, platform::OpenReadWriteOwnLinks, &roles[role].handle);
-  }
-  return roles;
-}
-
-platform::testing::MemoryFileSystem OldBoard() {
-  platform::testing::MemoryFileSystem files;
-  files.PutFile(kUsers, Counting(9000, 1));
-  files.PutFile(kInfo, Counting(5000, 2));
-  files.PutFile(kIndexB, Counting(270, 3));
-  return files;
-}
-
-// A rewrite across a 4 KiB boundary and an appended record in USERS, a partial tail replaced by
-// a block of name and zeros in the information file, an index file rewritten from an entry on.
-struct NewChanges {
-  Bytes record = Counting(800, 40);
-  Bytes appended = Counting(400, 50);
-  Bytes name = Counting(25, 60);
-  Bytes index = Counting(297 - 54, 70);
-  ChangeSet Set() const {
-    ChangeSet set;
-    set.files.push_back({RoleUsers, 9000, 9400, {{3800, record, 0}, {9000, appended, 0}}});
-    set.files.push_back({RoleInfo, 5000, 6000, {{4990, name, 985}}});
-    set.files.push_back({RoleIndexA + 1, 270, 297, {{54, index, 0}}});
-    return set;
-  }
-};
-
-struct Board {
-  Bytes users, info, index;
-  bool operator==(const Board&) const = default;
-};
-
-Board Read(const platform::testing::MemoryFileSystem& files) {
-  return {files.FileBytes(kUsers), files.FileBytes(kInfo), files.FileBytes(kIndexB)};
-}
-
-Board Expected(const ChangeSet& set, Board board) {
-  ApplyChanges(set, RoleUsers, board.users);
-  ApplyChanges(set, RoleInfo, board.info);
-  ApplyChanges(set, RoleIndexA + 1, board.index);
-  return board;
-}
-
-platform::FileInfo Like() {
-  platform::FileInfo like;
-  like.mode = 0600;
-  return like;
-}
-
-Recovery Recover(platform::FileSystem& files) {
-  return RecoverJournal(files, "/pcb", Roles(files), 0);
-}
+using testing::Board;
+using testing::Bytes;
+using testing::DiedAfterWrites;
+using testing::Expected;
+using testing::kIndexB;
+using testing::kInfo;
+using testing::kUsers;
+using testing::Like;
+using testing::NewChanges;
+using testing::OldBoard;
+using testing::Read;
+using testing::Recover;
+using testing::Roles;
 
 // The tail checksum takes the new blocks' zeros as a count; the journal's reading of the real
 // bytes adds them one by one: both must agree, and the length of a zero run must show.
@@ -127,81 +68,28 @@ TEST(Commit, WritesTheChangesInPlaceAndKeepsTheJournalAsTheUndoRecord) {
   EXPECT_EQ(RecoveryNone, Recover(files).result);
 }
 
-TEST(Commit, StopAtAnyOperationOfACommitOrAnUndoIsTakenBackAtTheNextStart) {
-  for (const bool undo : {false, true}) {
-    SCOPED_TRACE(undo ? "undo" : "commit");
-    int rolled_back = 0;
-    int kept = 0;
-    for (std::uint64_t stop_at = 1;; ++stop_at) {
-      SCOPED_TRACE(stop_at);
-      platform::testing::MemoryFileSystem inner = OldBoard();
-      const Board old_board = Read(inner);
-      const NewChanges changes;
-      const Board new_board = Expected(changes.Set(), old_board);
-      if (undo) CommitInPlace(inner, "/pcb", changes.Set(), Roles(inner), Like());
-      platform::testing::FaultyFileSystem files(inner);
-      files.only_writes = true;
-      std::optional<platform::testing::MemoryFileSystem> at_stop;
-      // The disk as it stands when the process dies before this operation.
-      files.on_operation = [&](std::uint64_t n) {
-        if (n == stop_at) at_stop = inner;
-      };
-      if (undo) {
-        const RoleFiles roles = Roles(files);
-        const UndoCheck check = CheckUndo(files, "/pcb", roles, 0);
-        ASSERT_EQ(UndoReady, check.result);
-        CommitUndo(files, "/pcb", check, roles, Like());
-        EXPECT_EQ(old_board, Read(inner));
-        EXPECT_FALSE(inner.Exists("/pcb/TALVORN.UND"));
-      } else {
-        CommitInPlace(files, "/pcb", changes.Set(), Roles(files), Like());
-      }
-      if (!at_stop) break;
-      const Recovery recovery = Recover(*at_stop);
-      EXPECT_NE(RecoveryForeign, recovery.result);
-      const Board now = Read(*at_stop);
-      const Board& before = undo ? new_board : old_board;
-      const Board& after = undo ? old_board : new_board;
-      EXPECT_TRUE(now == before || now == after);
-      EXPECT_FALSE(at_stop->Exists("/pcb/TALVORN.JNL"));
-      (now == before ? rolled_back : kept)++;
-      // An undo stopped half way can be made again, whole.
-      if (undo && now == before) {
-        const RoleFiles roles = Roles(*at_stop);
-        const UndoCheck again = CheckUndo(*at_stop, "/pcb", roles, 0);
-        ASSERT_EQ(UndoReady, again.result);
-        CommitUndo(*at_stop, "/pcb", again, roles, Like());
-        EXPECT_EQ(old_board, Read(*at_stop));
-      }
-    }
-    EXPECT_GT(rolled_back, 0);
-    EXPECT_GT(kept, 0);
-  }
-}
-
 TEST(Commit, AWriteThatFailsOncePutsTheOldBytesBackBeforeTheRunEnds) {
-  int failed_runs = 0;
-  for (std::uint64_t fail_at = 1;; ++fail_at) {
-    SCOPED_TRACE(fail_at);
-    platform::testing::MemoryFileSystem inner = OldBoard();
-    const Board old_board = Read(inner);
-    platform::testing::FaultyFileSystem files(inner);
-    files.only_writes = true;
-    files.fail_at = fail_at;
-    files.error = 5;  // EIO
-    bool failed = false;
-    try {
-      CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(files), Like());
-    } catch (const platform::RuntimeError&) {
-      failed = true;
-    }
-    if (!failed) break;
-    ++failed_runs;
-    // Before the rename to the undo record: no next start needed.
-    if (inner.Exists("/pcb/TALVORN.UND")) continue;
-    EXPECT_EQ(old_board, Read(inner));
-    EXPECT_FALSE(inner.Exists("/pcb/TALVORN.JNL"));
-  }
+  const int failed_runs = platform::testing::ForEachFault(
+      {.error = EIO, .only_writes = true}, [](const platform::testing::Fault& fault) {
+        SCOPED_TRACE(fault.at);
+        platform::testing::MemoryFileSystem inner = OldBoard();
+        const Board old_board = Read(inner);
+        platform::testing::FaultyFileSystem files(inner);
+        fault.Arm(files);
+        bool failed = false;
+        try {
+          testing::Commit(files);
+        } catch (const platform::RuntimeError&) {
+          failed = true;
+        }
+        EXPECT_EQ(files.counted() >= fault.at, failed);
+        // Before the rename to the undo record: no next start needed.
+        if (!inner.Exists(testing::kUndo)) {
+          EXPECT_EQ(old_board, Read(inner));
+          EXPECT_FALSE(inner.Exists(testing::kJournal));
+        }
+        return files.counted();
+      });
   EXPECT_GT(failed_runs, 5);
 }
 
@@ -251,47 +139,29 @@ TEST(Commit, AJournalWithMoreAfterItsEndOrAFileTwiceIsNotRead) {
 }
 
 TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
-  for (std::uint64_t fail_at = 1;; ++fail_at) {
-    SCOPED_TRACE(fail_at);
-    platform::testing::MemoryFileSystem inner = OldBoard();
-    const Board old_board = Read(inner);
-    const NewChanges changes;
-    platform::testing::FaultyFileSystem files(inner);
-    files.only_writes = true;
-    files.persistent = true;
-    files.fail_at = fail_at;
-    files.error = 28;  // ENOSPC
-    bool failed = false;
-    try {
-      CommitInPlace(files, "/pcb", changes.Set(), Roles(files), Like());
-    } catch (const platform::RuntimeError&) {
-      failed = true;
-    }
-    if (!failed) break;
-    Recover(inner);
-    const Board now = Read(inner);
-    EXPECT_TRUE(now == old_board || now == Expected(changes.Set(), old_board));
-    EXPECT_FALSE(inner.Exists("/pcb/TALVORN.JNL"));
-  }
-}
-
-// The disk after a commit that died once its in-place writes were done.
-platform::testing::MemoryFileSystem DiedAfterWrites() {
-  platform::testing::MemoryFileSystem inner = OldBoard();
-  platform::testing::FaultyFileSystem files(inner);
-  files.only_writes = true;
-  std::optional<platform::testing::MemoryFileSystem> snapshot;
-  std::uint64_t total = 0;
-  CommitInPlace(files, "/pcb", NewChanges().Set(), Roles(files), Like());
-  total = files.counted();
-  platform::testing::MemoryFileSystem again = OldBoard();
-  platform::testing::FaultyFileSystem counting(again);
-  counting.only_writes = true;
-  counting.on_operation = [&](std::uint64_t n) {
-    if (n == total - 1) snapshot = again;  // before the rename to the undo record
-  };
-  CommitInPlace(counting, "/pcb", NewChanges().Set(), Roles(counting), Like());
-  return *snapshot;
+  const Board old_board = Read(OldBoard());
+  const Board new_board = Expected(NewChanges().Set(), old_board);
+  const int failed_runs =
+      platform::testing::ForEachFault({.error = ENOSPC, .persistent = true, .only_writes = true},
+                                      [&](const platform::testing::Fault& fault) {
+                                        SCOPED_TRACE(fault.at);
+                                        platform::testing::MemoryFileSystem inner = OldBoard();
+                                        platform::testing::FaultyFileSystem files(inner);
+                                        fault.Arm(files);
+                                        bool failed = false;
+                                        try {
+                                          testing::Commit(files);
+                                        } catch (const platform::RuntimeError&) {
+                                          failed = true;
+                                        }
+                                        EXPECT_EQ(files.counted() >= fault.at, failed);
+                                        Recover(inner);
+                                        const Board now = Read(inner);
+                                        EXPECT_TRUE(now == old_board || now == new_board);
+                                        EXPECT_FALSE(inner.Exists(testing::kJournal));
+                                        return files.counted();
+                                      });
+  EXPECT_GT(failed_runs, 5);
 }
 
 TEST(Commit, ChangesMadeAfterTheCrashAreNeverOverwritten) {

@@ -13,7 +13,11 @@ std::vector<MemoryFileSystem> CrashDisks(MemoryFileSystem& disk, CrashKind kind,
   std::vector<MemoryFileSystem> disks;
   auto crash_now = [&] {
     disks.push_back(disk);
-    if (kind == CrashPowerCut) disks.back().PowerCut();
+    if (kind == CrashPowerCut) {
+      disks.back().PowerCut();
+    } else {
+      disks.back().EndProcess();
+    }
   };
   FaultyFileSystem counting(disk);
   counting.only_writes = true;

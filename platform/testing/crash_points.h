@@ -18,7 +18,8 @@ const char* CrashKindName(CrashKind kind);
 
 // Runs step once on disk, counting the operations that change it, and gives the disk as a crash
 // of `kind` leaves it just before each of them and once after the last: the first is the disk
-// the step started from, the last the one it ended with. The step runs to its end.
+// the step started from, the last the one it ended with. The step runs to its end; its process
+// ends at each crash (MemoryFileSystem::EndProcess).
 std::vector<MemoryFileSystem> CrashDisks(MemoryFileSystem& disk, CrashKind kind,
                                          const std::function<void(FileSystem&)>& step);
 

@@ -86,13 +86,15 @@ void MemoryFileSystem::PutSpecial(const std::string& path) {
   files_[Normal(path)]->info.is_regular = false;
 }
 
-void MemoryFileSystem::PowerCut() {
-  files_ = flushed_names_;
-  for (const auto& entry : files_) {
-    entry.second->bytes = entry.second->flushed;
-    entry.second->locked_by = -1;
-  }
+void MemoryFileSystem::EndProcess() {
+  for (const auto& entry : open_) entry.second.node->locked_by = -1;
   open_.clear();
+}
+
+void MemoryFileSystem::PowerCut() {
+  EndProcess();
+  files_ = flushed_names_;
+  for (const auto& entry : files_) entry.second->bytes = entry.second->flushed;
 }
 
 std::vector<std::uint8_t> MemoryFileSystem::FileBytes(const std::string& path) const {

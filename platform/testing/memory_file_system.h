@@ -33,9 +33,12 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::uint8_t> FileBytes(const std::string& path) const;
   bool Exists(const std::string& path) const;
   std::vector<std::string> AllFiles() const;
+  // The process that used the disk died: every handle closed, every lock dropped; what it wrote
+  // stays, as the kernel keeps it.
+  void EndProcess();
   // The disk as the next start finds it after the power failed now: every file as last flushed
-  // and under the names its directory last flushed; no handle stays open and no lock held.
-  // Directories themselves stay (the programs make none in a commit).
+  // and under the names its directory last flushed, and EndProcess. Directories themselves stay
+  // (the programs make none in a commit).
   void PowerCut();
 
  protected:

@@ -70,6 +70,21 @@ TEST(MemoryFileSystem, APowerCutKeepsEachDirectoryAsItsLastSyncLeftIt) {
   EXPECT_FALSE(files.Exists("/d/TALVORN.JNL"));
 }
 
+TEST(MemoryFileSystem, AProcessThatEndsKeepsItsWritesButNoHandleOrLock) {
+  MemoryFileSystem files;
+  files.PutFile("/d/TALVORN.LCK", "");
+  int handle = -1;
+  ASSERT_EQ(0, files.Open("/d/TALVORN.LCK", OpenLockFile, &handle));
+  ASSERT_EQ(0, files.Lock(handle));
+  ASSERT_EQ(0, files.Write(handle, 0, B("unflushed")));
+  files.EndProcess();
+  EXPECT_EQ(B("unflushed"), files.FileBytes("/d/TALVORN.LCK"));
+  EXPECT_NE(0, files.Sync(handle));
+  int next = -1;
+  ASSERT_EQ(0, files.Open("/d/TALVORN.LCK", OpenLockFile, &next));
+  EXPECT_EQ(0, files.Lock(next));
+}
+
 TEST(MemoryFileSystem, ACopyIsASnapshotOfItsOwn) {
   MemoryFileSystem files;
   files.PutFile("/d/USERS", "old");
