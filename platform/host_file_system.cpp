@@ -46,7 +46,7 @@ int OpenRegular(const std::string& path, int flags, int* handle, mode_t create_m
     err = EISDIR;
   } else if (!S_ISREG(st.st_mode)) {
     err = kErrorNotRegular;
-  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  } else if (::fcntl(fd, F_SETFL, flags) != 0) {  // none of its status flags but O_NONBLOCK
     err = errno;
   }
   if (err != 0) {

@@ -91,13 +91,15 @@ std::optional<std::string> HostFileUseProbe::FirstHeldElsewhere(
   std::vector<bool> held(files.size(), false);
   bool ask_processes = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    // A handle is a regular file the run opened: only a lease that cannot tell needs its identity.
     struct stat st;
-    const int found =
-        files[i].handle >= 0 ? ::fstat(files[i].handle, &st) : ::stat(files[i].path.c_str(), &st);
-    if (found != 0 || !S_ISREG(st.st_mode)) continue;
+    if (files[i].handle < 0 && (::stat(files[i].path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+      continue;
+    }
     const LeaseAnswer answer = AskLease(files[i]);
     if (answer == LeaseHeld) return files[i].path;
     if (answer == LeaseUnknown) {
+      if (files[i].handle >= 0 && ::fstat(files[i].handle, &st) != 0) continue;
       ids[i] = {true, st.st_dev, st.st_ino};
       ask_processes = true;
     }
