@@ -1,7 +1,7 @@
 // talvorn --undo on the real program: the board back byte for byte with a dated log line, then
-// nothing left to undo; a board changed since the run, or an undo record cut short or open to
-// others, is refused and left alone; a transfer file that held fewer records than it announced
-// is applied with a warning in three places.
+// nothing left to undo; a board changed since the run, a USERS that is another file than the run
+// changed, or an undo record cut short or open to others, is refused and left alone; a transfer
+// file that held fewer records than it announced is applied with a warning in three places.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,6 +76,27 @@ TEST(TalvornUndo, ABoardChangedSinceTheRunIsNotUndone) {
       << undo.out;
   EXPECT_NE(std::string::npos, undo.err.find("TALVORN.UND: USERS no longer hold")) << undo.err;
   EXPECT_EQ(changed, board.UserFiles());
+  EXPECT_TRUE(fs::exists(board.dir / "PCB/MAIN/TALVORN.UND"));
+}
+
+// USERS replaced after the run by a copy of itself, byte for byte (as a restore from a backup,
+// or another account's file put in its place): the record names another file, so nothing is
+// undone in it or in any other file.
+TEST(TalvornUndo, AUsersThatIsAnotherFileThanTheRunChangedIsNotUndone) {
+  Board board(UndoBoard());
+  ASSERT_EQ(0, board.Run().exit_code);
+  const std::string copy = board.paths.users + ".copy";
+  fs::copy_file(board.paths.users, copy);
+  fs::rename(copy, board.paths.users);
+  const FileMap after_run = board.UserFiles();
+  const platform::testing::RunResult undo = board.Run({}, {"--undo"});
+  EXPECT_EQ(65, undo.exit_code);
+  EXPECT_NE(std::string::npos,
+            undo.out.find("ERROR: USERS is not the file the last run changed; nothing was undone"))
+      << undo.out;
+  EXPECT_NE(std::string::npos, undo.err.find("TALVORN.UND: USERS now names another file"))
+      << undo.err;
+  EXPECT_EQ(after_run, board.UserFiles());
   EXPECT_TRUE(fs::exists(board.dir / "PCB/MAIN/TALVORN.UND"));
 }
 
