@@ -19,6 +19,7 @@
 #include "export/export_screen.h"
 #include "export/kova_record.h"
 #include "export/memory_budget.h"
+#include "export/parallel_jobs.h"
 #include "export/pcboard_entry.h"
 #include "export/record_reader.h"
 #include "export/user_list.h"
@@ -149,11 +150,31 @@ void ReplaceNewDatabase(platform::FileSystem& files, const platform::ContentProd
                         platform::ReplaceName);
 }
 
-// The list in key order as KOVA user records, put in place of the empty USERS.NEW at once.
-void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportEntries& entries) {
+// Records a thread makes of a piece at the least: fewer are not worth its wake-up. A piece of
+// 256 KiB holds about 5,000.
+constexpr std::size_t kRecordsPerThread = 1024;
+constexpr int kWriteThreads = 4;
+
+// The list in key order as KOVA user records, put in place of the empty USERS.NEW at once; each
+// piece is made on up to `threads` threads where the inputs are mapped.
+void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportEntries& entries,
+                      int threads) {
+  JobPool pool(entries.SharedByThreads() && list.size() >= 16 * kRecordsPerThread
+                   ? std::min(threads, kWriteThreads)
+                   : 1);
   std::size_t written = 0;
-  ReplaceNewDatabase(files, [&list, &entries, &written](std::span<std::uint8_t> chunk) {
-    const std::size_t records = entries.WriteRecords(list, written, chunk);
+  ReplaceNewDatabase(files, [&list, &entries, &written, &pool](std::span<std::uint8_t> chunk) {
+    const std::size_t records =
+        std::min(list.size() - written, chunk.size() / common::kKovaRecordSize);
+    const std::size_t jobs = std::clamp<std::size_t>(records / kRecordsPerThread, 1,
+                                                     static_cast<std::size_t>(pool.threads()));
+    pool.Run(jobs, [&](std::size_t job) {
+      const std::size_t first = records * job / jobs;
+      const std::size_t end = records * (job + 1) / jobs;
+      entries.WriteRecords(
+          list, written + first,
+          chunk.subspan(first * common::kKovaRecordSize, (end - first) * common::kKovaRecordSize));
+    });
     // Before the chunk goes out: a cut input is never renamed into place as USERS.NEW.
     entries.CheckMappings();
     written += records;
@@ -256,10 +277,11 @@ std::int64_t ExportRun::MergeAndWrite(RecordReader& reader) {
                                    HeapStillToHold(kova_records_, users_records)));
   LoadPcbUsers(services_, reader, list_, entries_, numbers_, gauge_, random_);
   entries_.CheckMappings();
-  list_.Settle(entries_, MergeThreads(services_.system, list_.added()));
+  const int threads = MergeThreads(services_.system, list_.added());
+  list_.Settle(entries_, threads);
   const auto converted =
       static_cast<std::int64_t>(list_.KeptFrom(static_cast<std::uint32_t>(kova_records_)));
-  WriteNewDatabase(services_.files, list_, entries_);
+  WriteNewDatabase(services_.files, list_, entries_, threads);
   list_.Free();
   return converted;
 }

@@ -76,6 +76,7 @@ std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,
   using namespace common::users_offset;
   static constexpr std::size_t kPcbParts[] = {UserName, SecurityLevel, ExpiryDate,
                                               ExpiredSecurityLevel, DeleteFlag};
+  KovaUserEntry entry;
   std::uint8_t* to = out.data();
   for (std::size_t i = from; i < end; ++i, to += common::kKovaRecordSize) {
     if (i + kAhead < end) {
@@ -99,8 +100,8 @@ std::size_t ExportEntries::WriteRecords(const UserList& list, std::size_t from,
                            return u < d.first;
                          });
     MakeEntryFromPcbUser(users_->At(user).first<common::kUsersRecordSize>(), std::prev(day)->second,
-                         numbers_[user], entry_);
-    WriteKovaRecord(entry_, record);
+                         numbers_[user], entry);
+    WriteKovaRecord(entry, record);
   }
   return end - from;
 }

@@ -43,7 +43,8 @@ class ExportEntries : public NameSource {
   // Where both inputs are mapped (or absent), their names may be read from several threads.
   bool SharedByThreads() const override;
   // The kept entries from number `from` on, in the list's order, as KOVA user records into out:
-  // as many whole ones as fit. Gives how many it wrote.
+  // as many whole ones as fit. Gives how many it wrote. Where SharedByThreads, several threads
+  // may write at once, into different pieces.
   std::size_t WriteRecords(const UserList& list, std::size_t from, std::span<std::uint8_t> out);
   // Error 100 when an input was cut short while its mapping was read: its bytes are not to be
   // trusted, and nothing read from them may reach USERS.NEW.
@@ -56,7 +57,6 @@ class ExportEntries : public NameSource {
   std::vector<std::int32_t, platform::LargeAllocator<std::int32_t>> numbers_;
   // (first PCBoard user, its day): the clock's date changes at most a few times in a run.
   std::vector<std::pair<std::uint64_t, DatedPacked>> days_;
-  KovaUserEntry entry_;
 };
 
 }  // namespace quentrix

@@ -29,8 +29,6 @@ namespace {
 
 constexpr std::size_t kStretch = std::size_t{1} << UserList::kStretchBits;
 constexpr std::size_t kGroups = UserList::kGroups;
-// Steps over all the groups are cut into this many jobs.
-constexpr std::size_t kGroupSlices = 64;
 
 std::uint64_t LoadBig64(const std::uint8_t* bytes) {
   std::uint64_t x = 0;
@@ -74,14 +72,6 @@ std::size_t GroupOf(std::span<const std::uint8_t> name) {
   const std::size_t first = name.empty() ? 0 : common::UpperAscii(name[0]);
   const std::size_t second = name.size() < 2 ? 0 : common::UpperAscii(name[1]);
   return first << 8 | second;
-}
-
-struct GroupSlice {
-  std::size_t first;
-  std::size_t end;
-};
-GroupSlice SliceOf(std::size_t slice) {
-  return {slice * kGroups / kGroupSlices, (slice + 1) * kGroups / kGroupSlices};
 }
 
 // Cuts the groups into runs of whole groups of about `per_job` slots each; gives the first group
@@ -133,43 +123,44 @@ void UserList::Settle(NameSource& names, int threads) {
   settled_ = true;
   const std::size_t n = added_;
   if (n == 0) return;
+  // A thread for each stretch at most: fewer users are not worth waking one.
+  JobPool pool(static_cast<int>(std::clamp<std::size_t>(n / kStretch, 1, std::max(1, threads))));
   // 1. Group starts; each stretch's count becomes where its next slot of the group goes.
   std::vector<std::uint32_t> start(kGroups + 1, 0);
-  RunJobs(threads, kGroupSlices, [this, &start](std::size_t s) {
-    for (std::size_t g = SliceOf(s).first; g < SliceOf(s).end; ++g) {
-      std::uint32_t total = 0;
-      for (const Counts& counts : counts_) total += counts[g];
-      start[g + 1] = total;
-    }
-  });
-  for (std::size_t g = 0; g < kGroups; ++g) start[g + 1] += start[g];
-  RunJobs(threads, kGroupSlices, [this, &start](std::size_t s) {
-    for (std::size_t g = SliceOf(s).first; g < SliceOf(s).end; ++g) {
-      std::uint32_t at = start[g];
-      for (const Counts& counts : counts_) at += std::exchange(counts[g], at);
-    }
-  });
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    std::uint32_t total = 0;
+    for (const Counts& counts : counts_) total += counts[g];
+    start[g + 1] = start[g] + total;
+  }
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    std::uint32_t at = start[g];
+    for (const Counts& counts : counts_) at += std::exchange(counts[g], at);
+  }
 
   // 2. Every key made once, in its place. The memory is written before it is read.
   slots_.reset(platform::AllocateLarge(n * sizeof(Slot)));
   Slot* const slots = static_cast<Slot*>(slots_.get());
-  RunJobs(names.SharedByThreads() ? threads : 1, counts_.size(),
-          [this, n, &names, slots](std::size_t stretch) {
-            std::uint32_t* at = counts_[stretch].get();
-            const std::size_t end = std::min(n, (stretch + 1) * kStretch);
-            for (std::size_t a = stretch * kStretch; a < end; ++a) {
-              const auto arrival = static_cast<std::uint32_t>(a);
-              const Slot slot = MakeSlot(names.NameOf(arrival), arrival);
-              slots[at[slot.group()]++] = slot;
-            }
-          });
+  const auto make_keys = [this, n, &names, slots](std::size_t stretch) {
+    std::uint32_t* at = counts_[stretch].get();
+    const std::size_t end = std::min(n, (stretch + 1) * kStretch);
+    for (std::size_t a = stretch * kStretch; a < end; ++a) {
+      const auto arrival = static_cast<std::uint32_t>(a);
+      const Slot slot = MakeSlot(names.NameOf(arrival), arrival);
+      slots[at[slot.group()]++] = slot;
+    }
+  };
+  if (names.SharedByThreads()) {
+    pool.Run(counts_.size(), make_keys);
+  } else {
+    RunJobs(1, counts_.size(), make_keys);
+  }
   counts_.clear();
 
   // 3. Each group in order, and how many keys it holds.
   const std::vector<std::size_t> cuts =
-      CutGroups(start, n / (static_cast<std::size_t>(std::max(1, threads)) * 8) + 1);
+      CutGroups(start, n / (static_cast<std::size_t>(pool.threads()) * 8) + 1);
   std::vector<std::uint32_t> keys(kGroups + 1, 0);
-  RunJobs(threads, cuts.size() - 1, [&](std::size_t job) {
+  pool.Run(cuts.size() - 1, [&](std::size_t job) {
     for (std::size_t g = cuts[job]; g < cuts[job + 1]; ++g) {
       Slot* first = slots + start[g];
       Slot* end = slots + start[g + 1];
@@ -187,7 +178,7 @@ void UserList::Settle(NameSource& names, int threads) {
   // read whole before the 4 bytes written for it, which never reach past it), then the groups'
   // arrivals moved to the front of the memory in order: no more memory is needed.
   auto* const bytes = reinterpret_cast<std::uint8_t*>(slots);
-  RunJobs(threads, cuts.size() - 1, [&](std::size_t job) {
+  pool.Run(cuts.size() - 1, [&](std::size_t job) {
     for (std::size_t g = cuts[job]; g < cuts[job + 1]; ++g) {
       std::uint8_t* to = bytes + start[g] * sizeof(Slot);
       Slot previous{};
