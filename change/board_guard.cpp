@@ -8,20 +8,35 @@ namespace change {
 BoardGuard::BoardGuard(platform::FileSystem& files, std::string directory)
     : files_(files), directory_(std::move(directory)), lock_(files) {}
 
-GuardFinding BoardGuard::TakeLock(bool may_create) {
+namespace {
+
+constexpr int kLockPollMilliseconds = 1000;
+
+GuardFinding Finding(LockResult lock, int error) {
   GuardFinding finding;
-  switch (lock_.Acquire(directory_, &finding.error, may_create)) {
-    case LockHeld:
-    case LockAbsent:
-      break;
-    case LockBusy:
-      finding.result = GuardLockBusy;
-      break;
-    case LockRefused:
-      finding.result = GuardLockRefused;
-      break;
-  }
+  finding.error = error;
+  if (lock == LockBusy) finding.result = GuardLockBusy;
+  if (lock == LockRefused) finding.result = GuardLockRefused;
   return finding;
+}
+
+}  // namespace
+
+GuardFinding BoardGuard::TakeLock(bool may_create) {
+  int error = 0;
+  const LockResult lock = lock_.Acquire(directory_, &error, may_create);
+  return Finding(lock, error);
+}
+
+GuardFinding BoardGuard::TakeSharedLock(platform::System& system, int wait_seconds) {
+  int error = 0;
+  LockResult lock = lock_.Acquire(directory_, &error, true, platform::LockShared);
+  // A commit takes seconds; polling keeps the wait bounded without blocking in flock(2).
+  for (int waited = 0; lock == LockBusy && waited < wait_seconds; ++waited) {
+    system.Sleep(kLockPollMilliseconds);
+    lock = lock_.Acquire(directory_, &error, true, platform::LockShared);
+  }
+  return Finding(lock, error);
 }
 
 GuardFinding BoardGuard::SettleJournal(const RoleFiles& roles, std::uint32_t running_uid) {

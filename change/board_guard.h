@@ -13,6 +13,7 @@
 #include "change/run_lock.h"
 #include "platform/file_system.h"
 #include "platform/file_use.h"
+#include "platform/system.h"
 
 namespace change {
 
@@ -46,12 +47,15 @@ class BoardGuard {
   BoardGuard& operator=(const BoardGuard&) = delete;
 
   const std::string& directory() const { return directory_; }
-  std::string lock_path() const { return directory_ + "/" + kLockName; }
-  std::string journal_path() const { return directory_ + "/" + kJournalName; }
+  std::string lock_path() const { return Beside(kLockName); }
+  std::string journal_path() const { return Beside(kJournalName); }
 
   // The run lock, exclusive, held until the guard goes. may_create false: a lock file that is
   // not there is left so and the run goes on without it (a run that must create no file).
   GuardFinding TakeLock(bool may_create = true);
+  // The run lock shared, for a run that only reads the board: while a TALVORN holds it, tried
+  // again every second for up to wait_seconds (0: once), then GuardLockBusy. Made when missing.
+  GuardFinding TakeSharedLock(platform::System& system, int wait_seconds);
   // An interrupted run's journal rolled back, or one cut short removed; refused, changing
   // nothing, when it is not owned by root or running_uid (the account the run acts as), names
   // bytes no file held, names other files than `roles` holds open, or the board changed since.
@@ -63,6 +67,9 @@ class BoardGuard {
   GuardFinding LookForUsers(platform::FileUseProbe& probe, const RoleFiles& roles);
 
  private:
+  std::string Beside(const char* name) const {
+    return directory_ + (directory_.ends_with('/') ? "" : "/") + name;
+  }
   platform::FileSystem& files_;
   std::string directory_;
   RunLock lock_;

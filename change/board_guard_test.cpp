@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/testing/fake_system.h"
 #include "platform/testing/memory_file_system.h"
 
 namespace change {
@@ -181,6 +182,38 @@ TEST(BoardGuard, TheLockIsHeldUntilTheGuardGoes) {
   }
   BoardGuard after(files, "/pcb");
   EXPECT_EQ(GuardClear, after.TakeLock().result);
+}
+
+TEST(BoardGuard, AReaderSharesTheLockWithReadersAndWaitsABoundedTimeForAWriter) {
+  MemoryFileSystem files = BoardWith(NoJournal);
+  platform::testing::FakeSystem system;
+  BoardGuard reader(files, "/pcb");
+  EXPECT_EQ(GuardClear, reader.TakeSharedLock(system, 600).result);  // made when missing
+  BoardGuard second_reader(files, "/pcb");
+  EXPECT_EQ(GuardClear, second_reader.TakeSharedLock(system, 600).result);
+  EXPECT_EQ(0, system.slept_ms);
+  BoardGuard writer(files, "/pcb");
+  EXPECT_EQ(GuardLockBusy, writer.TakeLock().result);
+}
+
+TEST(BoardGuard, AReaderGoesOnOnceTheWriterLetsGoAndGivesUpWhenTheWaitIsOver) {
+  for (const int held_for : {0, 1, 5, 10, 11, 1000}) {
+    SCOPED_TRACE(held_for);
+    MemoryFileSystem files = BoardWith(NoJournal);
+    platform::testing::FakeSystem system;
+    std::optional<BoardGuard> writer;
+    writer.emplace(files, "/pcb");
+    ASSERT_EQ(GuardClear, writer->TakeLock().result);
+    int sleeps = 0;
+    system.on_sleep = [&] {
+      if (++sleeps == held_for) writer.reset();
+    };
+    BoardGuard reader(files, "/pcb");
+    const GuardFinding lock = reader.TakeSharedLock(system, 10);
+    const bool let_go = held_for >= 1 && held_for <= 10;
+    EXPECT_EQ(let_go ? GuardClear : GuardLockBusy, lock.result);
+    EXPECT_EQ(1000 * (let_go ? held_for : 10), system.slept_ms);
+  }
 }
 
 // Holds the paths it is told, and says whether its look was complete.

@@ -9,7 +9,8 @@ RunLock::~RunLock() {
   if (handle_ >= 0) files_.Close(handle_);
 }
 
-LockResult RunLock::Acquire(const std::string& directory, int* error, bool may_create) {
+LockResult RunLock::Acquire(const std::string& directory, int* error, bool may_create,
+                            platform::LockKind kind) {
   path_ = directory + "/" + kLockName;
   platform::FileInfo info;
   *error = 0;
@@ -19,7 +20,7 @@ LockResult RunLock::Acquire(const std::string& directory, int* error, bool may_c
     handle_ = -1;
     return LockRefused;
   }
-  *error = files_.Lock(handle_);
+  *error = files_.Lock(handle_, kind);
   if (*error == 0) return LockHeld;
   files_.Close(handle_);
   handle_ = -1;

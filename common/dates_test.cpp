@@ -73,6 +73,7 @@ TEST(Dates, TodayIsTheClockDatePacked) {
     std::optional<std::string> Environment(const std::string&) override { return {}; }
     std::string ExecutablePath() override { return {}; }
     std::int64_t FreeMemory() override { return 0; }
+    void Sleep(int) override {}
   } clock;
   clock.now.year = 2000;
   clock.now.month = 3;

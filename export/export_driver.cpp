@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "common/screen.h"
 #include "common/startup.h"
 #include "common/title_and_bar.h"
+#include "export/board_lock.h"
 #include "export/export_entries.h"
 #include "export/export_screen.h"
 #include "export/kova_record.h"
@@ -306,8 +308,14 @@ platform::RunOutcome RunExport(platform::Services& services) {
   common::SharedState shared = common::SharedStartup(services.system);
   services.console.SetCheckBreak(false);
   services.console.ClearScreen();
+  // Held until the run's files are closed: declared before them.
+  std::optional<change::BoardGuard> guard;
   ExportRun run(services, shared.random);
   DrawTitle(services.console, shared);
+  if (std::optional<platform::RunOutcome> refused = GuardBoard(services, guard)) {
+    common::SetCursorShape(services.console, 8, 9);
+    return *refused;
+  }
   run.LoadKova();
   run.EmptyNewDatabase();
   platform::RunOutcome outcome = run.ConvertUsers();

@@ -1,6 +1,6 @@
-// QUENTRIX's run: the screen, the KOVA load from USERS.KDB, USERS.NEW emptied, USERS opened,
-// the budget check, the PCBoard load, the sorted write and the end report. All three files lie
-// in the current directory; USERS and USERS.KDB are only ever read.
+// QUENTRIX's run: the screen, the run lock, the KOVA load from USERS.KDB, USERS.NEW emptied,
+// USERS opened, the budget check, the PCBoard load, the sorted write and the end report. All
+// three files lie in the current directory; USERS and USERS.KDB are only ever read.
 #pragma once
 
 #include "platform/run_guarded.h"

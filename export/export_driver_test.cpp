@@ -146,7 +146,7 @@ TEST(ExportDriver, MergeRunShowsItsScreenAndWritesTheSortedDatabase) {
 
   EXPECT_EQ(users_before, run.memory.FileBytes(kPcbUsersName));
   EXPECT_EQ(kova_before, run.memory.FileBytes(kKovaDatabaseName));
-  EXPECT_EQ((std::vector<std::string>{"/USERS", "/USERS.KDB", "/USERS.NEW"}),
+  EXPECT_EQ((std::vector<std::string>{"/TALVORN.LCK", "/USERS", "/USERS.KDB", "/USERS.NEW"}),
             run.memory.AllFiles());
 }
 
@@ -324,6 +324,78 @@ TEST(ExportDriver, LeftoverCopyOfAnInterruptedRunDoesNotStopTheNext) {
 
 // Whatever file operation fails, USERS.NEW is the earlier run's file, empty or complete, never
 // partial, and the inputs are untouched. (USERS.KDB failing to open is a run without it.)
+struct GuardCase {
+  const char* name;
+  const char* setting;  // QUENTRIX_LOCK_WAIT; nullptr: not set
+  int held_for;         // sleeps until TALVORN lets go of the lock; 0: not held, -1: never
+  bool journal;         // a TALVORN.JNL beside USERS
+  int status;
+  std::int64_t slept_ms;
+  const char* message;     // row 17
+  const char* diagnostic;  // standard error
+};
+
+TEST(ExportDriver, TheRunLockIsWaitedForABoundedTimeAndAPendingJournalRefused) {
+  const std::string settle =
+      "an interrupted TALVORN run must be settled first: run talvorn --recover";
+  const GuardCase cases[] = {
+      {"free", nullptr, 0, false, 0, 0, "Done!", ""},
+      {"let go while waiting", nullptr, 3, false, 0, 3000, "Done!", ""},
+      {"let go at the last poll", "5", 5, false, 0, 5000, "Done!", ""},
+      {"held past the default", nullptr, -1, false, 75, 600000,
+       "ERROR: TALVORN is still updating USERS; nothing was changed",
+       "quentrix: /TALVORN.LCK: still locked by a TALVORN run after 600 seconds; nothing was "
+       "changed"},
+      {"held past the setting", "2", -1, false, 75, 2000,
+       "ERROR: TALVORN is still updating USERS; nothing was changed",
+       "quentrix: /TALVORN.LCK: still locked by a TALVORN run after 2 seconds; nothing was "
+       "changed"},
+      {"no wait", "0", -1, false, 75, 0,
+       "ERROR: TALVORN is still updating USERS; nothing was changed",
+       "quentrix: /TALVORN.LCK: still locked by a TALVORN run after 0 seconds; nothing was "
+       "changed"},
+      {"pending journal", nullptr, 0, true, 75, 0, settle.c_str(),
+       "quentrix: /TALVORN.JNL: an interrupted TALVORN run must be settled first: run talvorn "
+       "--recover"},
+      {"journal left once TALVORN let go", nullptr, 2, true, 75, 2000, settle.c_str(), nullptr},
+      {"a setting that is no number", "ten", -1, false, 78, 0,
+       "ERROR: QUENTRIX_LOCK_WAIT is not a number of seconds",
+       "quentrix: QUENTRIX_LOCK_WAIT=ten: not a whole number of seconds from 0 to 86400"},
+      {"a setting past a day", "86401", -1, false, 78, 0,
+       "ERROR: QUENTRIX_LOCK_WAIT is not a number of seconds", nullptr},
+  };
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRun run;
+    PutMergeFixture(run.memory);
+    run.memory.PutFile(kNewDatabaseName, Bytes{1, 2, 3});
+    if (c.journal) run.memory.PutFile("/TALVORN.JNL", "journal");
+    if (c.setting) run.system.environment["QUENTRIX_LOCK_WAIT"] = c.setting;
+    int talvorn = -1;
+    if (c.held_for != 0) {
+      ASSERT_EQ(0, run.memory.Open("/TALVORN.LCK", platform::OpenLockFile, &talvorn));
+      ASSERT_EQ(0, run.memory.Lock(talvorn));
+    }
+    int sleeps = 0;
+    run.system.on_sleep = [&] {
+      if (++sleeps == c.held_for) run.memory.Close(talvorn);
+    };
+    const platform::RunOutcome outcome = run.Go();
+    EXPECT_EQ(c.status, outcome.exit_code);
+    EXPECT_EQ(c.slept_ms, run.system.slept_ms);
+    EXPECT_EQ(c.message, run.Row(17));
+    if (c.diagnostic) {
+      EXPECT_EQ(c.diagnostic, outcome.diagnostic);
+    }
+    if (c.status != 0) {
+      EXPECT_EQ((Bytes{1, 2, 3}), run.memory.FileBytes(kNewDatabaseName));
+      EXPECT_EQ(0x0C, run.Attr(1, 17));  // light red
+    } else {
+      EXPECT_EQ(4u * 51, run.memory.FileBytes(kNewDatabaseName).size());
+    }
+  }
+}
+
 TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
   Bytes complete;
   Bytes without_kova;

@@ -53,6 +53,7 @@ class SteppingSystem : public platform::System {
   platform::DateTime Now() override { return {}; }
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   std::string ExecutablePath() override { return {}; }
+  void Sleep(int) override {}
   std::int64_t FreeMemory() override {
     ++calls;
     const std::int64_t now = free;

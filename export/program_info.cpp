@@ -13,6 +13,9 @@ platform::ProgramInfo QuentrixProgramInfo() {
       "USERS.KDB (optional), and PCBoard's user file USERS: every KOVA record is kept, and every\n"
       "PCBoard user whose name is not there yet is added. The result is sorted by name.\n"
       "USERS and USERS.KDB are only read. USERS.NEW is replaced whole, never left half-written.\n"
+      "It holds TALVORN's run lock TALVORN.LCK beside USERS shared for the whole run: while a\n"
+      "TALVORN run holds it, it waits up to QUENTRIX_LOCK_WAIT seconds (default 600), then ends\n"
+      "with status 75; a pending TALVORN.JNL (an interrupted run) ends it with 75 at once.\n"
       "In a terminal the progress screen stays visible; with output redirected (cron) the final\n"
       "screen is printed as text.\n"
       "Exit status (a failure also writes one line naming the file to standard error):\n"
@@ -21,6 +24,9 @@ platform::ProgramInfo QuentrixProgramInfo() {
       "  66   USERS missing or unopenable (\"ERROR: Can not find the file USERS .\"); an\n"
       "       empty USERS.NEW is left\n"
       "  69   not enough memory for the export (\"Sorry, not enough memory memory\")\n"
+      "  75   a TALVORN run held the lock past QUENTRIX_LOCK_WAIT, or a TALVORN.JNL is pending\n"
+      "  77   the run lock TALVORN.LCK can not be opened or made\n"
+      "  78   QUENTRIX_LOCK_WAIT is not a whole number of seconds from 0 to 86400\n"
       "  2, 3, 4, 5, 6, 100, 101, 103, 203  the DOS error number of a run-time error report\n");
 }
 

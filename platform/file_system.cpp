@@ -59,9 +59,9 @@ int FileSystem::CopyMetadata(int handle, const FileInfo& info) {
   return DoCopyMetadata(handle, info);
 }
 
-int FileSystem::Lock(int handle) {
+int FileSystem::Lock(int handle, LockKind kind) {
   ++operation_count_;
-  return DoLock(handle);
+  return DoLock(handle, kind);
 }
 
 int FileSystem::Remove(const std::string& path) {

@@ -49,6 +49,11 @@ inline constexpr int kErrorForeignLink = 0x10001;
 // file" for kErrorNotRegular, "a symbolic link owned by another account" for kErrorForeignLink.
 std::string FileErrorText(int err);
 
+enum LockKind {
+  LockExclusive,  // a writer: no other lock beside it
+  LockShared,     // a reader: other readers beside it, no writer
+};
+
 struct FileInfo {
   bool is_directory = false;
   bool is_regular = true;  // false for a directory, FIFO, device, socket or (LinkStat) a link
@@ -88,9 +93,10 @@ class FileSystem {
   // Gives an open file the permission bits, owner and group in info: the owner only where the
   // process may give files away (root), the group where it may (root, or a member of it).
   int CopyMetadata(int handle, const FileInfo& info);
-  // An exclusive flock(2) lock on the whole file, dropped when it closes or the process dies;
-  // a wrapper's flock(1) on the same file excludes it. EAGAIN when another holds one.
-  int Lock(int handle);
+  // A flock(2) lock on the whole file, dropped when it closes or the process dies; a wrapper's
+  // flock(1) on the same file takes the same lock. Never waits: EAGAIN when another holds an
+  // exclusive one, or (for an exclusive one) any lock.
+  int Lock(int handle, LockKind kind = LockExclusive);
 
   int Remove(const std::string& path);
   int Rename(const std::string& from, const std::string& to);
@@ -125,7 +131,7 @@ class FileSystem {
   virtual int DoSync(int handle) = 0;
   virtual int DoClose(int handle) = 0;
   virtual int DoCopyMetadata(int handle, const FileInfo& info) = 0;
-  virtual int DoLock(int handle) = 0;
+  virtual int DoLock(int handle, LockKind kind) = 0;
   virtual int DoRemove(const std::string& path) = 0;
   virtual int DoRename(const std::string& from, const std::string& to) = 0;
   virtual int DoSyncDirectory(const std::string& directory) = 0;

@@ -303,5 +303,25 @@ TYPED_TEST(FileSystemContract, MetadataIsCopiedAndLocksExclude) {
   this->fs().Close(second);
 }
 
+TYPED_TEST(FileSystemContract, SharedLocksGoTogetherAndKeepAnExclusiveOneOut) {
+  ASSERT_EQ(0, this->Put("L", ""));
+  int reader = -1, second_reader = -1, writer = -1;
+  ASSERT_EQ(0, this->fs().Open(this->P("L"), OpenLockFile, &reader));
+  ASSERT_EQ(0, this->fs().Open(this->P("L"), OpenLockFile, &second_reader));
+  ASSERT_EQ(0, this->fs().Open(this->P("L"), OpenLockFile, &writer));
+  EXPECT_EQ(0, this->fs().Lock(reader, LockShared));
+  EXPECT_EQ(0, this->fs().Lock(second_reader, LockShared));
+  EXPECT_EQ(EAGAIN, this->fs().Lock(writer));
+  this->fs().Close(reader);
+  EXPECT_EQ(EAGAIN, this->fs().Lock(writer));  // while any reader is left
+  this->fs().Close(second_reader);
+  EXPECT_EQ(0, this->fs().Lock(writer));
+  ASSERT_EQ(0, this->fs().Open(this->P("L"), OpenLockFile, &reader));
+  EXPECT_EQ(EAGAIN, this->fs().Lock(reader, LockShared));
+  this->fs().Close(writer);
+  EXPECT_EQ(0, this->fs().Lock(reader, LockShared));
+  this->fs().Close(reader);
+}
+
 }  // namespace
 }  // namespace platform

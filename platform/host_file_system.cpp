@@ -223,9 +223,10 @@ int HostFileSystem::DoCopyMetadata(int handle, const FileInfo& info) {
   return ::fchmod(handle, info.mode & 07777) == 0 ? 0 : errno;
 }
 
-int HostFileSystem::DoLock(int handle) {
+int HostFileSystem::DoLock(int handle, LockKind kind) {
+  const int operation = (kind == LockShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   for (;;) {
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (::flock(handle, operation) == 0) return 0;
     if (errno == EINTR) continue;
     return errno == EWOULDBLOCK ? EAGAIN : errno;
   }

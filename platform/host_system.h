@@ -33,6 +33,7 @@ class HostSystem : public System {
   void KeepOutOfCoreDumps() override;        // prctl(PR_SET_DUMPABLE, 0)
   std::int64_t AddressSpaceRoom() override;  // measured afresh each time
   int Processors() override;                 // the cores of its CPU affinity
+  void Sleep(int milliseconds) override;     // nanosleep, resumed after a signal
 
  private:
   MemorySources sources_;

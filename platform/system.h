@@ -1,4 +1,4 @@
-// Clock, environment, the program's own path and free memory: the rest of what DOS gave a
+// Clock, environment, the program's own path, free memory and a pause: the rest of what DOS gave a
 // program, behind one interface that tests replace (platform/testing/fake_system.h).
 #pragma once
 
@@ -38,6 +38,8 @@ class System {
   virtual std::int64_t AddressSpaceRoom() { return std::numeric_limits<std::int64_t>::max(); }
   // The cores this process may run on (at least 1), for work that can be spread over threads.
   virtual int Processors() { return 1; }
+  // Waits about that long, for a run that polls something another process holds.
+  virtual void Sleep(int milliseconds) = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
-// A System for tests: a clock set to any date, an environment, an executable path and a
-// free-memory figure, all plain members.
+// A System for tests: a clock set to any date, an environment, an executable path, a
+// free-memory figure and a pause that only counts, all plain members.
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "platform/system.h"
@@ -25,6 +26,10 @@ class FakeSystem : public System {
   void KeepOutOfCoreDumps() override { kept_out_of_core_dumps = true; }
   std::int64_t AddressSpaceRoom() override { return address_space_room; }
   int Processors() override { return processors; }
+  // Returns at once: adds to slept_ms, then calls on_sleep when set (a test's other process).
+  void Sleep(int milliseconds) override;
+  std::int64_t slept_ms = 0;
+  std::function<void()> on_sleep;
 };
 
 }  // namespace platform::testing

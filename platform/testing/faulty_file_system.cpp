@@ -69,9 +69,9 @@ int FaultyFileSystem::DoCopyMetadata(int handle, const FileInfo& info) {
   return inner_.CopyMetadata(handle, info);
 }
 
-int FaultyFileSystem::DoLock(int handle) {
+int FaultyFileSystem::DoLock(int handle, LockKind kind) {
   if (const int err = Fault(false)) return err;
-  return inner_.Lock(handle);
+  return inner_.Lock(handle, kind);
 }
 
 int FaultyFileSystem::DoRemove(const std::string& path) {

@@ -33,7 +33,7 @@ class FaultyFileSystem : public FileSystem {
   int DoSync(int handle) override;
   int DoClose(int handle) override;
   int DoCopyMetadata(int handle, const FileInfo& info) override;
-  int DoLock(int handle) override;
+  int DoLock(int handle, LockKind kind) override;
   int DoRemove(const std::string& path) override;
   int DoRename(const std::string& from, const std::string& to) override;
   int DoSyncDirectory(const std::string& directory) override;

@@ -245,6 +245,7 @@ int MemoryFileSystem::DoClose(int handle) {
   const auto it = open_.find(handle);
   if (it == open_.end()) return EBADF;
   if (it->second.node->locked_by == handle) it->second.node->locked_by = -1;
+  it->second.node->shared_by.erase(handle);
   open_.erase(it);
   return 0;
 }
@@ -258,12 +259,21 @@ int MemoryFileSystem::DoCopyMetadata(int handle, const FileInfo& info) {
   return 0;
 }
 
-int MemoryFileSystem::DoLock(int handle) {
+int MemoryFileSystem::DoLock(int handle, LockKind kind) {
   const auto it = open_.find(handle);
   if (it == open_.end()) return EBADF;
   Node& node = *it->second.node;
   if (node.locked_by >= 0 && node.locked_by != handle) return EAGAIN;
-  node.locked_by = handle;
+  // As flock(2): a handle's second lock converts its first.
+  const bool others_share = node.shared_by.size() > (node.shared_by.count(handle) != 0 ? 1u : 0u);
+  if (kind == LockExclusive && others_share) return EAGAIN;
+  node.shared_by.erase(handle);
+  node.locked_by = -1;
+  if (kind == LockExclusive) {
+    node.locked_by = handle;
+  } else {
+    node.shared_by.insert(handle);
+  }
   return 0;
 }
 

@@ -53,7 +53,7 @@ class MemoryFileSystem : public FileSystem {
   int DoSync(int handle) override;
   int DoClose(int handle) override;
   int DoCopyMetadata(int handle, const FileInfo& info) override;
-  int DoLock(int handle) override;
+  int DoLock(int handle, LockKind kind) override;
   int DoRemove(const std::string& path) override;
   int DoRename(const std::string& from, const std::string& to) override;
   int DoSyncDirectory(const std::string& directory) override;
@@ -68,7 +68,8 @@ class MemoryFileSystem : public FileSystem {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> flushed;  // the bytes as the last Sync left them
     FileInfo info;                      // its inode set when made
-    int locked_by = -1;                 // handle holding the lock
+    int locked_by = -1;                 // handle holding the exclusive lock
+    std::set<int> shared_by;            // handles holding a shared one
   };
   struct OpenFile {
     std::shared_ptr<Node> node;

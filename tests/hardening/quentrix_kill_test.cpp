@@ -111,7 +111,8 @@ TEST(QuentrixKill, UsersNewIsEarlierEmptyOrCompleteAtEveryKillPoint) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"USERS", "USERS.KDB", "USERS.NEW"}), names);
+    // The run lock it made stays, as TALVORN's does.
+    EXPECT_EQ((std::vector<std::string>{"TALVORN.LCK", "USERS", "USERS.KDB", "USERS.NEW"}), names);
   }
   std::printf(
       "quentrix kills: %ld kill points, USERS.NEW earlier %d, empty %d, complete %d, partial %d\n",

@@ -1,9 +1,14 @@
 // The real quentrix on small fixture files, headless: USERS.NEW byte for byte (new user numbers
 // by range), the final screen as text on standard output, the exit code, the inputs untouched.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,9 +28,10 @@ using platform::testing::RunResult;
 using platform::testing::TempDir;
 using platform::testing::WriteFileBytes;
 
-RunResult RunQuentrix(const TempDir& dir) {
+RunResult RunQuentrix(const TempDir& dir, std::map<std::string, std::string> env = {}) {
   platform::testing::RunOptions options;
   options.cwd = dir.path();
+  options.env = std::move(env);
   return platform::testing::RunExecutable(QUENTRIX_PATH, options);
 }
 
@@ -214,6 +220,42 @@ TEST(QuentrixRun, UsersNewThatCannotBeCreatedIsARunTimeError) {
   EXPECT_NE(0, result.exit_code);
   EXPECT_NE(std::string::npos, result.out.find("Runtime error ")) << result.out;
   EXPECT_FALSE(result.err.empty());
+}
+
+// TALVORN's run lock held as TALVORN holds it during a run, or a journal an interrupted run left:
+// QUENTRIX reads nothing of the board, leaves USERS.NEW as it was, and says why on both sides.
+TEST(QuentrixRun, BesideAHeldRunLockOrAPendingJournalItChangesNothingAndEndsWith75) {
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "pending journal" : "held lock");
+    TempDir dir;
+    WriteFileBytes(dir / "USERS", PcbUserRecord({.name = "B"}));
+    const std::string real = std::filesystem::canonical(dir.path()).string();
+    int lock = -1;
+    if (journal) {
+      WriteFileBytes(dir / "TALVORN.JNL", Bytes{1, 2, 3});
+    } else {
+      lock = ::open((dir / "TALVORN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_EQ(0, ::flock(lock, LOCK_EX | LOCK_NB));
+    }
+    const RunResult result = RunQuentrix(dir, {{"QUENTRIX_LOCK_WAIT", "1"}});
+    if (lock >= 0) ::close(lock);
+    EXPECT_EQ(75, result.exit_code);
+    EXPECT_EQ(journal ? "quentrix: " + real +
+                            "/TALVORN.JNL: an interrupted TALVORN run must be settled first: run "
+                            "talvorn --recover\n"
+                      : "quentrix: " + real +
+                            "/TALVORN.LCK: still locked by a TALVORN run after 1 seconds; nothing "
+                            "was changed\n",
+              result.err);
+    ExpectScreen(
+        result.out,
+        Expected(0, 0,
+                 {"Processing...",
+                  journal ? "an interrupted TALVORN run must be settled first: run "
+                            "talvorn --recover"
+                          : "ERROR: TALVORN is still updating USERS; nothing was changed"}));
+    EXPECT_FALSE(FileExists(dir / "USERS.NEW"));
+  }
 }
 
 }  // namespace
