@@ -11,7 +11,7 @@
 //   2. Journalled: the changes are written in place. Ends when every file touched is flushed
 //      (BoardIsFlushedBeforeTheCommitPoint). Next start: the old bytes written back and
 //      flushed before the journal is removed (OldBytesAreFlushedBeforeTheJournalIsRemoved);
-//      a file changed since stops it.
+//      a file changed since, or another file at a role's name, stops it.
 //   3. Written: the journal is renamed to the undo record, the commit point. Ends when the
 //      directory is flushed (CommitPointIsFlushedBeforeTheUndoRecordIsTrusted). Next start:
 //      the journal (rolled back as in 2) or the undo record (nothing to do).

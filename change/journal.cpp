@@ -1,18 +1,5 @@
-// The journal's format, its writing and reading, the checks of a board against it, the rollback,
-// the undo and the in-place writes.
-//
-// Layout, all numbers little-endian:
-//   "TALVJNL\x1A", version (u32, 2), file count (u32)
-//   per file: role (u32), device, inode, old size, new size, appended checksum (u64 each),
-//             piece count (u32),
-//             per piece: offset (u64), length (u32), meant checksum (u64), the old bytes;
-//             then the checksum of the entry (u64)
-//   "TALVEND\x1A", bytes before it (u64), checksum of those bytes (u64)
-// Version 1 had no device and inode. A file's pieces come in file order, none across another
-// or across a 4 KiB boundary, all below the old size: first those the run overwrites (below
-// the new size), then, when the file shrinks, those it cuts off, covering the new size to the
-// old one. A record is read in two passes (the whole checksum, then each entry), and its pieces
-// are read again from it whenever they are used: nothing of it grows with its size in memory.
+// The journal's writing and reading (its layout is told in journal.h), the checks of a board
+// against it, the rollback, the undo and the in-place writes.
 #include "change/journal.h"
 
 #include <algorithm>

@@ -3,7 +3,20 @@
 // and new size, a checksum of the bytes the run appends, and for every piece (at most 4 KiB,
 // never across a 4 KiB boundary of the file) that it overwrites or cuts off: the old bytes and
 // a checksum of what the run meant to write there. Each file's entry and the whole journal
-// carry checksums. The layout is told in journal.cpp.
+// carry checksums.
+//
+// Layout, all numbers little-endian:
+//   "TALVJNL\x1A", version (u32, 2), file count (u32)
+//   per file: role (u32), device, inode, old size, new size, appended checksum (u64 each),
+//             piece count (u32),
+//             per piece: offset (u64), length (u32), meant checksum (u64), the old bytes;
+//             then the checksum of the entry (u64)
+//   "TALVEND\x1A", bytes before it (u64), checksum of those bytes (u64)
+// Version 1 had no device and inode. A file's pieces come in file order, none across another
+// or across a 4 KiB boundary, all below the old size: first those the run overwrites (below
+// the new size), then, when the file shrinks, those it cuts off, covering the new size to the
+// old one. A record is read in two passes (the whole checksum, then each entry), and its pieces
+// are read again from it whenever they are used: nothing of it grows with its size in memory.
 #pragma once
 
 #include <array>
