@@ -101,6 +101,7 @@ bool ImportRun::SettleJournal() {
     return true;
   }
   const change::GuardFinding settled = guard_->SettleJournal(Roles(), ::geteuid());
+  recovery_ = settled.recovery;
   const std::string journal = guard_->journal_path();
   if (settled.result == change::GuardJournalUntrusted) {
     return Refuse(platform::kExitDataError,
@@ -165,6 +166,16 @@ bool ImportRun::UnsureOfUseAllowed() {
                                   kUnsureUseSetting + "=1 asks");
   }
   return true;
+}
+
+void ImportRun::ShowRecovered() {
+  if (!guard_) {
+    Refuse(platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory");
+    return;
+  }
+  DrawRecovered(console_, recovery_ == change::RecoveryRolledBack  ? RecoveredRolledBack
+                          : recovery_ == change::RecoveryDiscarded ? RecoveredDiscarded
+                                                                   : RecoveredNothing);
 }
 
 change::RoleFiles ImportRun::Roles() const { return user_files_.Roles(); }

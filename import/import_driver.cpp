@@ -64,13 +64,15 @@ ImportRun::ImportRun(platform::Services& services, const ImportOptions& options,
 void ImportRun::Run() {
   ShowTitle();
   if (!ReadConfiguration()) return;
-  // The check and the undo need no site addend, so they never read them.
-  const bool uses_addend = options_.mode != ModeCheck && options_.mode != ModeUndo;
+  // The check, the undo and the recovery need no site addend, so they never read them.
+  const bool uses_addend = options_.mode == ModeImport || options_.mode == ModeDryRun;
   if (uses_addend && !TakeSiteAddend()) return;
   if (!FindBoard()) return;
   if (options_.mode == ModeCheck) return CheckBoardOnly();
-  if (!CheckLogPlace()) return;
+  // The recovery writes no log: it only puts back what the journal holds.
+  if (options_.mode != ModeRecover && !CheckLogPlace()) return;
   if (!PrepareBoard()) return;
+  if (options_.mode == ModeRecover) return ShowRecovered();
   if (options_.mode == ModeUndo) return Undo();
   if (!OpenFiles()) return;
   if (!CheckHeader()) return;

@@ -6,7 +6,7 @@ namespace {
 
 bool SetMode(ImportMode mode, ImportOptions* options, std::string* error) {
   if (options->mode != ModeImport && options->mode != mode) {
-    *error = "--dry-run, --check and --undo exclude each other";
+    *error = "--dry-run, --check, --undo and --recover exclude each other";
     return false;
   }
   options->mode = mode;
@@ -42,6 +42,8 @@ bool ParseImportOptions(const std::vector<std::string>& args, ImportOptions* opt
       taken = SetMode(ModeCheck, options, error);
     } else if (arg == "--undo") {
       taken = SetMode(ModeUndo, options, error);
+    } else if (arg == "--recover") {
+      taken = SetMode(ModeRecover, options, error);
     } else if (arg == "--report") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         *error = "--report needs a file name";
@@ -60,7 +62,7 @@ bool ParseImportOptions(const std::vector<std::string>& args, ImportOptions* opt
     }
     if (!taken) return false;
   }
-  if (options->report_path && (options->mode == ModeCheck || options->mode == ModeUndo)) {
+  if (options->report_path && options->mode != ModeImport && options->mode != ModeDryRun) {
     *error = "--report goes with a run or --dry-run only";
     return false;
   }

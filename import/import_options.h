@@ -1,6 +1,7 @@
 // TALVORN's command line: no option is the import as it always ran; --dry-run (-n) shows the run
 // and its plan without changing any file; --report FILE appends the per-user report of the run to
-// FILE; --check checks the board read-only; --undo puts back what the last run changed.
+// FILE; --check checks the board read-only; --undo puts back what the last run changed; --recover
+// only settles what an interrupted run left.
 // --max-removals N|P% (or TALVORN_MAX_REMOVALS) refuses a run that would remove more users.
 #pragma once
 
@@ -13,10 +14,11 @@
 namespace talvorn {
 
 enum ImportMode {
-  ModeImport,  // the run
-  ModeDryRun,  // the run with every change left out, its plan printed
-  ModeCheck,   // a read-only check of the board
-  ModeUndo,    // the last run's changes taken back
+  ModeImport,   // the run
+  ModeDryRun,   // the run with every change left out, its plan printed
+  ModeCheck,    // a read-only check of the board
+  ModeUndo,     // the last run's changes taken back
+  ModeRecover,  // an interrupted run's journal settled, and nothing else
 };
 
 struct ImportOptions {
@@ -28,7 +30,7 @@ struct ImportOptions {
 };
 
 // false, with *error, for an unknown option, a missing FILE, a removal limit that is neither
-// form, or options that do not go together ("--check --undo", "--report F --check").
+// form, or options that do not go together ("--check --undo", "--report F --recover").
 bool ParseImportOptions(const std::vector<std::string>& args, ImportOptions* options,
                         std::string* error);
 

@@ -1,8 +1,8 @@
 // One TALVORN run as an ordered list of steps (Run). Each step returns whether the run goes on;
 // a step that ends the run has shown its one line through Refuse. The steps live in files of one
 // purpose: the import itself (import_driver.cpp), the opening checks (opening_checks.cpp), the
-// board's lock, journal and in-use look (board_guard.cpp), --undo (undo_mode.cpp), --check
-// (check_mode.cpp) and the --report/--dry-run plan (run_report.cpp).
+// board's lock, journal and in-use look, and --recover (board_guard.cpp), --undo (undo_mode.cpp),
+// --check (check_mode.cpp) and the --report/--dry-run plan (run_report.cpp).
 #pragma once
 
 #include <cstdint>
@@ -91,6 +91,8 @@ class ImportRun {
   bool TakeLock();
   // An interrupted run's journal taken back; a dry run only refuses to go on beside one.
   bool SettleJournal();
+  // --recover: the line that says what the settling did (board_guard.cpp).
+  void ShowRecovered();
   // True, having refused, when another program holds one of the board's user files open.
   bool BoardInUse();
   // False (refused) when the look for other holders could not be made completely, unless the
@@ -129,7 +131,8 @@ class ImportRun {
   pcboard::UserFilePaths paths_;    // as PCBOARD.DAT names them
   pcboard::UserFilePaths targets_;  // where the opened files lie (for the plan's head only)
   std::string journal_directory_;
-  std::optional<change::BoardGuard> guard_;  // holds the run lock
+  std::optional<change::BoardGuard> guard_;                 // holds the run lock
+  change::RecoveryResult recovery_ = change::RecoveryNone;  // what SettleJournal did
   // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.
   bool dry_run_ = false;
   std::optional<RunPlan> plan_;  // for --dry-run and --report

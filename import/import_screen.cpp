@@ -106,6 +106,21 @@ void DrawUndone(platform::Console& console) {
   console.WriteLine("The last TALVORN run was undone.");
 }
 
+void DrawRecovered(platform::Console& console, RecoveredState state) {
+  switch (state) {
+    case RecoveredNothing:
+      console.WriteLine("There was no interrupted TALVORN run to settle; nothing was changed.");
+      break;
+    case RecoveredRolledBack:
+      console.WriteLine("The interrupted TALVORN run was rolled back: the board is as before it.");
+      break;
+    case RecoveredDiscarded:
+      console.WriteLine(
+          "The interrupted TALVORN run had changed nothing; its cut-short journal was removed.");
+      break;
+  }
+}
+
 void DrawCheckStart(platform::Console& console) {
   console.WriteLine("Checking the board: read only, no lock taken; it may be in use.");
 }

@@ -61,6 +61,13 @@ void DrawSummary(platform::Console& console, const RunCounters& counters);
 void DrawDryRunNotice(platform::Console& console);
 // "The last TALVORN run was undone."
 void DrawUndone(platform::Console& console);
+// --recover: what it found and did.
+enum RecoveredState {
+  RecoveredNothing,     // no journal: "There was no interrupted TALVORN run to settle."
+  RecoveredRolledBack,  // "The interrupted TALVORN run was rolled back."
+  RecoveredDiscarded,   // a journal cut short before any change: removed
+};
+void DrawRecovered(platform::Console& console, RecoveredState state);
 
 // --check: the line that starts it, and the verdict with the number of faults found.
 void DrawCheckStart(platform::Console& console);

@@ -17,6 +17,7 @@ constexpr char kHelpHead[] =
     "Usage: talvorn [--dry-run | -n] [--report FILE] [--max-removals N|P%]\n"
     "       talvorn --check\n"
     "       talvorn --undo\n"
+    "       talvorn --recover\n"
     "Imports the KOVA transfer file USERS.KVA into PCBoard's user files (USERS, the user\n"
     "information file, PCBNDX.A-Z) and appends a summary to TALVORN.LOG.\n"
     "  -n, --dry-run    make the whole run, change and create no file, and print its\n"
@@ -36,6 +37,10 @@ constexpr char kHelpHead[] =
     "  --undo           put the board back as it was before the last completed run, from\n"
     "                   its undo record TALVORN.UND beside USERS; refused, changing nothing,\n"
     "                   when the board changed since that run; one level only\n"
+    "  --recover        settle what an interrupted run left (TALVORN.JNL beside USERS: the\n"
+    "                   board rolled back to before that run) and do nothing else; exit\n"
+    "                   status 0 when there was nothing to settle or it was rolled back. Run\n"
+    "                   it before PCBoard starts after a crash or a power cut\n"
     "Reads TALVORN.CFG (and TALVORN.ADD, when present) from the directory TALVORN_DIR names,\n"
     "else from ";
 constexpr char kHelpTail[] =
@@ -43,7 +48,7 @@ constexpr char kHelpTail[] =
     "and PCBoard's directory from the PCB environment variable; DOS drive letters in PCB and\n"
     "PCBOARD.DAT name host directories through DOS_DRIVE_C and the like.\n"
     "Exit status (a refusal also writes one line naming the file to standard error):\n"
-    "  0    the run ended well\n"
+    "  0    the run ended well (--recover: nothing to settle, or rolled back)\n"
     "  1    --check found faults in the board\n"
     "  64   an argument talvorn does not take, a wrong --max-removals or\n"
     "       TALVORN_MAX_REMOVALS\n"

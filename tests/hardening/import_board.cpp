@@ -156,6 +156,7 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
   platform::HostFileUseProbe probe;
   talvorn::ImportOptions options;
   if (fault.undo) options.mode = talvorn::ModeUndo;
+  if (fault.recover) options.mode = talvorn::ModeRecover;
   const platform::RunOutcome outcome = platform::RunGuarded(
       services, "talvorn",
       [&probe, &options](platform::Services& s) { return talvorn::RunImport(s, probe, options); });

@@ -27,7 +27,8 @@ struct Fault {
   std::function<void()> hook{};  // run in the child at that operation instead of an error
   // Count only the operations that change the disk (create, write, flush, rename, remove...).
   bool only_writes = false;
-  bool undo = false;  // talvorn --undo instead of the import
+  bool undo = false;     // talvorn --undo instead of the import
+  bool recover = false;  // talvorn --recover instead of the import
 };
 
 struct ChildRun {
