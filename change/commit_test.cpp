@@ -182,6 +182,15 @@ TEST(Commit, ChangesMadeAfterTheCrashAreNeverOverwritten) {
   index.resize(index.size() + 27, ' ');  // a user PCBoard added
   longer.PutFile(kIndexB, index);
   EXPECT_EQ(RecoveryForeign, Recover(longer).result);
+
+  // Cut below both sizes: put back, it would be filled out with zeros.
+  platform::testing::MemoryFileSystem shorter = DiedAfterWrites();
+  Bytes cut_users = shorter.FileBytes(kUsers);
+  cut_users.resize(5000);  // past the rewritten record's pieces, short of the old size
+  shorter.PutFile(kUsers, cut_users);
+  const Board cut = Read(shorter);
+  EXPECT_EQ(RecoveryForeign, Recover(shorter).result);
+  EXPECT_EQ(cut, Read(shorter));
 }
 
 TEST(Commit, AJournalCutShortIsRemovedAndAPlantedOneIsRefused) {

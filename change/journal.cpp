@@ -704,8 +704,12 @@ std::vector<std::uint32_t> ForeignRoles(platform::FileSystem& files, const Recor
       continue;
     }
     FileAt file = RoleFileAt(files, roles, entry.role);
+    // The run's writes only grow a file from its old size, and its one cut takes it to the new
+    // size: a file outside those bounds was changed by someone else (cut back, it would be
+    // filled out with zeros).
     const std::uint64_t size = file.Size();
-    bool sound = size <= std::max(entry.old_size, entry.new_size);
+    bool sound = size <= std::max(entry.old_size, entry.new_size) &&
+                 size >= std::min(entry.old_size, entry.new_size);
     if (sound) {
       ForEachPiece(source, entry, [&](const JournalPiece& piece, std::span<const std::uint8_t>) {
         const bool cut = piece.offset >= entry.new_size;

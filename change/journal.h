@@ -162,7 +162,8 @@ std::vector<std::uint32_t> MovedRoles(platform::FileSystem& files, const Journal
                                       const RoleFiles& roles);
 
 // The roles whose files hold something the journal cannot account for: a piece with neither
-// its old bytes nor the meant ones, a file longer than the run made it, a file gone. Empty: the
+// its old bytes nor the meant ones, a file longer than the run made it or shorter than it ever
+// was, a file gone. Empty: the
 // board is as the journaled run left it at some point of its writes, and a rollback is exact.
 std::vector<std::uint32_t> ForeignRoles(platform::FileSystem& files, const RecordHandle& record,
                                         const Journal& journal, const RoleFiles& roles);
