@@ -169,12 +169,19 @@ void EndedQuickly(const Board& board, const RunResult& result) {
   EXPECT_LT(board.seconds(), 5.0);
 }
 
+// Giving files to other accounts, running the programs as them and making device nodes take
+// root; a test run as any other account skips those tests, saying why.
+bool AsRoot() { return ::geteuid() == 0; }
+constexpr const char* kNeedsRoot =
+    "needs root: it gives files to other accounts, runs programs as them or makes device nodes";
+
 constexpr const char* kAddedLine = "New users were added to database.";
 constexpr const char* kLockLine =
     "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed";
 
 // 1. The run lock.
 TEST(Hostile, ARunLockHeldByAWrapperStopsTalvornEvenWhenTheLockFileIsReadOnlyForIt) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   const Accounts accounts;
   Board board;
   GiveTree(board.root(), accounts.owner, accounts.group);
@@ -248,6 +255,7 @@ TEST(Hostile, ALogNameThatIsALinkToNothingIsRefusedBeforeAnyChange) {
 
 // 2. Non-regular files: never read as empty, never replaced.
 TEST(Hostile, AFifoOrDeviceTakenForAUserFileEndsTheRunAndStaysWhatItIs) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   struct Case {
     const char* what;
     // Puts the node in place and gives the path the report names.
@@ -334,6 +342,7 @@ class ExportDir {
 constexpr std::size_t kExported = 5 * 51;  // two KOVA users and three new ones
 
 TEST(Hostile, UsersNewLinkedToADeviceIsRefusedAndTheDeviceStays) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   ExportDir dir;
   const std::string node = dir.scratch("new-device");
   ASSERT_EQ(0, ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)));
@@ -392,6 +401,7 @@ TEST(Hostile, UsersNewIsReplacedByRenameSoWhatALinkThereLeadsToKeepsItsData) {
 
 // 4. A replaced file keeps its group (and, for root, its owner).
 TEST(Hostile, ReplacedFilesKeepTheBoardsGroupWhenACoSysopRunsThem) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   const Accounts accounts;
   {
     SCOPED_TRACE("quentrix");
@@ -557,6 +567,7 @@ TEST(Hostile, AVeryLongUnusedPcboardDatLineIsPassedOver) {
 
 // 7. The key never reaches a core dump.
 TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   const Accounts accounts;
   Board board;
   std::string addends;
@@ -622,6 +633,7 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
 
 // 8. A "board in use" look that cannot see everything.
 TEST(Hostile, ALookThatCannotSeeOtherAccountsRefusesUnlessTheSettingAsksToGoOn) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   const Accounts accounts;
   Board board;
   GiveTree(board.root(), accounts.owner, accounts.group);
@@ -666,6 +678,7 @@ TEST(Hostile, ALookThatCannotSeeOtherAccountsRefusesUnlessTheSettingAsksToGoOn) 
 // the undo refuse before the lock or a journal is looked at, and the file it leads to keeps every
 // byte. (A link of the acting account's own is followed: USERS behind a link, elsewhere.)
 TEST(Hostile, ABoardFileLinkAnotherAccountMadeIsNeverFollowed) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   for (const char* mode : {"", "--undo"}) {
     SCOPED_TRACE(*mode ? mode : "import");
     Board board;
@@ -734,6 +747,7 @@ TEST(Hostile, FilesRenamedOverTheBoardAfterTheLoadAreNeitherWrittenNorCopied) {
 // 10. Rights the account lacks: the run names the file and the system's reason, and ends with 77
 // (the account may not), never 75 (try again later): it does not pass by itself.
 TEST(Hostile, ABoardTheAccountMayNotUseEndsWith77AndTheSystemsReason) {
+  if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   struct RightsCase {
     const char* what;
     void (*prepare)(const Board&);
