@@ -43,6 +43,7 @@ GuardFinding BoardGuard::SettleJournal(const RoleFiles& roles, std::uint32_t run
   Recovery recovery = RecoverJournal(files_, directory_, roles, running_uid);
   GuardFinding finding;
   finding.recovery = recovery.result;
+  finding.journal_read = recovery.read;
   if (recovery.result == RecoveryUntrusted) finding.result = GuardJournalUntrusted;
   if (recovery.result == RecoveryDamaged) finding.result = GuardJournalDamaged;
   if (recovery.result == RecoveryMoved || recovery.result == RecoveryForeign) {

@@ -23,7 +23,7 @@ enum GuardResult {
   GuardLockRefused,       // the lock file could not be opened or locked: error
   GuardJournalPending,    // a journal is there, and this run may not settle it
   GuardJournalUntrusted,  // a journal no run may act on: nothing was changed
-  GuardJournalDamaged,    // whole, but naming bytes no file held: nothing was changed
+  GuardJournalDamaged,    // whole, but not what a run writes: journal_read; nothing was changed
   GuardJournalMoved,      // a role names another file than the journal's: roles; nothing changed
   GuardJournalForeign,    // the board changed since the journal: roles; nothing was changed
   GuardInUse,             // another process has a file open: held_role, held
@@ -32,11 +32,12 @@ enum GuardResult {
 
 struct GuardFinding {
   GuardResult result = GuardClear;
-  int error = 0;                           // GuardLockRefused: the error number
-  std::vector<std::uint32_t> roles;        // GuardJournalMoved, GuardJournalForeign: the files
-  std::uint32_t held_role = RoleUsers;     // GuardInUse: the file held (kRoleCount: none)
-  std::string held;                        // GuardInUse: its path as the probe named it
-  RecoveryResult recovery = RecoveryNone;  // SettleJournal: what was done
+  int error = 0;                            // GuardLockRefused: the error number
+  std::vector<std::uint32_t> roles;         // GuardJournalMoved, GuardJournalForeign: the files
+  std::uint32_t held_role = RoleUsers;      // GuardInUse: the file held (kRoleCount: none)
+  std::string held;                         // GuardInUse: its path as the probe named it
+  RecoveryResult recovery = RecoveryNone;   // SettleJournal: what was done
+  JournalRead journal_read = JournalWhole;  // SettleJournal: the check a journal failed
 };
 
 class BoardGuard {

@@ -73,17 +73,13 @@ Recovery RecoverJournal(platform::FileSystem& files, const std::string& director
       break;
   }
   Journal entries;
-  switch (ReadJournal(files, record, &entries)) {
-    case JournalCut:
-      // Written and flushed before the first change: a journal that is not whole means no file
-      // was touched after it.
-      record.Close();
-      RemoveDurably(files, directory, journal);
-      return {RecoveryDiscarded, {}};
-    case JournalDamaged:
-      return {RecoveryDamaged, {}};
-    case JournalWhole:
-      break;
+  if (const JournalRead read = ReadJournal(files, record, &entries); read != JournalWhole) {
+    if (!JournalCutShort(read)) return {RecoveryDamaged, {}, read};
+    // Written and flushed before the first change: a journal that is not whole means no file
+    // was touched after it.
+    record.Close();
+    RemoveDurably(files, directory, journal);
+    return {RecoveryDiscarded, {}, read};
   }
   if (std::vector<std::uint32_t> moved = MovedRoles(files, entries, roles); !moved.empty()) {
     return {RecoveryMoved, std::move(moved)};
@@ -110,15 +106,10 @@ UndoCheck CheckUndo(platform::FileSystem& files, const std::string& directory,
     case RecordTrusted:
       break;
   }
-  switch (ReadJournal(files, check.handle, &check.record)) {
-    case JournalCut:
-      check.result = UndoDamaged;
-      return check;
-    case JournalDamaged:
-      check.result = UndoImpossible;
-      return check;
-    case JournalWhole:
-      break;
+  check.read = ReadJournal(files, check.handle, &check.record);
+  if (check.read != JournalWhole) {
+    check.result = JournalCutShort(check.read) ? UndoDamaged : UndoImpossible;
+    return check;
   }
   check.roles = MovedRoles(files, check.record, roles);
   if (!check.roles.empty()) {

@@ -50,7 +50,7 @@ enum RecoveryResult {
   RecoveryRolledBack,  // an interrupted run was taken back
   RecoveryDiscarded,   // a journal cut short or damaged: nothing had been written after it
   RecoveryUntrusted,   // a journal this run may not act on: nothing was changed
-  RecoveryDamaged,     // whole, but naming bytes no file held: nothing was changed
+  RecoveryDamaged,     // whole, but not what a run writes: nothing was changed
   RecoveryMoved,       // a role's name leads to another file than the journal's: nothing changed
   RecoveryForeign,     // files changed since the journal was written: nothing was changed
 };
@@ -58,6 +58,7 @@ enum RecoveryResult {
 struct Recovery {
   RecoveryResult result = RecoveryNone;
   std::vector<std::uint32_t> roles;  // RecoveryMoved, RecoveryForeign: the files concerned
+  JournalRead read = JournalWhole;   // RecoveryDiscarded, RecoveryDamaged: the check it failed
 };
 
 // Settles what an interrupted run left, before anything else touches the board: acts only on a
@@ -70,8 +71,8 @@ enum UndoResult {
   UndoReady,
   UndoMissing,     // no undo record
   UndoUntrusted,   // one this run may not act on
-  UndoDamaged,     // cut short or not an undo record
-  UndoImpossible,  // whole, but naming bytes no file held
+  UndoDamaged,     // cut short or not an undo record: read says which check failed
+  UndoImpossible,  // whole, but not what a run writes: read says which check failed
   UndoMoved,       // a role's name leads to another file than the record's
   UndoChanged,     // the board changed since the recorded run
 };
@@ -79,6 +80,7 @@ enum UndoResult {
 struct UndoCheck {
   UndoResult result = UndoMissing;
   std::vector<std::uint32_t> roles;  // UndoMoved, UndoChanged: the files concerned
+  JournalRead read = JournalWhole;   // UndoDamaged, UndoImpossible: the check it failed
   RecordHandle handle;               // UndoReady: the record, open
   Journal record;                    // UndoReady: the recorded run
 };

@@ -40,7 +40,7 @@ void AtEveryCrash(const MemoryFileSystem& start, void (*step)(platform::FileSyst
 
 JournalRead ReadRecord(MemoryFileSystem& disk, const char* path) {
   RecordHandle record;
-  if (OpenRecord(disk, path, 0, &record) != RecordTrusted) return JournalCut;
+  if (OpenRecord(disk, path, 0, &record) != RecordTrusted) return JournalNoEnd;
   Journal journal;
   return ReadJournal(disk, record, &journal);
 }

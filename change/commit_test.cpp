@@ -115,29 +115,6 @@ TEST(Commit, OldBytesPastSixteenMiBAcrossFilesAreLeftToTheJournal) {
   EXPECT_TRUE(files.Exists("/pcb/TALVORN.JNL"));
 }
 
-// Checksums alone would pass both: a byte after the end, a file journalled twice.
-TEST(Commit, AJournalWithMoreAfterItsEndOrAFileTwiceIsNotRead) {
-  platform::testing::MemoryFileSystem files = OldBoard();
-  const NewChanges changes;
-  WriteJournal(files, "/pcb/whole.jnl", changes.Set(), Roles(files), Like());
-  Bytes longer = files.FileBytes("/pcb/whole.jnl");
-  longer.push_back(0);
-  files.PutFile("/pcb/longer.jnl", longer);
-  ChangeSet twice = changes.Set();
-  twice.files.push_back(twice.files.front());
-  WriteJournal(files, "/pcb/twice.jnl", twice, Roles(files), Like());
-  auto read = [&files](const char* path, Journal* journal) {
-    RecordHandle record;
-    EXPECT_EQ(RecordTrusted, OpenRecord(files, path, 0, &record));
-    return ReadJournal(files, record, journal);
-  };
-  Journal journal;
-  EXPECT_EQ(JournalWhole, read("/pcb/whole.jnl", &journal));
-  EXPECT_EQ(3u, journal.size());
-  EXPECT_EQ(JournalCut, read("/pcb/longer.jnl", &journal));
-  EXPECT_EQ(JournalDamaged, read("/pcb/twice.jnl", &journal));
-}
-
 TEST(Commit, FullDiskAtAnyOperationLeavesOldOrNewAfterTheNextStart) {
   const Board old_board = Read(OldBoard());
   const Board new_board = Expected(NewChanges().Set(), old_board);

@@ -525,13 +525,14 @@ constexpr std::uint64_t kEndSize = 24;  // end mark, length, checksum
 constexpr std::uint64_t kPieceHeadSize = 20;
 
 // The first pass: the end mark, the length it gives and the checksum of everything before it.
-bool WholeChecksumHolds(FileAt& file) {
+JournalRead TakeWhole(FileAt& file) {
   const std::uint64_t size = file.Size();
-  if (size < kEndSize) return false;
+  if (size < kEndSize) return JournalNoEnd;
   const std::uint64_t length = size - kEndSize;
   std::uint8_t end[kEndSize];
   file.Read(length, end);
-  if (!std::equal(end, end + 8, kEndMagic) || common::ReadLe(end, 8, 8) != length) return false;
+  if (!std::equal(end, end + 8, kEndMagic)) return JournalNoEnd;
+  if (common::ReadLe(end, 8, 8) != length) return JournalEndLength;
   Checksum whole;
   std::vector<std::uint8_t> buffer(
       static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
@@ -541,28 +542,28 @@ bool WholeChecksumHolds(FileAt& file) {
     whole.Add(std::span(buffer).first(n));
     at += n;
   }
-  return whole.value() == common::ReadLe(end, 16, 8);
+  return whole.value() == common::ReadLe(end, 16, 8) ? JournalWhole : JournalWholeChecksum;
 }
 
-bool TakeHead(JournalReader& in, std::uint64_t* count) {
+JournalRead TakeHead(JournalReader& in, std::uint64_t* count) {
   std::uint8_t magic[8];
   std::uint64_t version = 0;
-  return in.Take(magic) && std::equal(magic, magic + 8, kMagic) && in.TakeNumber(&version, 4) &&
-         version == kVersion && in.TakeNumber(count, 4) && *count <= kRoleCount;
+  if (!in.Take(magic) || !std::equal(magic, magic + 8, kMagic)) return JournalMagic;
+  if (!in.TakeNumber(&version, 4) || version != kVersion) return JournalVersion;
+  if (!in.TakeNumber(count, 4) || *count > kRoleCount) return JournalFileCount;
+  return JournalWhole;
 }
 
 // A piece's head and old bytes, read into the 4 KiB buffer `old`.
-bool TakePiece(JournalReader& in, std::span<std::uint8_t> old, JournalPiece* piece) {
+JournalRead TakePiece(JournalReader& in, std::span<std::uint8_t> old, JournalPiece* piece) {
   std::uint64_t length = 0;
-  if (!in.TakeNumber(&piece->offset, 8) || !in.TakeNumber(&length, 4) || length == 0 ||
-      length > kPieceSize || !in.TakeNumber(&piece->meant, 8)) {
-    return false;
-  }
+  if (!in.TakeNumber(&piece->offset, 8) || !in.TakeNumber(&length, 4)) return JournalShort;
+  if (length == 0 || length > kPieceSize) return JournalPieceLength;
   piece->length = static_cast<std::uint32_t>(length);
   const std::span<std::uint8_t> bytes = old.first(piece->length);
-  if (!in.Take(bytes)) return false;
+  if (!in.TakeNumber(&piece->meant, 8) || !in.Take(bytes)) return JournalShort;
   piece->old = ChecksumOf(bytes);
-  return true;
+  return JournalWhole;
 }
 
 // Whether the pieces of an entry name only bytes its file held: in file order, none across a
@@ -571,19 +572,23 @@ bool TakePiece(JournalReader& in, std::span<std::uint8_t> old, JournalPiece* pie
 class PieceOrder {
  public:
   explicit PieceOrder(const JournalFile& entry) : entry_(entry), cut_next_(entry.new_size) {}
-  bool Next(const JournalPiece& piece) {
+  JournalRead Next(const JournalPiece& piece) {
     const std::uint64_t end = piece.offset + piece.length;
-    if (piece.offset < next_ || end > entry_.old_size ||
-        piece.offset / kPieceSize != (end - 1) / kPieceSize) {
-      return false;
-    }
+    if (piece.offset < next_) return JournalPieceOrder;
+    if (end > entry_.old_size) return JournalPiecePastOldSize;
+    if (piece.offset / kPieceSize != (end - 1) / kPieceSize) return JournalPieceAcross4K;
     next_ = end;
-    if (piece.offset < entry_.new_size) return end <= entry_.new_size;
-    if (piece.offset != cut_next_) return false;
+    if (piece.offset < entry_.new_size) {
+      return end <= entry_.new_size ? JournalWhole : JournalPieceAcrossNewSize;
+    }
+    if (piece.offset != cut_next_) return JournalCutUncovered;
     cut_next_ = end;
-    return true;
+    return JournalWhole;
   }
-  bool Done() const { return entry_.old_size <= entry_.new_size || cut_next_ == entry_.old_size; }
+  JournalRead Done() const {
+    return entry_.old_size <= entry_.new_size || cut_next_ == entry_.old_size ? JournalWhole
+                                                                              : JournalCutUncovered;
+  }
 
  private:
   const JournalFile& entry_;
@@ -594,27 +599,32 @@ class PieceOrder {
 // One file's entry: a known role not seen before (`roles` holds those seen), pieces that fit
 // in what is left (each takes at least its head) and name only what the file held, and a
 // checksum that holds.
-bool TakeEntry(JournalReader& in, std::set<std::uint32_t>& roles, std::span<std::uint8_t> old,
-               JournalFile* entry) {
+JournalRead TakeEntry(JournalReader& in, std::set<std::uint32_t>& roles,
+                      std::span<std::uint8_t> old, JournalFile* entry) {
   in.StartEntry();
   std::uint64_t role = 0;
-  if (!in.TakeNumber(&role, 4) || role >= kRoleCount || !roles.insert(role).second ||
-      !in.TakeNumber(&entry->device, 8) || !in.TakeNumber(&entry->inode, 8) ||
+  if (!in.TakeNumber(&role, 4)) return JournalShort;
+  if (role >= kRoleCount) return JournalRole;
+  if (!roles.insert(role).second) return JournalRoleTwice;
+  if (!in.TakeNumber(&entry->device, 8) || !in.TakeNumber(&entry->inode, 8) ||
       !in.TakeNumber(&entry->old_size, 8) || !in.TakeNumber(&entry->new_size, 8) ||
-      !in.TakeNumber(&entry->tail, 8) || !in.TakeNumber(&entry->piece_count, 4) ||
-      entry->piece_count > in.remaining() / kPieceHeadSize) {
-    return false;
+      !in.TakeNumber(&entry->tail, 8) || !in.TakeNumber(&entry->piece_count, 4)) {
+    return JournalShort;
   }
+  if (entry->piece_count > in.remaining() / kPieceHeadSize) return JournalPieceCount;
   entry->role = static_cast<std::uint32_t>(role);
   entry->pieces_at = in.position();
   PieceOrder order(*entry);
   for (std::uint64_t p = 0; p < entry->piece_count; ++p) {
     JournalPiece piece;
-    if (!TakePiece(in, old, &piece) || !order.Next(piece)) return false;
+    if (const JournalRead read = TakePiece(in, old, &piece); read != JournalWhole) return read;
+    if (const JournalRead read = order.Next(piece); read != JournalWhole) return read;
   }
+  if (const JournalRead read = order.Done(); read != JournalWhole) return read;
   const std::uint64_t expected = in.entry_checksum();
   std::uint64_t stored = 0;
-  return order.Done() && in.TakeNumber(&stored, 8) && stored == expected;
+  if (!in.TakeNumber(&stored, 8)) return JournalShort;
+  return stored == expected ? JournalWhole : JournalEntryChecksum;
 }
 
 // Calls visit(piece, old bytes) for each piece of an entry ReadJournal accepted, read again from
@@ -626,7 +636,7 @@ void ForEachPiece(FileAt& record, const JournalFile& entry, Visit visit) {
   std::vector<std::uint8_t> old(kPieceSize);
   for (std::uint64_t p = 0; p < entry.piece_count; ++p) {
     JournalPiece piece;
-    if (!TakePiece(in, old, &piece)) {
+    if (TakePiece(in, old, &piece) != JournalWhole) {
       platform::ThrowRuntimeError(
           platform::dos_error::kDiskRead,
           "read " + record.path() + " at byte " + std::to_string(in.position()),
@@ -665,21 +675,71 @@ class GatheredWrites {
 
 }  // namespace
 
+bool JournalCutShort(JournalRead read) {
+  return read == JournalNoEnd || read == JournalEndLength || read == JournalWholeChecksum;
+}
+
+const char* JournalReadText(JournalRead read) {
+  switch (read) {
+    case JournalWhole:
+      return "whole";
+    case JournalNoEnd:
+      return "cut short: no end mark";
+    case JournalEndLength:
+      return "cut short: its end gives another length";
+    case JournalWholeChecksum:
+      return "its checksum does not hold";
+    case JournalMagic:
+      return "not a TALVORN record";
+    case JournalVersion:
+      return "a record of another format version";
+    case JournalFileCount:
+      return "names more files than there are";
+    case JournalRole:
+      return "names a file of no role";
+    case JournalRoleTwice:
+      return "names a file twice";
+    case JournalShort:
+      return "an entry runs past the record's end";
+    case JournalPieceCount:
+      return "an entry names more pieces than the record holds";
+    case JournalPieceLength:
+      return "a piece of no bytes or of more than 4 KiB";
+    case JournalPieceOrder:
+      return "pieces out of order or overlapping";
+    case JournalPiecePastOldSize:
+      return "a piece past the file's old end";
+    case JournalPieceAcross4K:
+      return "a piece across a 4 KiB boundary";
+    case JournalPieceAcrossNewSize:
+      return "a piece across the file's new end";
+    case JournalCutUncovered:
+      return "the bytes cut off are not all kept";
+    case JournalEntryChecksum:
+      return "an entry's checksum does not hold";
+    case JournalTrailing:
+      return "bytes after the last entry";
+  }
+  return "damaged";
+}
+
 JournalRead ReadJournal(platform::FileSystem& files, const RecordHandle& record, Journal* journal) {
   FileAt file = RecordAt(files, record);
-  if (!WholeChecksumHolds(file)) return JournalCut;
+  if (const JournalRead read = TakeWhole(file); read != JournalWhole) return read;
   JournalReader in(file, 0, file.Size() - kEndSize);
   std::uint64_t count = 0;
-  if (!TakeHead(in, &count)) return JournalDamaged;
+  if (const JournalRead read = TakeHead(in, &count); read != JournalWhole) return read;
   journal->clear();
   std::set<std::uint32_t> roles;
   std::vector<std::uint8_t> old(kPieceSize);
   for (std::uint64_t i = 0; i < count; ++i) {
     JournalFile entry;
-    if (!TakeEntry(in, roles, old, &entry)) return JournalDamaged;
+    if (const JournalRead read = TakeEntry(in, roles, old, &entry); read != JournalWhole) {
+      return read;
+    }
     journal->push_back(entry);
   }
-  return in.remaining() == 0 ? JournalWhole : JournalDamaged;
+  return in.remaining() == 0 ? JournalWhole : JournalTrailing;
 }
 
 std::vector<std::uint32_t> MovedRoles(platform::FileSystem& files, const Journal& journal,

@@ -143,15 +143,36 @@ enum RecordTrust {
 RecordTrust OpenRecord(platform::FileSystem& files, const std::string& path,
                        std::uint32_t running_uid, RecordHandle* record);
 
+// What reading a record found: whole, or the first check it failed.
 enum JournalRead {
   JournalWhole,
-  // Not ending in a whole record whose checksum holds: a journal cut short by a crash, or not a
-  // journal at all.
-  JournalCut,
-  // Whole, but naming what no run writes: a role twice, pieces past a file's old size, out of
-  // order or across a 4 KiB boundary, a cut tail the pieces do not cover. Never acted on.
-  JournalDamaged,
+  // Cut short: not ending in a whole record whose checksum holds (a journal cut short by a
+  // crash, or not a journal at all).
+  JournalNoEnd,          // shorter than its end, or no end mark where the end should be
+  JournalEndLength,      // the end gives another length than the bytes before it
+  JournalWholeChecksum,  // the checksum of the whole does not hold
+  // Damaged: whole, but not what a run writes. Never acted on.
+  JournalMagic,               // not a record's first bytes
+  JournalVersion,             // another format version
+  JournalFileCount,           // more files than there are roles
+  JournalRole,                // a role no file has
+  JournalRoleTwice,           // a role given two entries
+  JournalShort,               // an entry runs past the last byte before the end
+  JournalPieceCount,          // more pieces than the bytes left could hold
+  JournalPieceLength,         // a piece of no bytes or of more than 4 KiB
+  JournalPieceOrder,          // pieces out of file order, or overlapping
+  JournalPiecePastOldSize,    // a piece past the file's old size
+  JournalPieceAcross4K,       // a piece across a 4 KiB boundary of the file
+  JournalPieceAcrossNewSize,  // a piece across the file's new size
+  JournalCutUncovered,        // the bytes a shrinking file loses are not all kept, in order
+  JournalEntryChecksum,       // an entry's checksum does not hold
+  JournalTrailing,            // bytes after the last entry
 };
+// Whether the record is cut short (JournalNoEnd .. JournalWholeChecksum): what a crash while it
+// was written leaves, so that nothing was changed after it.
+bool JournalCutShort(JournalRead read);
+// The check failed, for the refusal's line: "an entry's checksum does not hold".
+const char* JournalReadText(JournalRead read);
 // Reads the record's entries (not its pieces) with every check, in two streamed passes: the
 // whole record's checksum, then each entry's. Memory stays the same whatever the record's size.
 JournalRead ReadJournal(platform::FileSystem& files, const RecordHandle& record, Journal* journal);

@@ -111,9 +111,9 @@ bool ImportRun::SettleJournal() {
                       "or writable by others; nothing was changed");
   }
   if (settled.result == change::GuardJournalDamaged) {
-    return Refuse(platform::kExitDataError,
-                  "ERROR: TALVORN.JNL is damaged; check the board, then remove it",
-                  journal + ": names bytes the board's files never held; nothing was changed");
+    return Refuse(
+        platform::kExitDataError, "ERROR: TALVORN.JNL is damaged; check the board, then remove it",
+        journal + ": " + change::JournalReadText(settled.journal_read) + "; nothing was changed");
   }
   if (settled.result == change::GuardJournalMoved) {
     const std::string names = change::RoleList(settled.roles);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "change/commit.h"
+#include "change/testing/forged_record.h"
 #include "common/dates.h"
 #include "common/little_endian.h"
 #include "common/pcboard_layout.h"
@@ -310,6 +311,13 @@ const RefusalCase kRefusals[] = {
      8, "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it", 0x0C, 65,
      "talvorn: /bbs/PCB/MAIN/TALVORN.JNL: not a regular file owned by root or this account, or "
      "writable by others; nothing was changed"},
+    {"whole journal of another format version",
+     [](Harness& h) {
+       h.files.PutFile("/bbs/PCB/MAIN/TALVORN.JNL", change::testing::ForgedRecord(0, 1).End());
+     },
+     8, "ERROR: TALVORN.JNL is damaged; check the board, then remove it", 0x0C, 65,
+     "talvorn: /bbs/PCB/MAIN/TALVORN.JNL: a record of another format version; nothing was "
+     "changed"},
 };
 
 #undef IN_PROGRAM_DIR

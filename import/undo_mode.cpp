@@ -35,10 +35,10 @@ std::optional<Refusal> UndoRefusal(const change::UndoCheck& check, const std::st
                          "others"};
     case change::UndoDamaged:
       return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
-                     record + ": cut short or not an undo record"};
+                     record + ": " + change::JournalReadText(check.read)};
     case change::UndoImpossible:
       return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
-                     record + ": names bytes the board's files never held"};
+                     record + ": " + change::JournalReadText(check.read)};
     case change::UndoMoved: {
       const std::string names = change::RoleList(check.roles);
       return Refusal{

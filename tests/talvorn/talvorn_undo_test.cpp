@@ -108,7 +108,7 @@ TEST(TalvornUndo, AnUndoRecordCutShortOrOpenToOthersIsRefusedAndKept) {
   };
   const Case cases[] = {
       {"cut short", "ERROR: TALVORN.UND is damaged; nothing was changed",
-       "TALVORN.UND: cut short or not an undo record"},
+       "TALVORN.UND: cut short: no end mark"},
       {"writable by others", "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
        "TALVORN.UND: not a regular file owned by root"},
   };
