@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <random>
 #include <set>
@@ -15,6 +16,7 @@
 #include "platform/exit_status.h"
 #include "platform/run_guarded.h"
 #include "platform/testing/fake_system.h"
+#include "platform/testing/fault_loop.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
@@ -407,25 +409,28 @@ TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
     *result = clean.memory.FileBytes(kNewDatabaseName);
   }
   const Bytes earlier = {'o', 'l', 'd'};
-  for (std::uint64_t fail_at = 1;; ++fail_at) {
-    SCOPED_TRACE(fail_at);
-    platform::testing::MemoryFileSystem memory;
-    PutMergeFixture(memory);
-    memory.PutFile(kNewDatabaseName, earlier);
-    const Bytes users = memory.FileBytes(kPcbUsersName);
-    const Bytes kova = memory.FileBytes(kKovaDatabaseName);
-    platform::testing::FaultyFileSystem faulty(memory);
-    faulty.fail_at = fail_at;
-    ExportRun run(&faulty);
-    run.Go();
-    const Bytes now = memory.FileBytes(kNewDatabaseName);
-    EXPECT_TRUE(now == earlier || now.empty() || now == complete || now == without_kova)
-        << now.size();
-    EXPECT_EQ(users, memory.FileBytes(kPcbUsersName));
-    EXPECT_EQ(kova, memory.FileBytes(kKovaDatabaseName));
-    if (faulty.counted() < fail_at) break;  // the run got through without the fault
-    ASSERT_LT(fail_at, 500u);
-  }
+  const int failed = platform::testing::ForEachFault(
+      {.error = EIO},
+      [&](const platform::testing::Fault& fault) {
+        SCOPED_TRACE(fault.at);
+        platform::testing::MemoryFileSystem memory;
+        PutMergeFixture(memory);
+        memory.PutFile(kNewDatabaseName, earlier);
+        const Bytes users = memory.FileBytes(kPcbUsersName);
+        const Bytes kova = memory.FileBytes(kKovaDatabaseName);
+        platform::testing::FaultyFileSystem faulty(memory);
+        fault.Arm(faulty);
+        ExportRun run(&faulty);
+        run.Go();
+        const Bytes now = memory.FileBytes(kNewDatabaseName);
+        EXPECT_TRUE(now == earlier || now.empty() || now == complete || now == without_kova)
+            << now.size();
+        EXPECT_EQ(users, memory.FileBytes(kPcbUsersName));
+        EXPECT_EQ(kova, memory.FileBytes(kKovaDatabaseName));
+        return faulty.counted();
+      },
+      500);
+  EXPECT_LT(failed, 500);  // the loop ended on a run that got through
 }
 
 }  // namespace

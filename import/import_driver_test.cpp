@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 #include "change/commit.h"
@@ -17,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/run_guarded.h"
 #include "platform/testing/fake_system.h"
+#include "platform/testing/fault_loop.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
@@ -755,17 +757,15 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
   ASSERT_NE(old_board, new_board);
 
   int failed_runs = 0;
-  for (std::uint64_t fail_at = 1;; ++fail_at) {
-    SCOPED_TRACE(fail_at);
+  platform::testing::ForEachFault({.error = ENOSPC}, [&](const platform::testing::Fault& fault) {
+    SCOPED_TRACE(fault.at);
     Harness h;
     h.Install(SmallBoard());
     platform::testing::FaultyFileSystem faulty(h.files);
-    faulty.fail_at = fail_at;
-    faulty.error = 28;  // a full disk
+    fault.Arm(faulty);
     platform::Services services{h.console, faulty, h.system};
     const platform::RunOutcome outcome = platform::RunGuarded(
         services, "talvorn", [](platform::Services& s) { return RunImportWithoutUseCheck(s); });
-    if (outcome.exit_code == 0 && faulty.counted() < fail_at) break;  // no operation failed
     if (outcome.exit_code != 0) ++failed_runs;
     // The next start, without a transfer file, only finishes or clears what was left.
     h.files.Remove("/bbs/USERS.KVA");
@@ -778,7 +778,8 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
     for (const std::string& path : next.files.AllFiles()) {
       EXPECT_FALSE(path.ends_with("~") || path.ends_with(".JNL")) << path;
     }
-  }
+    return faulty.counted();
+  });
   EXPECT_GT(failed_runs, 20);
 }
 

@@ -2,6 +2,7 @@
 // failing with an errno of <cerrno> (EIO, ENOSPC), until a try gets through without meeting it.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 
@@ -12,7 +13,7 @@ namespace platform::testing {
 // The fault of one try: the operation it hits (counting from 1) and how.
 struct Fault {
   std::uint64_t at = 1;
-  int error = 0;             // an errno: EIO, ENOSPC
+  int error = EIO;           // an errno: EIO, ENOSPC
   bool persistent = false;   // every operation from `at` on fails (a full disk stays full)
   bool only_writes = false;  // count only the operations that change the disk
   // Sets the fault on the file system a try runs on.
