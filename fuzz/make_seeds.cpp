@@ -1,10 +1,11 @@
 // Writes the seed corpora of the fuzz targets: meaningful inputs from the installation kit (a
 // whole board, its transfer file, PCBOARD.DAT, TALVORN.CFG), KOVA records, key sequences and
-// colour-coded texts, each a small file under <corpus>/<target>/.
+// colour-coded texts, journals and undo records, each a small file under <corpus>/<target>/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "change/testing/commit_board.h"
 #include "common/dates.h"
 #include "export/kova_record.h"
 #include "fuzz/fuzz_support.h"
@@ -140,6 +141,21 @@ void SeedColourCodes(const fs::path& corpus) {
                                 "0299\x03")}));
 }
 
+// Records as a run writes them: the journal of a commit on the commit tests' board, the undo
+// record it becomes, one cut short.
+void SeedJournals(const fs::path& corpus) {
+  namespace board = change::testing;
+  platform::testing::MemoryFileSystem files = board::OldBoard();
+  change::WriteJournal(files, board::kJournal, board::NewChanges().Set(), board::Roles(files),
+                       board::Like());
+  const Bytes journal = files.FileBytes(board::kJournal);
+  Seed(corpus, "journal", "commit.jnl", journal);
+  Seed(corpus, "journal", "cut.jnl", Bytes(journal.begin(), journal.begin() + 100));
+  platform::testing::MemoryFileSystem committed = board::OldBoard();
+  board::Commit(committed);
+  Seed(corpus, "journal", "commit.und", committed.FileBytes(board::kUndo));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,5 +174,6 @@ int main(int argc, char** argv) {
   SeedKovaDatabases(corpus, board);
   SeedKeys(corpus);
   SeedColourCodes(corpus);
+  SeedJournals(corpus);
   return 0;
 }
