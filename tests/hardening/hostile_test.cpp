@@ -794,5 +794,39 @@ TEST(Hostile, ABoardTheAccountMayNotUseEndsWith77AndTheSystemsReason) {
   }
 }
 
+// A commit killed just before its commit point, then the information file replaced by a copy of
+// itself (another file, the same bytes): the next start rolls nothing back into the copy or any
+// other file, and keeps the journal.
+TEST(Hostile, AJournalIsNeverRolledBackIntoAnotherFileThanTheOneItNames) {
+  auto journal_there = [](const ImportBoard& b) {
+    for (const auto& entry : fs::recursive_directory_iterator(b.root())) {
+      if (entry.path().filename() == "TALVORN.JNL") return true;
+    }
+    return false;
+  };
+  // The first kill point with the journal on disk and the information file written after it.
+  std::optional<ImportBoard> killed;
+  for (std::uint64_t at = 1; at < 200 && !killed; ++at) {
+    killed.emplace(EnumerationBoard());
+    const auto old_info = platform::testing::ReadFileBytes(killed->paths().info);
+    ASSERT_TRUE(killed->Run({.at = at, .kill = true, .only_writes = true}).killed);
+    if (!journal_there(*killed) ||
+        platform::testing::ReadFileBytes(killed->paths().info) == old_info) {
+      killed.reset();
+    }
+  }
+  ASSERT_TRUE(killed);
+  ImportBoard& board = *killed;
+  const std::string info = board.paths().info;
+  fs::copy_file(info, info + ".copy");
+  fs::rename(info + ".copy", info);
+  const FileMap crashed = board.UserFiles();
+  const ChildRun restart = board.Run({}, false);
+  EXPECT_EQ(65, restart.exit_code) << restart.screen;
+  EXPECT_TRUE(Has(restart.screen, "is not the file the interrupted run changed")) << restart.screen;
+  EXPECT_EQ(crashed, board.UserFiles());
+  EXPECT_TRUE(journal_there(board));
+}
+
 }  // namespace
 }  // namespace hardening
