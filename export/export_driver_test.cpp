@@ -333,8 +333,9 @@ struct GuardCase {
   bool journal;         // a TALVORN.JNL beside USERS
   int status;
   std::int64_t slept_ms;
-  const char* message;     // row 17
-  const char* diagnostic;  // standard error
+  const char* message;          // row 17
+  const char* diagnostic;       // standard error
+  bool lock_is_folder = false;  // a folder at TALVORN.LCK: the lock can not be opened
 };
 
 TEST(ExportDriver, TheRunLockIsWaitedForABoundedTimeAndAPendingJournalRefused) {
@@ -365,6 +366,9 @@ TEST(ExportDriver, TheRunLockIsWaitedForABoundedTimeAndAPendingJournalRefused) {
        "quentrix: QUENTRIX_LOCK_WAIT=ten: not a whole number of seconds from 0 to 86400"},
       {"a setting past a day", "86401", -1, false, 78, 0,
        "ERROR: QUENTRIX_LOCK_WAIT is not a number of seconds", nullptr},
+      {"a lock that can not be opened", nullptr, 0, false, 77, 0,
+       "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
+       "quentrix: /TALVORN.LCK: Is a directory", true},
   };
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,6 +376,7 @@ TEST(ExportDriver, TheRunLockIsWaitedForABoundedTimeAndAPendingJournalRefused) {
     PutMergeFixture(run.memory);
     run.memory.PutFile(kNewDatabaseName, Bytes{1, 2, 3});
     if (c.journal) run.memory.PutFile("/TALVORN.JNL", "journal");
+    if (c.lock_is_folder) run.memory.MakeDirectory("/TALVORN.LCK");
     if (c.setting) run.system.environment["QUENTRIX_LOCK_WAIT"] = c.setting;
     int talvorn = -1;
     if (c.held_for != 0) {
