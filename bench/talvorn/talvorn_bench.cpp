@@ -9,8 +9,11 @@
 //       half of them refreshes of known users, half new users
 //   (c) (b) at 3,000 against (b) at 30,000: how the cost grows
 //   (e) 65,535 new users into an empty board with 4,000-byte blocks
-// Each line gives time, ratio, bytes written (talvorn's write calls and the floor's) and
-// talvorn's peak memory. TALVORN_BENCH_PROGRAM names another talvorn to time (an older build).
+// Each line gives the median time of talvorn and of its floor over the runs (3 unless
+// "--runs N" says otherwise; each floor is timed right after its talvorn run), their ratio,
+// bytes written (talvorn's write calls and the floor's) and talvorn's peak memory. "--cases"
+// picks some of d, a, b, e (b includes c). TALVORN_BENCH_PROGRAM names another talvorn to time
+// (an older build).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/talvorn/program_launch.h"
@@ -164,12 +168,28 @@ double IoFloor(const talvkit::InstalledPaths& paths, const std::vector<std::size
   return took;
 }
 
+// How many runs each case takes, and which cases run.
+struct Options {
+  int runs = 3;
+  std::string cases = "dabe";
+  bool Has(char c) const { return cases.find(c) != std::string::npos; }
+};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 struct Timing {
-  double talvorn = 1e9;
-  double floor = 1e9;
+  std::vector<double> talvorn_runs;
+  std::vector<double> floor_runs;
   std::uint64_t written = 0;
   std::uint64_t floor_written = 0;
   double peak_mib = 0;
+  double talvorn() const { return Median(talvorn_runs); }
+  double floor() const { return Median(floor_runs); }
 };
 
 std::string Program() {
@@ -178,16 +198,16 @@ std::string Program() {
 }
 
 void Take(Timing& best, const RunStats& run) {
-  best.talvorn = std::min(best.talvorn, run.seconds);
+  best.talvorn_runs.push_back(run.seconds);
   best.written = run.written;
   best.peak_mib = std::max(best.peak_mib, run.peak_mib);
 }
 
-// The best of three fresh runs of each, against the copy floor.
+// Fresh runs of each, against the copy floor.
 Timing Measure(const talvkit::Installation& installation, const std::string& root,
-               const bench::Size& size) {
+               const bench::Size& size, const Options& options) {
   Timing best;
-  for (int repeat = 0; repeat < size.Repeats(3); ++repeat) {
+  for (int repeat = 0; repeat < size.Repeats(options.runs); ++repeat) {
     fs::remove_all(root);
     const talvkit::InstalledPaths paths = talvkit::WriteInstallation(installation, root);
     const std::string program = root + "/talvorn";
@@ -207,7 +227,7 @@ Timing Measure(const talvkit::Installation& installation, const std::string& roo
       }
     }
     size.Settle();
-    best.floor = std::min(best.floor, IoFloor(paths, sizes));
+    best.floor_runs.push_back(IoFloor(paths, sizes));
   }
   return best;
 }
@@ -216,7 +236,7 @@ void Print(const char* what, const Timing& t) {
   std::printf(
       "%-58s %7.3f s   floor %7.3f s   ratio %5.2f   written %8.1f MB (floor %8.1f MB)"
       "   peak %7.1f MiB\n",
-      what, t.talvorn, t.floor, t.talvorn / t.floor, static_cast<double>(t.written) / 1e6,
+      what, t.talvorn(), t.floor(), t.talvorn() / t.floor(), static_cast<double>(t.written) / 1e6,
       static_cast<double>(t.floor_written) / 1e6, t.peak_mib);
 }
 
@@ -403,20 +423,21 @@ std::vector<Range> ChangedRanges(const talvkit::InstalledPaths& paths, const Boa
   return ranges;
 }
 
-// One daily case: the board is made once; each of three runs starts from it again.
+// One daily case: the board is made once; each run starts from it again.
 Timing MeasureDaily(const talvkit::InstalledPaths& paths, const std::string& program,
-                    const talvkit::Installation& with_transfer, const bench::Size& size) {
+                    const talvkit::Installation& with_transfer, const bench::Size& size,
+                    const Options& options) {
   WriteWhole(paths.transfer, talvkit::MakeTransfer(with_transfer));
   const BoardBefore before = ReadBoardBefore(paths);
   Timing best;
-  for (int repeat = 0; repeat < size.Repeats(3); ++repeat) {
+  for (int repeat = 0; repeat < size.Repeats(options.runs); ++repeat) {
     size.Settle();
     Take(best, RunTalvorn(paths, program));
     const std::vector<Range> ranges = ChangedRanges(paths, before);
     size.Settle();
     std::uint64_t floor_written = 0;
-    best.floor = std::min(best.floor, InPlaceFloor(fs::path(paths.users).parent_path().string(),
-                                                   ranges, &floor_written));
+    best.floor_runs.push_back(
+        InPlaceFloor(fs::path(paths.users).parent_path().string(), ranges, &floor_written));
     best.floor_written = floor_written;
     RestoreBoard(paths, before, size);
   }
@@ -448,13 +469,13 @@ talvkit::Installation DailyTransfer(const talvkit::Installation& board, int reco
   return installation;
 }
 
-void Daily(const std::string& root, const bench::Size& size) {
+void Daily(const std::string& root, const bench::Size& size, const Options& options) {
   struct BoardCase {
     int users;
     std::uint32_t block;
   };
   const BoardCase boards[] = {{10000, 4000}, {10000, 16000}, {65335, 4000}, {65335, 16000}};
-  std::printf("(d) daily runs against the in-place floor (best of 3)\n");
+  std::printf("(d) daily runs against the in-place floor\n");
   for (const BoardCase& b : boards) {
     fs::remove_all(root);
     const talvkit::Installation board = Scenario(size(b.users), 0, 0, b.block);
@@ -462,7 +483,8 @@ void Daily(const std::string& root, const bench::Size& size) {
     const std::string program = root + "/talvorn";
     fs::copy_file(Program(), program);
     for (const int records : {20, 200, 2000}) {
-      const Timing t = MeasureDaily(paths, program, DailyTransfer(board, size(records)), size);
+      const Timing t =
+          MeasureDaily(paths, program, DailyTransfer(board, size(records)), size, options);
       char what[96];
       std::snprintf(what, sizeof what, "    %5d users, %5u-byte blocks, %4d records", b.users,
                     b.block, records);
@@ -471,10 +493,29 @@ void Daily(const std::string& root, const bench::Size& size) {
   }
 }
 
+// Takes leading "--runs N" and "--cases LETTERS" off the arguments.
+Options TakeOptions(int& argc, char**& argv) {
+  Options options;
+  while (argc > 2) {
+    const std::string_view flag = argv[1];
+    if (flag == "--runs") {
+      options.runs = std::max(1, std::atoi(argv[2]));
+    } else if (flag == "--cases") {
+      options.cases = argv[2];
+    } else {
+      break;
+    }
+    argc -= 2;
+    argv += 2;
+  }
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bench::Size size = bench::TakeSize(argc, argv);
+  const Options options = TakeOptions(argc, argv);
   const char* tmp = std::getenv("TMPDIR");
   std::string base = argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp");
   std::string pattern = base + "/talvorn_bench.XXXXXX";
@@ -483,20 +524,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string root = pattern + "/board";
-  std::printf("talvorn benchmark of %s in %s (best of 3 runs each)\n", Program().c_str(),
-              pattern.c_str());
+  std::printf("talvorn benchmark of %s in %s (median of %d runs each)\n", Program().c_str(),
+              pattern.c_str(), size.Repeats(options.runs));
   if (size.tiny) std::printf("tiny sizes, run once: the figures mean nothing\n");
-  Daily(root, size);
-  const Timing a = Measure(Scenario(0, 0, size(30000)), root, size);
-  Print("(a) 30,000 new users into an empty board", a);
-  const Timing b = Measure(Scenario(size(30000), size(15000), size(15000)), root, size);
-  Print("(b) 30,000 records vs 30,000 users, half refreshes, half new", b);
-  const Timing small = Measure(Scenario(size(3000), size(1500), size(1500)), root, size);
-  Print("    the same at 3,000 records vs 3,000 users", small);
-  std::printf("(c) scaling from 3,000 to 30,000: %.1f x (floor %.1f x)\n",
-              b.talvorn / small.talvorn, b.floor / small.floor);
-  const Timing e = Measure(Scenario(0, 0, size(65535), 4000), root, size);
-  Print("(e) 65,535 new users into an empty board, 4,000-byte blocks", e);
+  if (options.Has('d')) Daily(root, size, options);
+  if (options.Has('a')) {
+    const Timing a = Measure(Scenario(0, 0, size(30000)), root, size, options);
+    Print("(a) 30,000 new users into an empty board", a);
+  }
+  if (options.Has('b')) {
+    const Timing b = Measure(Scenario(size(30000), size(15000), size(15000)), root, size, options);
+    Print("(b) 30,000 records vs 30,000 users, half refreshes, half new", b);
+    const Timing small = Measure(Scenario(size(3000), size(1500), size(1500)), root, size, options);
+    Print("    the same at 3,000 records vs 3,000 users", small);
+    std::printf("(c) scaling from 3,000 to 30,000: %.1f x (floor %.1f x)\n",
+                b.talvorn() / small.talvorn(), b.floor() / small.floor());
+  }
+  if (options.Has('e')) {
+    const Timing e = Measure(Scenario(0, 0, size(65535), 4000), root, size, options);
+    Print("(e) 65,535 new users into an empty board, 4,000-byte blocks", e);
+  }
   fs::remove_all(pattern);
   return 0;
 }
