@@ -156,7 +156,12 @@ void PcboardImage::ReadRecord(std::uint32_t r, UserRecord& record) const {
     record = it->second;
     return;
   }
-  source_->ReadAt(std::uint64_t{r - 1} * common::kUsersRecordSize, record);
+  if (r != source_record_) {
+    source_record_ = 0;  // until the read is whole
+    source_->ReadAt(std::uint64_t{r - 1} * common::kUsersRecordSize, source_bytes_);
+    source_record_ = r;
+  }
+  record = source_bytes_;
 }
 
 UserRecord PcboardImage::ReadUserRecord(std::uint32_t r) {

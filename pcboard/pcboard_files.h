@@ -124,7 +124,11 @@ class PcboardImage : public UserFiles, private EntryCheck {
   UsersSource* source_ = nullptr;
   std::uint32_t loaded_user_count_ = 0;
   std::map<std::uint32_t, UserRecord> rewritten_;  // loaded records written, by number
-  std::vector<std::uint8_t> added_;                // the records after them
+  // The loaded record last read from the source (0: none): the index's name check reads a
+  // record just before the merge rules read it again.
+  mutable std::uint32_t source_record_ = 0;
+  mutable UserRecord source_bytes_{};
+  std::vector<std::uint8_t> added_;  // the records after them
   std::uint64_t info_size_ = 0;
   std::uint64_t info_blocks_start_ = 0;
   std::uint32_t info_block_size_ = 0;

@@ -33,11 +33,11 @@ struct MappedView {
 UserFilePaths ResolveUserFiles(const PcboardDat& dat, platform::System& system,
                                platform::FileSystem& files) {
   UserFilePaths paths;
-  paths.users = platform::ResolveDosPath(dat.users_file, system, files);
-  paths.info = platform::ResolveDosPath(dat.info_file, system, files);
+  platform::DosPathResolver resolver(system, files);
+  paths.users = resolver.Resolve(dat.users_file);
+  paths.info = resolver.Resolve(dat.info_file);
   for (int i = 0; i < kIndexFileCount; ++i) {
-    paths.index[static_cast<std::size_t>(i)] =
-        platform::ResolveDosPath(dat.index_directory + IndexName(i), system, files);
+    paths.index[static_cast<std::size_t>(i)] = resolver.Resolve(dat.index_directory + IndexName(i));
   }
   return paths;
 }

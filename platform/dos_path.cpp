@@ -81,14 +81,21 @@ std::optional<std::string> ExistingName(const std::string& path, const std::stri
   return std::nullopt;
 }
 
+}  // namespace
+
 // Each component of rest under base, matched while it exists; "." and ".." as given.
-std::string MatchComponents(const std::string& base, const std::string& rest, FileSystem& files) {
+std::string DosPathResolver::MatchComponents(const std::string& base, const std::string& rest) {
   std::string path = base;
   bool matching = true;
   for (const std::string& part : Components(rest)) {
     std::optional<std::string> name;
     if (matching && part != "." && part != "..") {
-      name = ExistingName(path, part, files);
+      const std::string key = Join(path, part);
+      auto found = matched_.find(key);
+      if (found == matched_.end()) {
+        found = matched_.emplace(key, ExistingName(path, part, files_)).first;
+      }
+      name = found->second;
       matching = name.has_value();  // nothing below a missing component exists either
     }
     path = Join(path, name.value_or(part));
@@ -96,13 +103,15 @@ std::string MatchComponents(const std::string& base, const std::string& rest, Fi
   return path;
 }
 
-}  // namespace
+std::optional<std::string> DosPathResolver::Resolve(std::string_view dos_path) {
+  const std::optional<PathStart> start = StartOf(dos_path, system_);
+  if (!start) return std::nullopt;
+  return MatchComponents(start->base, start->rest);
+}
 
 std::optional<std::string> ResolveDosPath(std::string_view dos_path, System& system,
                                           FileSystem& files) {
-  const std::optional<PathStart> start = StartOf(dos_path, system);
-  if (!start) return std::nullopt;
-  return MatchComponents(start->base, start->rest, files);
+  return DosPathResolver(system, files).Resolve(dos_path);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // never cut.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,21 @@ namespace platform {
 // the rest stay as given, so files the programs create get the names as given.
 std::optional<std::string> ResolveDosPath(std::string_view dos_path, System& system,
                                           FileSystem& files);
+
+// ResolveDosPath for several paths at once: a directory they share is matched once, not once a
+// path (the 28 user files of a board lie in one or two directories).
+class DosPathResolver {
+ public:
+  DosPathResolver(System& system, FileSystem& files) : system_(system), files_(files) {}
+  std::optional<std::string> Resolve(std::string_view dos_path);
+
+ private:
+  std::string MatchComponents(const std::string& base, const std::string& rest);
+
+  System& system_;
+  FileSystem& files_;
+  // Each component looked up, by the path it was looked up as: the name found, or nullopt.
+  std::map<std::string, std::optional<std::string>> matched_;
+};
 
 }  // namespace platform

@@ -42,15 +42,32 @@ TEST(DosPath, DrivesCaseAndMissingComponents) {
       {"C:\\PCB\\.\\main\\..\\Main\\USERS", "/srv/bbs/c/pcb/./MAIN/../Main/users"},  // dots kept
       {"C:\\NEW\\..\\PCB\\MAIN", "/srv/bbs/c/NEW/../PCB/MAIN"},  // none matched below NEW
   };
+  // One path at a time, and all of them through one resolver, which keeps what it matched.
+  DosPathResolver resolver(system, files);
   for (const PathCase& c : kCases) {
     SCOPED_TRACE(c.dos);
-    const std::optional<std::string> host = ResolveDosPath(c.dos, system, files);
-    if (c.host == nullptr) {
-      EXPECT_FALSE(host.has_value());
-    } else {
-      EXPECT_EQ(c.host, host.value_or("?"));
+    for (const std::optional<std::string>& host :
+         {ResolveDosPath(c.dos, system, files), resolver.Resolve(c.dos)}) {
+      if (c.host == nullptr) {
+        EXPECT_FALSE(host.has_value());
+      } else {
+        EXPECT_EQ(c.host, host.value_or("?"));
+      }
     }
   }
+}
+
+TEST(DosPath, AResolverMatchesASharedDirectoryOnce) {
+  MemoryFileSystem files;
+  files.PutFile("/srv/c/pcb/main/PCBNDX.A", std::string_view(""));
+  files.PutFile("/srv/c/pcb/main/PCBNDX.B", std::string_view(""));
+  FakeSystem system;
+  system.environment["DOS_DRIVE_C"] = "/srv/c";
+  DosPathResolver resolver(system, files);
+  EXPECT_EQ("/srv/c/pcb/main/PCBNDX.A", resolver.Resolve("C:\\PCB\\MAIN\\PCBNDX.A").value_or("?"));
+  const std::uint64_t before = files.operation_count();
+  EXPECT_EQ("/srv/c/pcb/main/PCBNDX.B", resolver.Resolve("C:\\PCB\\MAIN\\PCBNDX.B").value_or("?"));
+  EXPECT_EQ(1u, files.operation_count() - before);  // the file's own look, none for pcb or main
 }
 
 TEST(DosPath, LongPathsAreNeverCut) {
