@@ -13,6 +13,7 @@
 #include "export/user_list.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdlib>
@@ -72,6 +73,29 @@ std::size_t GroupOf(std::span<const std::uint8_t> name) {
   const std::size_t first = name.empty() ? 0 : common::UpperAscii(name[0]);
   const std::size_t second = name.size() < 2 ? 0 : common::UpperAscii(name[1]);
   return first << 8 | second;
+}
+
+// Sorts a group on (key, arrival). One already in order is left as it is; one of more than a
+// few dozen slots, up to split_most, is first split by the key's third byte through scratch, and
+// each of those runs sorted on its own: far fewer moves of 32 bytes than one sort of it all.
+void SortGroup(Slot* first, Slot* end, std::size_t split_most, std::vector<Slot>& scratch) {
+  if (std::is_sorted(first, end)) return;
+  const auto n = static_cast<std::size_t>(end - first);
+  if (n <= 64 || n > split_most) {
+    std::sort(first, end);
+    return;
+  }
+  const auto third = [](const Slot& s) { return static_cast<std::size_t>(s.word[0] >> 40 & 0xFF); };
+  std::array<std::size_t, 257> at{};
+  for (const Slot* s = first; s != end; ++s) ++at[third(*s) + 1];
+  for (std::size_t b = 0; b < 256; ++b) at[b + 1] += at[b];
+  const std::array<std::size_t, 257> runs = at;
+  if (scratch.size() < n) scratch.resize(n);
+  for (const Slot* s = first; s != end; ++s) scratch[at[third(*s)]++] = *s;
+  std::copy_n(scratch.begin(), n, first);
+  for (std::size_t b = 0; b < 256; ++b) {
+    if (runs[b + 1] - runs[b] > 1) std::sort(first + runs[b], first + runs[b + 1]);
+  }
 }
 
 // Cuts the groups into runs of whole groups of about `per_job` slots each; gives the first group
@@ -160,12 +184,15 @@ void UserList::Settle(NameSource& names, int threads) {
   const std::vector<std::size_t> cuts =
       CutGroups(start, n / (static_cast<std::size_t>(pool.threads()) * 8) + 1);
   std::vector<std::uint32_t> keys(kGroups + 1, 0);
+  // Scratch for splitting a group: 2 bytes a user at most over all threads.
+  const std::size_t split_most = n / (static_cast<std::size_t>(pool.threads()) * 16);
   pool.Run(cuts.size() - 1, [&](std::size_t job) {
+    std::vector<Slot> scratch;
     for (std::size_t g = cuts[job]; g < cuts[job + 1]; ++g) {
       Slot* first = slots + start[g];
       Slot* end = slots + start[g + 1];
       if (first == end) continue;
-      if (!std::is_sorted(first, end)) std::sort(first, end);
+      SortGroup(first, end, split_most, scratch);
       std::uint32_t distinct = 1;
       for (const Slot* s = first + 1; s != end; ++s) distinct += s[-1].SameKey(*s) ? 0 : 1;
       keys[g + 1] = distinct;
