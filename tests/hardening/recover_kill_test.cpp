@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/testing/run_program.h"
@@ -92,6 +93,41 @@ TEST(RecoverKill, NoKillPointGivesAnExportOfATornBoardAndRecoverPutsItBackWhole)
   EXPECT_GT(torn_refused, 0);
   EXPECT_GT(exported, 0);
   EXPECT_GT(rolled_back, 0);
+}
+
+// A board that changed after the kill (here USERS grew past the run's size) is not rolled back
+// over: --recover refuses as a run's start does, and leaves the board and the journal for the
+// sysop.
+TEST(RecoverKill, RecoverRefusesABoardThatChangedAfterTheKillAndChangesNothing) {
+  ImportBoard reference(EnumerationBoard());
+  const ChildRun clean = reference.Run({.only_writes = true});
+  ASSERT_EQ(0, clean.exit_code) << clean.screen;
+  int refused = 0;
+  for (std::uint64_t at = 1; at <= clean.operations; ++at) {
+    ImportBoard board(EnumerationBoard());
+    ASSERT_TRUE(board.Run({.at = at, .kill = true, .only_writes = true}).killed);
+    const fs::path journal = fs::path(board.users_target()).parent_path() / "TALVORN.JNL";
+    if (!fs::exists(journal) || fs::file_size(journal) == 0) continue;
+    SCOPED_TRACE("killed at file operation " + std::to_string(at));
+    {
+      std::ofstream users(board.users_target(), std::ios::binary | std::ios::app);
+      // Past any size the run gives it: growth within the run's own appends is taken for a
+      // torn append and cut off with it.
+      users << std::string(20 * 400, 'X');
+    }
+    const FileMap changed = board.UserFiles();
+    const std::vector<std::uint8_t> journal_bytes = platform::testing::ReadFileBytes(journal);
+    const ChildRun recovered = board.Run({.recover = true}, false);
+    // A journal cut short was written before any change: removing it is right.
+    if (recovered.exit_code == 0 && Shows(recovered.screen, kDiscarded)) continue;
+    EXPECT_EQ(65, recovered.exit_code) << recovered.screen;
+    EXPECT_TRUE(Shows(recovered.screen, "USERS changed after an interrupted run"))
+        << recovered.screen;
+    EXPECT_EQ(changed, board.UserFiles());
+    EXPECT_EQ(journal_bytes, platform::testing::ReadFileBytes(journal));
+    ++refused;
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // Nothing to settle: on a board never run, and after a completed run (whose undo record stays:
