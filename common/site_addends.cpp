@@ -1,12 +1,15 @@
 // Reading the operator's TALVORN.ADD: exactly 80 lines, each a decimal number 0..4294967295
 // (digits only, blanks or tabs around it allowed), lines ending in LF or CR LF, the last line's
 // end optional. The file is refused whole when anything else is in it, when users other than its
-// owner may read or write it, or when it is a link to nothing or not a regular file; a refused
-// file is never half-used.
+// owner may read or write it, when another account owns it or may change its folder, or when it
+// is a link to nothing or not a regular file; a refused file is never half-used.
 #include "common/site_addends.h"
 
 #include <cerrno>
+#include <utility>
 #include <vector>
+
+#include "common/settings_trust.h"
 
 namespace common {
 
@@ -73,6 +76,15 @@ int ReadUpTo(platform::FileSystem& files, int handle, std::string* text) {
   return 0;
 }
 
+// A refusal: the built-in table stands in, and is never used.
+SiteAddends Refused(SiteAddendSource source, int error = 0, std::string problem = {}) {
+  SiteAddends refused;
+  refused.source = source;
+  refused.error = error;
+  refused.problem = std::move(problem);
+  return refused;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> SiteAddendTable::Addend(int site) const {
@@ -80,25 +92,34 @@ std::optional<std::uint32_t> SiteAddendTable::Addend(int site) const {
   return values_[static_cast<std::size_t>(site - 1)];
 }
 
-SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path) {
+SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path,
+                            std::uint32_t user) {
   platform::FileInfo name;
   const int name_error = files.LinkStat(path, &name);
-  if (name_error == ENOENT) return {AddendsBuiltIn, SiteAddendTable::BuiltIn()};
-  if (name_error != 0) return {AddendsUnreadable, SiteAddendTable::BuiltIn(), name_error};
+  if (name_error == ENOENT) return {};
+  if (name_error != 0) return Refused(AddendsUnreadable, name_error);
   int handle = -1;
   if (const int error = files.Open(path, platform::OpenRead, &handle)) {
-    if (error == ENOENT && name.is_link) return {AddendsDangling};
-    if (error == platform::kErrorNotRegular) return {AddendsNotRegular};
-    return {AddendsUnreadable, SiteAddendTable::BuiltIn(), error};
+    if (error == ENOENT && name.is_link) return Refused(AddendsDangling);
+    if (error == platform::kErrorNotRegular) return Refused(AddendsNotRegular);
+    return Refused(AddendsUnreadable, error);
   }
   platform::FileInfo info;
   std::string text;
   SiteAddendSource refusal = AddendsFromFile;
+  std::string problem;
+  SettingsCheck trust;
   int error = files.Info(handle, &info);
   if (error != 0) {
     refusal = AddendsUnreadable;
+  } else if (info.uid != 0 && info.uid != user) {
+    refusal = AddendsForeign;
+    problem = "owned by user " + std::to_string(info.uid);
   } else if ((info.mode & 066) != 0) {
     refusal = AddendsExposed;
+  } else if (trust = CheckSettingsFile(files, path, info, user); trust.trust != SettingsTrusted) {
+    refusal = AddendsOpenFolder;
+    problem = trust.problem;
   } else if ((error = ReadUpTo(files, handle, &text)) != 0) {
     refusal = AddendsUnreadable;
   }
@@ -106,10 +127,13 @@ SiteAddends LoadSiteAddends(platform::FileSystem& files, const std::string& path
     refusal = AddendsUnreadable;
     error = close_error;
   }
-  if (refusal != AddendsFromFile) return {refusal, SiteAddendTable::BuiltIn(), error};
+  if (refusal != AddendsFromFile) return Refused(refusal, error, problem);
   std::array<std::uint32_t, kSiteCount> values{};
-  if (text.size() > kMaxFileBytes || !ParseTable(text, &values)) return {AddendsMalformed};
-  return {AddendsFromFile, SiteAddendLoader::Make(values)};
+  if (text.size() > kMaxFileBytes || !ParseTable(text, &values)) return Refused(AddendsMalformed);
+  SiteAddends loaded;
+  loaded.source = AddendsFromFile;
+  loaded.table = SiteAddendLoader::Make(values);
+  return loaded;
 }
 
 }  // namespace common

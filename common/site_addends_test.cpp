@@ -11,6 +11,7 @@ namespace common {
 namespace {
 
 constexpr char kPath[] = "/opt/talvorn/TALVORN.ADD";
+constexpr std::uint32_t kUser = 1000;  // the account that runs
 
 // Site n gets 1000 + n, site 80 the largest 32-bit value.
 std::string Lines(int count, const char* line_end = "\n") {
@@ -24,23 +25,24 @@ std::string Lines(int count, const char* line_end = "\n") {
 
 class SiteAddendsTest : public ::testing::Test {
  protected:
-  void Put(std::string_view content, std::uint32_t mode = 0600) {
+  void Put(std::string_view content, std::uint32_t mode = 0600, std::uint32_t owner = 0) {
     files_.PutFile(kPath, content);
     platform::FileInfo info;
     ASSERT_EQ(0, files_.Stat(kPath, &info));
     info.mode = mode;
+    info.uid = owner;
     int handle = -1;
     ASSERT_EQ(0, files_.Open(kPath, platform::OpenReadWrite, &handle));
     ASSERT_EQ(0, files_.CopyMetadata(handle, info));
     ASSERT_EQ(0, files_.Close(handle));
   }
-  SiteAddendSource Load() { return LoadSiteAddends(files_, kPath).source; }
+  SiteAddendSource Load() { return LoadSiteAddends(files_, kPath, kUser).source; }
 
   platform::testing::MemoryFileSystem files_;
 };
 
 TEST_F(SiteAddendsTest, NoFileGivesTheBuiltInTable) {
-  const SiteAddends addends = LoadSiteAddends(files_, kPath);
+  const SiteAddends addends = LoadSiteAddends(files_, kPath, kUser);
   EXPECT_EQ(AddendsBuiltIn, addends.source);
   const SiteAddendTable built_in = SiteAddendTable::BuiltIn();
   for (int site = 1; site <= kSiteCount; ++site) {
@@ -52,7 +54,7 @@ TEST_F(SiteAddendsTest, AWholeOwnerOnlyFileIsUsed) {
   for (const char* line_end : {"\n", "\r\n"}) {
     SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
     Put(Lines(80, line_end));
-    const SiteAddends addends = LoadSiteAddends(files_, kPath);
+    const SiteAddends addends = LoadSiteAddends(files_, kPath, kUser);
     ASSERT_EQ(AddendsFromFile, addends.source);
     EXPECT_EQ(1001u, addends.table.Addend(1));
     EXPECT_EQ(1079u, addends.table.Addend(79));
@@ -63,7 +65,7 @@ TEST_F(SiteAddendsTest, AWholeOwnerOnlyFileIsUsed) {
   Put(no_last_end, 0400);
   EXPECT_EQ(AddendsFromFile, Load());
   Put(" 0\t\n" + Lines(80).substr(5));  // blanks around a number; site 1 is 0
-  EXPECT_EQ(0u, LoadSiteAddends(files_, kPath).table.Addend(1));
+  EXPECT_EQ(0u, LoadSiteAddends(files_, kPath, kUser).table.Addend(1));
 }
 
 TEST_F(SiteAddendsTest, AnythingButEightyNumbersIsRefused) {
@@ -84,7 +86,7 @@ TEST_F(SiteAddendsTest, AnythingButEightyNumbersIsRefused) {
   for (const std::string& content : cases) {
     SCOPED_TRACE(content.substr(0, 30));
     Put(content);
-    const SiteAddends addends = LoadSiteAddends(files_, kPath);
+    const SiteAddends addends = LoadSiteAddends(files_, kPath, kUser);
     EXPECT_EQ(AddendsMalformed, addends.source);
   }
 }
@@ -103,6 +105,20 @@ TEST_F(SiteAddendsTest, AFileOthersCanReadOrWriteIsRefused) {
   }
 }
 
+TEST_F(SiteAddendsTest, AFileOfAnotherAccountIsRefusedWhateverItsMode) {
+  // Whoever owns it may change its mode and its numbers at any time.
+  Put(Lines(80), 0600, 1001);
+  const SiteAddends foreign = LoadSiteAddends(files_, kPath, kUser);
+  EXPECT_EQ(AddendsForeign, foreign.source);
+  EXPECT_EQ("owned by user 1001", foreign.problem);
+  EXPECT_EQ(SiteAddendTable::BuiltIn().Addend(1), foreign.table.Addend(1));  // never half-used
+  for (const std::uint32_t owner : {0u, kUser}) {
+    SCOPED_TRACE(owner);
+    Put(Lines(80), 0600, owner);
+    EXPECT_EQ(AddendsFromFile, Load());
+  }
+}
+
 TEST_F(SiteAddendsTest, AFifoOrDeviceIsRefusedUnread) {
   files_.PutSpecial(kPath);
   EXPECT_EQ(AddendsNotRegular, Load());
@@ -110,14 +126,15 @@ TEST_F(SiteAddendsTest, AFifoOrDeviceIsRefusedUnread) {
 
 TEST_F(SiteAddendsTest, AFileThatCannotBeReadIsRefused) {
   Put(Lines(80));
-  for (const std::uint64_t failing : {1u, 2u, 3u, 4u, 5u}) {  // stat, open, mode, read, close
+  // stat, open, mode, read, close (4 to 7 are its folders': the real path, three stats)
+  for (const std::uint64_t failing : {1u, 2u, 3u, 8u, 9u}) {
     SCOPED_TRACE(failing);
     platform::testing::FaultyFileSystem faulty(files_);
     faulty.fail_at = failing;
-    EXPECT_EQ(AddendsUnreadable, LoadSiteAddends(faulty, kPath).source);
+    EXPECT_EQ(AddendsUnreadable, LoadSiteAddends(faulty, kPath, kUser).source);
   }
   ASSERT_EQ(0, files_.MakeDirectory("/opt/talvorn/DIR.ADD"));
-  EXPECT_EQ(AddendsUnreadable, LoadSiteAddends(files_, "/opt/talvorn/DIR.ADD").source);
+  EXPECT_EQ(AddendsUnreadable, LoadSiteAddends(files_, "/opt/talvorn/DIR.ADD", kUser).source);
 }
 
 TEST(SiteAddendTable, SitesOutsideOneToEightyHaveNoEntry) {

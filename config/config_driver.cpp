@@ -122,12 +122,12 @@ bool ConfigRun::RefuseConfigPlace(const common::ConfigPlace& place, int error) {
 void ConfigRun::OpenConfigFile() {
   record_ = OpenConfig(file_, path_, shared_.default_ident);
   loaded_ = record_;
-  // TALVORN refuses a file that others may write; TALVCFG still opens it, so it can be put right,
-  // and says so on standard error however the run ends.
-  if ((file_.Info().mode & 002) != 0) {
+  // TALVORN refuses a file that group or others may write; TALVCFG still opens it, so it can be
+  // put right, and says so on standard error however the run ends.
+  if ((file_.Info().mode & 022) != 0) {
     platform::Warn(services_, "warning: " + path_ +
                                   " can be written by other users; talvorn refuses it until "
-                                  "they may not (chmod o-w)");
+                                  "they may not (chmod go-w)");
   }
 }
 

@@ -13,6 +13,7 @@
 #include "common/banner.h"
 #include "common/codec.h"
 #include "common/dates.h"
+#include "common/run_account.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "common/title_and_bar.h"
@@ -302,6 +303,32 @@ void ExportRun::ShowConverted(bool memory_fits, std::int64_t converted) {
   console_.WriteLine();
 }
 
+// Started as root, the run acts as the owner of USERS (or the account TALVORN_USER names) before
+// it opens any of its three files; nullopt when it goes on.
+std::optional<platform::RunOutcome> TakeBoardAccount(platform::Services& services) {
+  const common::RunAccount account = common::ActAsBoardOwner(services.system, kPcbUsersName);
+  const char* line = nullptr;
+  int status = platform::kExitNoPermission;
+  switch (account.result) {
+    case common::RunAccountUnknown:
+      line = "ERROR: TALVORN_USER names no account; nothing was changed";
+      status = platform::kExitConfig;
+      break;
+    case common::RunAccountNoOwner:
+      line = "ERROR: Can not find the owner of USERS; nothing was changed";
+      break;
+    case common::RunAccountFailed:
+      line = "ERROR: Can not take the account of the owner of USERS; nothing was changed";
+      break;
+    default:
+      return std::nullopt;
+  }
+  services.console.GotoXY(1, kMessageRow);
+  common::WriteColourCoded(services.console, std::string("\x03") + "12" + line);
+  services.console.WriteLine();
+  return platform::RunOutcome{status, common::RunAccountDiagnostic(account, kPcbUsersName), {}};
+}
+
 }  // namespace
 
 platform::RunOutcome RunExport(platform::Services& services) {
@@ -312,15 +339,16 @@ platform::RunOutcome RunExport(platform::Services& services) {
   std::optional<change::BoardGuard> guard;
   ExportRun run(services, shared.random);
   DrawTitle(services.console, shared);
-  if (std::optional<platform::RunOutcome> refused = GuardBoard(services, guard)) {
-    common::SetCursorShape(services.console, 8, 9);
-    return *refused;
+  // The account first: the lock and the journal's look are the first files the run opens.
+  std::optional<platform::RunOutcome> outcome = TakeBoardAccount(services);
+  if (!outcome) outcome = GuardBoard(services, guard);
+  if (!outcome) {
+    run.LoadKova();
+    run.EmptyNewDatabase();
+    outcome = run.ConvertUsers();
   }
-  run.LoadKova();
-  run.EmptyNewDatabase();
-  platform::RunOutcome outcome = run.ConvertUsers();
   common::SetCursorShape(services.console, 8, 9);
-  return outcome;
+  return *outcome;
 }
 
 }  // namespace quentrix

@@ -11,6 +11,7 @@
 
 #include "common/accounts.h"
 #include "common/codec.h"
+#include "export/export_screen.h"
 #include "export/testing/quentrix_fixtures.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
@@ -436,6 +437,56 @@ TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
       },
       500);
   EXPECT_LT(failed, 500);  // the loop ended on a run that got through
+}
+
+}  // namespace
+}  // namespace quentrix
+
+namespace quentrix {
+namespace {
+
+// The name of every open, in one list with what the run asked of its accounts.
+class OpenLog : public platform::testing::FaultyFileSystem {
+ public:
+  OpenLog(platform::FileSystem& inner, std::vector<std::string>& events)
+      : FaultyFileSystem(inner), events_(events) {}
+
+ protected:
+  int DoOpen(const std::string& path, platform::OpenMode mode, int* handle) override {
+    events_.push_back("open " + path);
+    return FaultyFileSystem::DoOpen(path, mode, handle);
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+TEST(ExportDriver, StartedAsRootItTakesTheAccountOfUsersOwnerBeforeItOpensAnyFile) {
+  platform::testing::MemoryFileSystem memory;
+  PutMergeFixture(memory);
+  std::vector<std::string> events;
+  OpenLog files(memory, events);
+  ExportRun run(&files);
+  run.system.effective_user = 0;
+  run.system.name_owners[kPcbUsersName] = {500, 600};
+  run.system.on_ask = [&events](const std::string& what) { events.push_back(what); };
+  EXPECT_EQ(0, run.Go().exit_code);
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"owner of USERS", "take 500:600 600", "not dumpable"}),
+            std::vector<std::string>(events.begin(), events.begin() + 3));
+  EXPECT_TRUE(events[3].starts_with("open ")) << events[3];
+}
+
+TEST(ExportDriver, AnAccountThatCannotBeTakenEndsTheRunWithNoFileMadeOrOpened) {
+  ExportRun run;
+  PutMergeFixture(run.memory);
+  run.system.effective_user = 0;
+  run.system.environment["TALVORN_USER"] = "nosuchuser";
+  const platform::RunOutcome outcome = run.Go();
+  EXPECT_EQ(platform::kExitConfig, outcome.exit_code);
+  EXPECT_EQ("quentrix: TALVORN_USER=nosuchuser: names no account", outcome.diagnostic);
+  EXPECT_EQ("ERROR: TALVORN_USER names no account; nothing was changed", run.Row(kMessageRow));
+  EXPECT_FALSE(run.memory.Exists(kNewDatabaseName));
 }
 
 }  // namespace

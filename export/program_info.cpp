@@ -18,6 +18,8 @@ platform::ProgramInfo QuentrixProgramInfo() {
       "with status 75; a pending TALVORN.JNL (an interrupted run) ends it with 75 at once.\n"
       "In a terminal the progress screen stays visible; with output redirected (cron) the final\n"
       "screen is printed as text.\n"
+      "Started as root it takes the account of the owner of USERS (or the one TALVORN_USER\n"
+      "names) before it opens any file.\n"
       "Exit status (a failure also writes one line naming the file to standard error):\n"
       "  0    the export ended well\n"
       "  64   an argument quentrix does not take\n"
@@ -25,8 +27,10 @@ platform::ProgramInfo QuentrixProgramInfo() {
       "       empty USERS.NEW is left\n"
       "  69   not enough memory for the export (\"Sorry, not enough memory memory\")\n"
       "  75   a TALVORN run held the lock past QUENTRIX_LOCK_WAIT, or a TALVORN.JNL is pending\n"
-      "  77   the run lock TALVORN.LCK can not be opened or made\n"
-      "  78   QUENTRIX_LOCK_WAIT is not a whole number of seconds from 0 to 86400\n"
+      "  77   the run lock TALVORN.LCK can not be opened or made; started as root, the\n"
+      "       account of USERS's owner could not be taken\n"
+      "  78   QUENTRIX_LOCK_WAIT is not a whole number of seconds from 0 to 86400, or\n"
+      "       TALVORN_USER names no account\n"
       "  2, 3, 4, 5, 6, 100, 101, 103, 203  the DOS error number of a run-time error report\n");
 }
 

@@ -67,6 +67,8 @@ void ImportRun::Run() {
   // The check, the undo and the recovery need no site addend, so they never read them.
   const bool uses_addend = options_.mode == ModeImport || options_.mode == ModeDryRun;
   if (uses_addend && !TakeSiteAddend()) return;
+  // Everything from here on is opened with the rights of the account the run acts as.
+  if (!TakeBoardAccount()) return;
   if (!FindBoard()) return;
   if (options_.mode == ModeCheck) return CheckBoardOnly();
   // The recovery writes no log: it only puts back what the journal holds.

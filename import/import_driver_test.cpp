@@ -785,3 +785,102 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
 
 }  // namespace
 }  // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+// The name of every open, in one list with what the run asked of its accounts.
+class OpenLog : public platform::testing::FaultyFileSystem {
+ public:
+  OpenLog(platform::FileSystem& inner, std::vector<std::string>& events)
+      : FaultyFileSystem(inner), events_(events) {}
+
+ protected:
+  int DoOpen(const std::string& path, platform::OpenMode mode, int* handle) override {
+    events_.push_back("open " + path);
+    return FaultyFileSystem::DoOpen(path, mode, handle);
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+TEST(ImportDriver, StartedAsRootEveryModeTakesTheOwnersAccountBeforeItOpensAnythingOfTheBoard) {
+  const struct {
+    ImportMode mode;
+    std::vector<std::string> before;  // every open before the change of account
+  } cases[] = {
+      {ModeImport, {"open /bbs/TALVORN.CFG", "open /bbs/TALVORN.ADD"}},
+      {ModeDryRun, {"open /bbs/TALVORN.CFG", "open /bbs/TALVORN.ADD"}},
+      {ModeCheck, {"open /bbs/TALVORN.CFG"}},
+      {ModeUndo, {"open /bbs/TALVORN.CFG"}},
+      {ModeRecover, {"open /bbs/TALVORN.CFG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Harness h;
+    h.Install(SmallBoard());
+    std::string addends;
+    for (int site = 1; site <= 80; ++site) addends += std::to_string(site) + "\n";
+    h.files.PutFile("/bbs/TALVORN.ADD", addends);
+    int handle = -1;
+    ASSERT_EQ(0, h.files.Open("/bbs/TALVORN.ADD", platform::OpenReadWrite, &handle));
+    platform::FileInfo owner_only;
+    owner_only.mode = 0600;
+    ASSERT_EQ(0, h.files.CopyMetadata(handle, owner_only));
+    ASSERT_EQ(0, h.files.Close(handle));
+    h.system.effective_user = 0;
+    h.system.name_owners["/bbs/PCB/PCBOARD.DAT"] = {500, 600};
+    std::vector<std::string> events;
+    h.system.on_ask = [&events](const std::string& what) { events.push_back(what); };
+    OpenLog files(h.files, events);
+    platform::Services services{h.console, files, h.system};
+    ImportOptions options;
+    options.mode = c.mode;
+    platform::RunGuarded(services, "talvorn", [&options](platform::Services& s) {
+      return RunImportWithoutUseCheck(s, options);
+    });
+    const auto taken = std::find(events.begin(), events.end(), "take 500:600 600");
+    ASSERT_NE(events.end(), taken);
+    std::vector<std::string> before(events.begin(), taken);
+    std::erase_if(before, [](const std::string& e) { return !e.starts_with("open "); });
+    EXPECT_EQ(c.before, before);
+    ASSERT_NE(events.end(), taken + 1);
+    EXPECT_EQ("not dumpable", *(taken + 1));
+    EXPECT_NE(events.end(), std::find(taken, events.end(), "open /bbs/PCB/PCBOARD.DAT"));
+  }
+}
+
+TEST(ImportDriver, AnAccountThatCannotBeTakenEndsTheRunBeforeTheBoardIsRead) {
+  const struct {
+    const char* what;
+    const char* run_user;
+    int take_error;
+    const char* line;
+    int status;
+  } cases[] = {
+      {"TALVORN_USER names none", "nosuchuser", 0,
+       "ERROR: TALVORN_USER names no account; nothing was changed", 78},
+      {"the change refused", nullptr, EPERM,
+       "ERROR: Can not take the account of the board's owner; nothing was changed", 77},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.Install(SmallBoard());
+    h.system.effective_user = 0;
+    h.system.name_owners["/bbs/PCB/PCBOARD.DAT"] = {500, 600};
+    h.system.take_error = c.take_error;
+    if (c.run_user) h.system.environment["TALVORN_USER"] = c.run_user;
+    const FileMap before = h.Snapshot();
+    const platform::RunOutcome outcome = h.Run();
+    EXPECT_EQ(c.status, outcome.exit_code);
+    bool shown = false;
+    for (int y = 1; y <= 25; ++y) shown = shown || h.Row(y) == c.line;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(before, h.Snapshot());
+  }
+}
+
+}  // namespace
+}  // namespace talvorn

@@ -78,6 +78,7 @@ class ImportRun {
   // The opening checks (opening_checks.cpp).
   bool ReadConfiguration();
   bool TakeSiteAddend();
+  bool TakeBoardAccount();
   bool RefusePcboardDat();
   bool CheckLogPlace();
   bool RefuseUnopenable();

@@ -46,7 +46,9 @@ constexpr char kHelpHead[] =
 constexpr char kHelpTail[] =
     ",\n"
     "and PCBoard's directory from the PCB environment variable; DOS drive letters in PCB and\n"
-    "PCBOARD.DAT name host directories through DOS_DRIVE_C and the like.\n"
+    "PCBOARD.DAT name host directories through DOS_DRIVE_C and the like. Started as root it\n"
+    "takes the account of the owner of PCBOARD.DAT (or the one TALVORN_USER names) before it\n"
+    "opens anything of the board.\n"
     "Exit status (a refusal also writes one line naming the file to standard error):\n"
     "  0    the run ended well (--recover: nothing to settle, or rolled back)\n"
     "  1    --check found faults in the board\n"
@@ -62,9 +64,11 @@ constexpr char kHelpTail[] =
     "       run that finds an interrupted run's TALVORN.JNL\n"
     "  77   a file the account may not open or change as needed (the run lock TALVORN.LCK\n"
     "       in a folder it may not write, a PCBoard user file), or the look for programs\n"
-    "       holding the board's files can not see other accounts' processes\n"
-    "  78   TALVORN.CFG or its folder missing, PCB not set or naming no directory, site\n"
-    "       number not set, TALVORN.ADD refused\n"
+    "       holding the board's files can not see other accounts' processes; started as\n"
+    "       root, the board owner's account could not be taken\n"
+    "  78   TALVORN.CFG or its folder missing, TALVORN.CFG another account may change, PCB\n"
+    "       not set or naming no directory, site number not set, TALVORN.ADD refused,\n"
+    "       TALVORN_USER naming no account\n"
     "  2, 3, 4, 5, 6, 100, 101, 103, 203  the DOS error number of a run-time error report\n";
 
 }  // namespace

@@ -1,10 +1,13 @@
-// The opening checks of a run: the configuration, the site addend, PCBOARD.DAT, the log's place
-// and the files that must open, each refused with its own line and the file it names.
+// The opening checks of a run: the configuration, the site addend, the account the run acts as,
+// PCBOARD.DAT, the log's place and the files that must open, each refused with its own line and
+// the file it names.
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/run_account.h"
+#include "common/settings_trust.h"
 #include "common/site_addends.h"
 #include "import/import_run.h"
 #include "import/import_screen.h"
@@ -36,6 +39,12 @@ AddendRefusal RefusalOf(const common::SiteAddends& addends) {
     case common::AddendsNotRegular:
       return {"ERROR: TALVORN.ADD is not a regular file; nothing was changed",
               "is not a regular file"};
+    case common::AddendsForeign:
+      return {"ERROR: TALVORN.ADD is not owned by root or by this account; nothing was changed",
+              addends.problem};
+    case common::AddendsOpenFolder:
+      return {"ERROR: TALVORN.ADD lies in a folder other users can change; nothing was changed",
+              addends.problem};
     default:
       return {};
   }
@@ -73,13 +82,26 @@ bool ImportRun::ReadConfiguration() {
             : common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
         true);
   }
-  // Whoever may write it chooses where the transfer file and the log are: only its owner and
-  // the owner's group may.
-  if ((file.Info().mode & 002) != 0) {
-    return Refuse(
-        platform::kExitConfig,
-        "ERROR: TALVORN.CFG can be written by other users; refused (chmod o-w)",
-        common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", "can be written by others"));
+  // Whoever may change it chooses where the transfer file and the log are, and the site.
+  const common::SettingsCheck trust = common::CheckSettingsFile(
+      files_, config_place_.directory + "/TALVORN.CFG", file.Info(), system_.EffectiveUser());
+  const char* refusal = nullptr;
+  switch (trust.trust) {
+    case common::SettingsForeign:
+      refusal = "ERROR: TALVORN.CFG is not owned by root or by this account; refused";
+      break;
+    case common::SettingsWritable:
+      refusal = "ERROR: TALVORN.CFG can be written by other users; refused (chmod go-w)";
+      break;
+    case common::SettingsOpenFolder:
+      refusal = "ERROR: TALVORN.CFG lies in a folder other users can change; refused";
+      break;
+    default:
+      break;
+  }
+  if (refusal) {
+    return Refuse(platform::kExitConfig, refusal,
+                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", trust.problem));
   }
   file.Read(config_.bytes());
   file.Close();
@@ -95,8 +117,8 @@ bool ImportRun::TakeSiteAddend() {
                       config_place_, "TALVORN.CFG",
                       "site number " + std::to_string(site) + " is not one of 1..80"));
   }
-  const common::SiteAddends addends =
-      common::LoadSiteAddends(files_, config_place_.directory + "/TALVORN.ADD");
+  const common::SiteAddends addends = common::LoadSiteAddends(
+      files_, config_place_.directory + "/TALVORN.ADD", system_.EffectiveUser());
   // The key is in memory from here on: no core dump may hold it.
   system_.KeepOutOfCoreDumps();
   if (const AddendRefusal refusal = RefusalOf(addends); refusal.line) {
@@ -105,6 +127,31 @@ bool ImportRun::TakeSiteAddend() {
   }
   site_addend_ = addends.table.Addend(site).value_or(0);
   return true;
+}
+
+// Started as root, the run acts as the owner of PCBOARD.DAT from here on (or the account
+// TALVORN_USER names): nothing of the board has been opened yet, PCBOARD.DAT included.
+bool ImportRun::TakeBoardAccount() {
+  const std::optional<std::string> dat =
+      Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT");
+  if (!dat) return true;  // no file can be opened there: FindBoard refuses
+  const common::RunAccount account = common::ActAsBoardOwner(system_, *dat);
+  const std::string diagnostic = common::RunAccountDiagnostic(account, *dat);
+  switch (account.result) {
+    case common::RunAccountUnknown:
+      return Refuse(platform::kExitConfig,
+                    "ERROR: TALVORN_USER names no account; nothing was changed", diagnostic);
+    case common::RunAccountNoOwner:
+      return Refuse(OpenStatus(account.error),
+                    "ERROR: Can not find the owner of PCBOARD.DAT; nothing was changed",
+                    diagnostic);
+    case common::RunAccountFailed:
+      return Refuse(platform::kExitNoPermission,
+                    "ERROR: Can not take the account of the board's owner; nothing was changed",
+                    diagnostic);
+    default:
+      return true;
+  }
 }
 
 // PCB not set, naming no PCBoard directory, or PCBOARD.DAT unopenable: one screen line for all,

@@ -17,9 +17,10 @@ bool ReportFile::Open(const std::string& path, std::uint32_t users_mode, std::st
     *why = platform::FileErrorText(err);
     return false;
   }
+  // What is checked and narrowed is the file opened, never whatever the name holds by then.
   platform::FileInfo info;
   std::string problem;
-  if (const int err = files_.Stat(path, &info)) {
+  if (const int err = files_.Info(handle, &info)) {
     problem = std::strerror(err);
   } else if (info.links > 1) {
     // A second name for the file may be anything the account can write.

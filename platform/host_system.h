@@ -1,4 +1,4 @@
-// The host's clock, environment, executable path and free memory.
+// The host's clock, environment, executable path and free memory, and its accounts.
 #pragma once
 
 #include <chrono>
@@ -34,6 +34,15 @@ class HostSystem : public System {
   std::int64_t AddressSpaceRoom() override;  // measured afresh each time
   int Processors() override;                 // the cores of its CPU affinity
   void Sleep(int milliseconds) override;     // nanosleep, resumed after a signal
+  std::uint32_t EffectiveUser() override;    // geteuid
+  // Walks the path name by name with lstat, following only the links root made.
+  int OwnerOfName(const std::string& path, NameOwner* owner) override;
+  // getpwnam, or getpwuid for a number; the groups from getgrouplist.
+  std::optional<Account> FindAccount(const std::string& name_or_number) override;
+  Account AccountOf(std::uint32_t uid, std::uint32_t gid) override;
+  // setgroups, setresgid, setresuid; then getresuid/getresgid must show the account everywhere
+  // and setuid(0) must fail.
+  int TakeAccount(const Account& account) override;
 
  private:
   MemorySources sources_;

@@ -135,9 +135,19 @@ class Board {
   std::string scratch(const std::string& name) const { return dir_ / name; }
   std::string main_dir() const { return paths_.pcb + "/MAIN"; }
 
+  // TALVORN.CFG moved to a folder of root's own (TALVORN_DIR), as the settings of a board whose
+  // folders other accounts may write must be.
+  void KeepSettingsApart() {
+    settings_ = dir_ / "etc";
+    fs::create_directory(settings_);
+    ::chmod(settings_.c_str(), 0755);
+    fs::rename(paths_.config, settings_ + "/TALVORN.CFG");
+    ::chmod((settings_ + "/TALVORN.CFG").c_str(), 0644);
+  }
   RunResult Run(RunOptions options = {}, const std::string& program = "") const {
     options.cwd = paths_.root;
     for (const auto& [name, value] : paths_.env) options.env[name] = value;
+    if (!settings_.empty()) options.env["TALVORN_DIR"] = settings_;
     if (options.timeout_seconds == 60) options.timeout_seconds = 10;
     const auto start = std::chrono::steady_clock::now();
     RunResult result =
@@ -151,6 +161,7 @@ class Board {
   TempDir dir_{kScratchPlace};
   talvkit::InstalledPaths paths_;
   std::string program_;
+  std::string settings_;
   mutable double seconds_ = 0;
 };
 
@@ -184,6 +195,7 @@ TEST(Hostile, ARunLockHeldByAWrapperStopsTalvornEvenWhenTheLockFileIsReadOnlyFor
   if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   const Accounts accounts;
   Board board;
+  board.KeepSettingsApart();
   GiveTree(board.root(), accounts.owner, accounts.group);
   const std::string lock = board.main_dir() + "/TALVORN.LCK";
   // Left by an earlier run as root: the co-sysop may not open it for writing.
@@ -425,8 +437,8 @@ TEST(Hostile, ReplacedFilesKeepTheBoardsGroupWhenACoSysopRunsThem) {
   {
     SCOPED_TRACE("talvorn");
     Board board;
+    board.KeepSettingsApart();
     GiveTree(board.root(), accounts.owner, accounts.group);
-    ::chmod(board.paths().config.c_str(), 0664);
     const Tree before = TreeOf(board.root());
     RunOptions options;
     options.run_as = accounts.Member();
@@ -444,7 +456,15 @@ TEST(Hostile, ReplacedFilesKeepTheBoardsGroupWhenACoSysopRunsThem) {
   }
 }
 
-// 5. TALVORN.ADD and TALVORN.CFG that others may use.
+// 80 addends, readable and writable by the owner only.
+void WriteAddends(const std::string& path) {
+  std::string text;
+  for (int i = 1; i <= 80; ++i) text += std::to_string(4000000000u + i) + "\n";
+  platform::testing::WriteFileText(path, text);
+  ::chmod(path.c_str(), 0600);
+}
+
+// 5. TALVORN.ADD and TALVORN.CFG that others may use or own.
 TEST(Hostile, AnAddendFileOthersMayUseOrALinkToNothingIsRefused) {
   struct Case {
     const char* what;
@@ -482,23 +502,65 @@ TEST(Hostile, AnAddendFileOthersMayUseOrALinkToNothingIsRefused) {
   }
 }
 
-TEST(Hostile, AConfigurationOthersMayWriteIsRefusedByTalvornAndOpenedWithANoteByTalvcfg) {
-  Board board;
-  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0666));
-  const Tree before = TreeOf(board.root());
-  const RunResult result = board.Run();
-  EndedQuickly(board, result);
-  EXPECT_EQ(78, result.exit_code);
-  EXPECT_TRUE(
-      Has(result.out, "ERROR: TALVORN.CFG can be written by other users; refused (chmod o-w)"))
-      << result.out;
-  EXPECT_EQ(before, TreeOf(board.root()));
+TEST(Hostile, SettingsAnotherAccountOwnsOrMayChangeAreRefusedAndTalvcfgStillOpensThem) {
+  const Accounts accounts;
+  struct Case {
+    const char* what;
+    void (*plant)(const Board&, const Accounts&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"TALVORN.CFG others may write",
+       [](const Board& b, const Accounts&) { ::chmod(b.paths().config.c_str(), 0666); },
+       "ERROR: TALVORN.CFG can be written by other users; refused (chmod go-w)"},
+      {"TALVORN.CFG its group may write",
+       [](const Board& b, const Accounts&) { ::chmod(b.paths().config.c_str(), 0664); },
+       "ERROR: TALVORN.CFG can be written by other users; refused (chmod go-w)"},
+      {"TALVORN.CFG of another account",
+       [](const Board& b, const Accounts& a) { Own(b.paths().config, a.member, a.group); },
+       "ERROR: TALVORN.CFG is not owned by root or by this account; refused"},
+      {"TALVORN.CFG in a folder the group may write",
+       [](const Board& b, const Accounts&) { ::chmod(b.root().c_str(), 0775); },
+       "ERROR: TALVORN.CFG lies in a folder other users can change; refused"},
+      {"TALVORN.CFG in a folder of another account",
+       [](const Board& b, const Accounts& a) { Own(b.root(), a.member, a.group); },
+       "ERROR: TALVORN.CFG lies in a folder other users can change; refused"},
+      {"TALVORN.ADD of another account",
+       [](const Board& b, const Accounts& a) {
+         const std::string add = b.root() + "/TALVORN.ADD";
+         WriteAddends(add);
+         Own(add, a.member, a.group);
+       },
+       "ERROR: TALVORN.ADD is not owned by root or by this account; nothing was changed"},
+      {"TALVORN.ADD a link into a folder others may write",
+       [](const Board& b, const Accounts&) {
+         const std::string open = b.scratch("open");
+         fs::create_directory(open);
+         ::chmod(open.c_str(), 0777);
+         WriteAddends(open + "/TALVORN.ADD");
+         fs::create_symlink(open + "/TALVORN.ADD", b.root() + "/TALVORN.ADD");
+       },
+       "ERROR: TALVORN.ADD lies in a folder other users can change; nothing was changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    c.plant(board, accounts);
+    const Tree before = TreeOf(board.root());
+    const RunResult result = board.Run();
+    EndedQuickly(board, result);
+    EXPECT_EQ(78, result.exit_code);
+    EXPECT_TRUE(Has(result.out, c.line)) << result.out;
+    EXPECT_EQ(before, TreeOf(board.root()));
+    EXPECT_FALSE(fs::exists(board.root() + "/TALVORN.LOG"));
+  }
 
-  // Written by the group only, it is accepted.
-  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0664));
+  // Root's own file, written by its owner only, is taken.
+  Board board;
+  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0644));
   EXPECT_EQ(0, board.Run().exit_code);
 
-  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0666));
+  ASSERT_EQ(0, ::chmod(board.paths().config.c_str(), 0664));
   const Entry config = EntryOf(board.paths().config);
   RunOptions options;
   options.stdin_bytes = "\x1b";
@@ -636,8 +698,8 @@ TEST(Hostile, ALookThatCannotSeeOtherAccountsRefusesUnlessTheSettingAsksToGoOn) 
   if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   const Accounts accounts;
   Board board;
+  board.KeepSettingsApart();
   GiveTree(board.root(), accounts.owner, accounts.group);
-  ::chmod(board.paths().config.c_str(), 0664);
   // PCBoard, as root, holds USERS open; the co-sysop may not see root's open files.
   const int held = ::open(board.paths().users.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -778,6 +840,7 @@ TEST(Hostile, ABoardTheAccountMayNotUseEndsWith77AndTheSystemsReason) {
   for (const RightsCase& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
+    board.KeepSettingsApart();
     GiveTree(board.root(), accounts.owner, accounts.group);
     c.prepare(board);
     const Tree before = TreeOf(board.root());
