@@ -193,11 +193,15 @@ bool ImportRun::CheckLogPlace() {
     return Refuse(platform::kExitCantCreate, line,
                   directory + ": " + std::strerror(error) + setting);
   }
-  if (files_.Stat(*log_path_, &info) != 0) {
-    // A link that leads nowhere is never followed to make the log somewhere else.
+  if (const int stat_error = files_.Stat(*log_path_, &info); stat_error != 0) {
+    // A link that leads nowhere is never followed to make the log somewhere else; one that
+    // leads where the account may not look is no log of its.
     if (files_.LinkStat(*log_path_, &info) == 0 && info.is_link) {
-      return Refuse(platform::kExitCantCreate, line,
-                    *log_path_ + ": a symbolic link that leads nowhere");
+      return Refuse(
+          platform::kExitCantCreate, line,
+          *log_path_ + (stat_error == ENOENT
+                            ? std::string(": a symbolic link that leads nowhere")
+                            : ": a symbolic link: " + platform::FileErrorText(stat_error)));
     }
     return true;  // made at the end
   }
