@@ -21,6 +21,7 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
+#include "platform/testing/memory_run.h"
 #include "platform/testing/screen_text.h"
 #include "quentrix_title_settings.h"
 
@@ -42,22 +43,17 @@ class ScriptedSystem : public platform::testing::FakeSystem {
   }
 };
 
-struct ExportRun {
-  explicit ExportRun(platform::FileSystem* use_files = nullptr)
-      : files(use_files ? *use_files : memory) {
-    system.now = {2005, 1, 2, 0, 10, 30, 15, 42};
-    system.figures = {64 << 20};
+// QUENTRIX in memory, on `memory` or another file system, with free memory as a script.
+struct ExportRun : platform::testing::MemoryRun {
+  explicit ExportRun(platform::FileSystem* use_files = nullptr) : memory(files), on(use_files) {
+    scripted.now = {2005, 1, 2, 0, 10, 30, 15, 42};
+    scripted.figures = {64 << 20};
   }
-  platform::RunOutcome Go() { return platform::RunGuarded(services, "quentrix", RunExport); }
-  std::string Row(int y) const { return platform::RowText(console.memory(), y); }
-  std::uint8_t Attr(int x, int y) const { return platform::AttrAt(console.memory(), x, y); }
+  platform::RunOutcome Go() { return Run("quentrix", RunExport, on, &scripted); }
 
-  platform::testing::MemoryFileSystem memory;
-  platform::FileSystem& files;
-  platform::testing::MemoryDisplay display;
-  platform::Console console{display};
-  ScriptedSystem system;
-  platform::Services services{console, files, system};
+  platform::testing::MemoryFileSystem& memory;
+  platform::FileSystem* on;
+  ScriptedSystem scripted;
 };
 
 const std::string kVersion = SUITE_VERSION_TEXT;
@@ -204,7 +200,7 @@ TEST(ExportDriver, ReadInputsOnManyThreadsGiveTheDatabaseOfOne) {
   std::vector<Bytes> written;
   for (const int processors : {1, 8}) {
     ExportRun run;
-    run.system.processors = processors;
+    run.scripted.processors = processors;
     run.memory.PutFile(kKovaDatabaseName, Join(kova));
     run.memory.PutFile(kPcbUsersName, Join(users));
     ASSERT_EQ(0, run.Go().exit_code);
@@ -232,7 +228,7 @@ TEST(ExportDriver, BudgetPassesAtExactlyTheFreeMemoryAndFailsOneByteBelow) {
     SCOPED_TRACE(spare);
     ExportRun run;
     PutMergeFixture(run.memory);
-    run.system.figures = {6 * 45 + spare};  // 2 KOVA + 4 PCBoard records
+    run.scripted.figures = {6 * 45 + spare};  // 2 KOVA + 4 PCBoard records
     const platform::RunOutcome outcome = run.Go();
     if (spare == 0) {
       EXPECT_EQ(0, outcome.exit_code);
@@ -282,7 +278,7 @@ TEST(ExportDriver, MemoryBarShowsTheLargestShareInUseAndNeverShrinks) {
   ExportRun run;
   PutMergeFixture(run.memory);
   // At start 1000; after the first allocation 500 (25 cells), later 900 (5 cells).
-  run.system.figures = {1000, 500, 900};
+  run.scripted.figures = {1000, 500, 900};
   ASSERT_EQ(0, run.Go().exit_code);
   EXPECT_EQ(Bar(25), run.Row(8).substr(14));
 }
@@ -378,19 +374,19 @@ TEST(ExportDriver, TheRunLockIsWaitedForABoundedTimeAndAPendingJournalRefused) {
     run.memory.PutFile(kNewDatabaseName, Bytes{1, 2, 3});
     if (c.journal) run.memory.PutFile("/TALVORN.JNL", "journal");
     if (c.lock_is_folder) run.memory.MakeDirectory("/TALVORN.LCK");
-    if (c.setting) run.system.environment["QUENTRIX_LOCK_WAIT"] = c.setting;
+    if (c.setting) run.scripted.environment["QUENTRIX_LOCK_WAIT"] = c.setting;
     int talvorn = -1;
     if (c.held_for != 0) {
       ASSERT_EQ(0, run.memory.Open("/TALVORN.LCK", platform::OpenLockFile, &talvorn));
       ASSERT_EQ(0, run.memory.Lock(talvorn));
     }
     int sleeps = 0;
-    run.system.on_sleep = [&] {
+    run.scripted.on_sleep = [&] {
       if (++sleeps == c.held_for) run.memory.Close(talvorn);
     };
     const platform::RunOutcome outcome = run.Go();
     EXPECT_EQ(c.status, outcome.exit_code);
-    EXPECT_EQ(c.slept_ms, run.system.slept_ms);
+    EXPECT_EQ(c.slept_ms, run.scripted.slept_ms);
     EXPECT_EQ(c.message, run.Row(17));
     if (c.diagnostic) {
       EXPECT_EQ(c.diagnostic, outcome.diagnostic);
@@ -467,9 +463,9 @@ TEST(ExportDriver, StartedAsRootItTakesTheAccountOfUsersOwnerBeforeItOpensAnyFil
   std::vector<std::string> events;
   OpenLog files(memory, events);
   ExportRun run(&files);
-  run.system.effective_user = 0;
-  run.system.name_owners[kPcbUsersName] = {500, 600};
-  run.system.on_ask = [&events](const std::string& what) { events.push_back(what); };
+  run.scripted.effective_user = 0;
+  run.scripted.name_owners[kPcbUsersName] = {500, 600};
+  run.scripted.on_ask = [&events](const std::string& what) { events.push_back(what); };
   EXPECT_EQ(0, run.Go().exit_code);
   ASSERT_GE(events.size(), 4u);
   EXPECT_EQ((std::vector<std::string>{"owner of USERS", "take 500:600 600", "not dumpable"}),
@@ -480,8 +476,8 @@ TEST(ExportDriver, StartedAsRootItTakesTheAccountOfUsersOwnerBeforeItOpensAnyFil
 TEST(ExportDriver, AnAccountThatCannotBeTakenEndsTheRunWithNoFileMadeOrOpened) {
   ExportRun run;
   PutMergeFixture(run.memory);
-  run.system.effective_user = 0;
-  run.system.environment["TALVORN_USER"] = "nosuchuser";
+  run.scripted.effective_user = 0;
+  run.scripted.environment["TALVORN_USER"] = "nosuchuser";
   const platform::RunOutcome outcome = run.Go();
   EXPECT_EQ(platform::kExitConfig, outcome.exit_code);
   EXPECT_EQ("quentrix: TALVORN_USER=nosuchuser: names no account", outcome.diagnostic);

@@ -116,9 +116,7 @@ void MaybeShow(const platform::Console& console, const platform::RunOutcome& out
 }  // namespace
 
 platform::RunOutcome Run::Guarded(const std::string& program, const platform::ProgramBody& body) {
-  platform::Services services{console, files, system};
-  platform::RunOutcome outcome = platform::RunGuarded(services, program, body);
-  console.Finish();
+  platform::RunOutcome outcome = MemoryRun::Run(program, body);
   MaybeShow(console, outcome);
   return outcome;
 }

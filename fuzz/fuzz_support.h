@@ -12,11 +12,7 @@
 #include <vector>
 
 #include "config/testing/installation_kit.h"
-#include "platform/console.h"
-#include "platform/run_guarded.h"
-#include "platform/testing/fake_system.h"
-#include "platform/testing/memory_display.h"
-#include "platform/testing/memory_file_system.h"
+#include "platform/testing/memory_run.h"
 
 namespace fuzzing {
 
@@ -34,7 +30,7 @@ talvkit::Installation SmallBoard();
 
 // One program run in memory. The board's files lie under /bbs; TALVORN's own directory and
 // current directory are /bbs too.
-class Run {
+class Run : public platform::testing::MemoryRun {
  public:
   Run();
   // Puts every file of the installation; returns where they are.
@@ -46,10 +42,6 @@ class Run {
   platform::RunOutcome Config();
   platform::RunOutcome Export();
 
-  platform::testing::MemoryFileSystem files;
-  platform::testing::FakeSystem system;
-  platform::testing::MemoryDisplay display;
-  platform::Console console{display};
   talvkit::InstalledPaths paths;
 
  private:

@@ -22,6 +22,7 @@
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
+#include "platform/testing/memory_run.h"
 #include "platform/testing/scratch_dir.h"
 #include "platform/testing/screen_text.h"
 
@@ -34,11 +35,7 @@ using talvkit::Installation;
 constexpr char kOpenFailure[] =
     "ERROR: While trying opening one of PCBoard files, or TALVORN database file";
 
-struct Harness {
-  platform::testing::MemoryFileSystem files;
-  platform::testing::FakeSystem system;
-  platform::testing::MemoryDisplay display;
-  platform::Console console{display};
+struct Harness : platform::testing::MemoryRun {
   talvkit::InstalledPaths paths;
 
   Harness() { system.now = {2026, 3, 15, 0, 10, 30, 0, 0}; }
@@ -52,21 +49,13 @@ struct Harness {
     system.environment = paths.env;
     system.executable_path = "/bbs/talvorn";
   }
-  platform::RunOutcome Run(const ImportOptions& options = {}) {
-    platform::Services services{console, files, system};
-    platform::RunOutcome outcome = platform::RunGuarded(
-        services, "talvorn",
-        [&options](platform::Services& s) { return RunImportWithoutUseCheck(s, options); });
-    console.Finish();
-    return outcome;
+  using MemoryRun::Run;
+  // TALVORN on the board, on `files` or another file system.
+  platform::RunOutcome Run(const ImportOptions& options = {}, platform::FileSystem* on = nullptr) {
+    return Run(
+        "talvorn",
+        [&options](platform::Services& s) { return RunImportWithoutUseCheck(s, options); }, on);
   }
-  FileMap Snapshot() const {
-    FileMap all;
-    for (const std::string& path : files.AllFiles()) all[path] = files.FileBytes(path);
-    return all;
-  }
-  std::string Row(int y) const { return platform::RowText(console.memory(), y); }
-  std::uint8_t Attr(int x, int y) const { return platform::AttrAt(console.memory(), x, y); }
   std::vector<std::uint8_t> Bytes(const std::string& path) const { return files.FileBytes(path); }
 };
 
@@ -427,10 +416,8 @@ TEST(ImportDriver, LogThatCanNotBeWrittenAtTheEndIsStillReported) {
   Harness h;
   h.Install(SmallBoard());
   LogTakenAway probe(h.files);
-  platform::Services services{h.console, h.files, h.system};
-  const platform::RunOutcome outcome = platform::RunGuarded(
-      services, "talvorn", [&probe](platform::Services& s) { return RunImport(s, probe); });
-  h.console.Finish();
+  const platform::RunOutcome outcome =
+      h.Run("talvorn", [&probe](platform::Services& s) { return RunImport(s, probe); });
   EXPECT_EQ(73, outcome.exit_code);
   EXPECT_EQ(
       "talvorn: /bbs/TALVORN.LOG: can not be opened or created; the board was updated, this "
@@ -465,9 +452,8 @@ TEST(ImportDriver, AFileRenamedOverAnIndexFileAfterTheLoadIsNeverWrittenNorCopie
   const std::string secret(300, 'K');
   h.files.PutFile(key, std::string_view(secret));
   SwapAfterLoad probe(h.files, key, index);
-  platform::Services services{h.console, h.files, h.system};
-  const platform::RunOutcome outcome = platform::RunGuarded(
-      services, "talvorn", [&probe](platform::Services& s) { return RunImport(s, probe); });
+  const platform::RunOutcome outcome =
+      h.Run("talvorn", [&probe](platform::Services& s) { return RunImport(s, probe); });
   ASSERT_EQ(2, probe.calls);
   EXPECT_EQ(0, outcome.exit_code) << outcome.diagnostic;
   EXPECT_EQ(std::vector<std::uint8_t>(secret.begin(), secret.end()), h.Bytes(index));
@@ -763,9 +749,7 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
     h.Install(SmallBoard());
     platform::testing::FaultyFileSystem faulty(h.files);
     fault.Arm(faulty);
-    platform::Services services{h.console, faulty, h.system};
-    const platform::RunOutcome outcome = platform::RunGuarded(
-        services, "talvorn", [](platform::Services& s) { return RunImportWithoutUseCheck(s); });
+    const platform::RunOutcome outcome = h.Run({}, &faulty);
     if (outcome.exit_code != 0) ++failed_runs;
     // The next start, without a transfer file, only finishes or clears what was left.
     h.files.Remove("/bbs/USERS.KVA");
@@ -834,12 +818,9 @@ TEST(ImportDriver, StartedAsRootEveryModeTakesTheOwnersAccountBeforeItOpensAnyth
     std::vector<std::string> events;
     h.system.on_ask = [&events](const std::string& what) { events.push_back(what); };
     OpenLog files(h.files, events);
-    platform::Services services{h.console, files, h.system};
     ImportOptions options;
     options.mode = c.mode;
-    platform::RunGuarded(services, "talvorn", [&options](platform::Services& s) {
-      return RunImportWithoutUseCheck(s, options);
-    });
+    h.Run(options, &files);
     const auto taken = std::find(events.begin(), events.end(), "take 500:600 600");
     ASSERT_NE(events.end(), taken);
     std::vector<std::string> before(events.begin(), taken);

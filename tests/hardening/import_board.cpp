@@ -25,6 +25,7 @@
 #include "platform/testing/fake_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
+#include "platform/testing/memory_run.h"
 #include "platform/testing/screen_text.h"
 
 namespace hardening {
@@ -146,25 +147,22 @@ ChildRun RunHere(const talvkit::InstalledPaths& paths, const Fault& fault) {
     faulty.error = fault.error;
     faulty.persistent = fault.persistent;
   }
-  platform::testing::FakeSystem system;
-  system.now = TodayAtNoon();
-  system.environment = paths.env;
-  system.executable_path = paths.root + "/talvorn";
-  platform::testing::MemoryDisplay display;
-  platform::Console console(display);
-  platform::Services services{console, faulty, system};
+  platform::testing::MemoryRun in_memory;  // its screen and clock; the files are the host's
+  in_memory.system.now = TodayAtNoon();
+  in_memory.system.environment = paths.env;
+  in_memory.system.executable_path = paths.root + "/talvorn";
   platform::HostFileUseProbe probe;
   talvorn::ImportOptions options;
   if (fault.undo) options.mode = talvorn::ModeUndo;
   if (fault.recover) options.mode = talvorn::ModeRecover;
-  const platform::RunOutcome outcome = platform::RunGuarded(
-      services, "talvorn",
-      [&probe, &options](platform::Services& s) { return talvorn::RunImport(s, probe, options); });
-  console.Finish();
+  const platform::RunOutcome outcome = in_memory.Run(
+      "talvorn",
+      [&probe, &options](platform::Services& s) { return talvorn::RunImport(s, probe, options); },
+      &faulty);
   ChildRun run;
   run.exit_code = outcome.exit_code;
   run.operations = faulty.counted();
-  run.screen = platform::ScreenAsText(console.memory());
+  run.screen = platform::ScreenAsText(in_memory.console.memory());
   return run;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/testing/fake_system.h"
 #include "platform/testing/faulty_file_system.h"
 #include "platform/testing/memory_display.h"
+#include "platform/testing/memory_run.h"
 #include "tests/hardening/import_board.h"
 
 namespace hardening {
@@ -35,13 +36,9 @@ long RunQuentrix(const std::string& directory, std::uint64_t kill_at) {
         faulty.on_operation = [kill_at](std::uint64_t n) {
           if (n == kill_at) ::raise(SIGKILL);
         };
-        platform::testing::FakeSystem system;
-        system.now = {2026, 3, 15, 0, 10, 30, 0, 0};
-        platform::testing::MemoryDisplay display;
-        platform::Console console(display);
-        platform::Services services{console, faulty, system};
-        const platform::RunOutcome outcome =
-            platform::RunGuarded(services, "quentrix", quentrix::RunExport);
+        platform::testing::MemoryRun run;
+        run.system.now = {2026, 3, 15, 0, 10, 30, 0, 0};
+        const platform::RunOutcome outcome = run.Run("quentrix", quentrix::RunExport, &faulty);
         return outcome.exit_code == 0
                    ? static_cast<int>(std::min<std::uint64_t>(faulty.counted(), 250))
                    : 251;

@@ -16,6 +16,7 @@
 #include "platform/testing/fake_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
+#include "platform/testing/memory_run.h"
 #include "platform/testing/screen_text.h"
 #include "tests/hardening/import_board.h"
 
@@ -125,33 +126,25 @@ class LateBoard : public platform::FileUseProbe {
 };
 
 TEST(Refusals, BoardStartedWhileRecordsWereAppliedStopsTheCommit) {
-  platform::testing::MemoryFileSystem files;
+  platform::testing::MemoryRun run;
   talvkit::Installation installation = EnumerationBoard();
   installation.config.kova_path = "/bbs";
   installation.config.log_path = "/bbs";
   talvkit::InstalledPaths paths;
   for (const auto& [path, bytes] : talvkit::InstallationFiles(installation, "/bbs", &paths)) {
-    files.PutFile(path, bytes);
+    run.files.PutFile(path, bytes);
   }
-  std::map<std::string, std::vector<std::uint8_t>> before;
-  for (const std::string& path : files.AllFiles()) before[path] = files.FileBytes(path);
-  platform::testing::FakeSystem system;
-  system.environment = paths.env;
-  system.executable_path = "/bbs/talvorn";
-  platform::testing::MemoryDisplay display;
-  platform::Console console(display);
-  platform::Services services{console, files, system};
+  const FileMap before = run.Snapshot();
+  run.system.environment = paths.env;
+  run.system.executable_path = "/bbs/talvorn";
   LateBoard probe;
-  const platform::RunOutcome outcome = platform::RunGuarded(
-      services, "talvorn",
-      [&probe](platform::Services& s) { return talvorn::RunImport(s, probe); });
+  const platform::RunOutcome outcome =
+      run.Run("talvorn", [&probe](platform::Services& s) { return talvorn::RunImport(s, probe); });
   EXPECT_EQ(75, outcome.exit_code);
   EXPECT_EQ(2, probe.calls());
-  EXPECT_EQ("ERROR: USERS is in use (PCBoard running?); nothing was changed",
-            platform::RowText(console.memory(), 17));
-  EXPECT_EQ(0x0C, platform::AttrAt(console.memory(), 1, 17));
-  std::map<std::string, std::vector<std::uint8_t>> after;
-  for (const std::string& path : files.AllFiles()) after[path] = files.FileBytes(path);
+  EXPECT_EQ("ERROR: USERS is in use (PCBoard running?); nothing was changed", run.Row(17));
+  EXPECT_EQ(0x0C, run.Attr(1, 17));
+  FileMap after = run.Snapshot();
   after.erase("/bbs/PCB/MAIN/TALVORN.LCK");
   EXPECT_EQ(before, after);
 }

@@ -17,6 +17,7 @@
 #include "platform/testing/fake_system.h"
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
+#include "platform/testing/memory_run.h"
 #include "platform/testing/run_program.h"
 #include "platform/testing/screen_text.h"
 
@@ -60,18 +61,16 @@ TEST(QuentrixMemory, CgroupLimitBelowTheBudgetEndsWithTheBudgetsMessage) {
   for (const std::int64_t room : {224, 225}) {
     SCOPED_TRACE(room);
     TempDir dir;
-    platform::testing::MemoryFileSystem files;
+    platform::testing::MemoryRun run;
+    platform::testing::MemoryFileSystem& files = run.files;
     files.PutFile(quentrix::kKovaDatabaseName,
                   Join({KovaRecord({.name = "Ann"}), KovaRecord({.name = "Bob"})}));
     files.PutFile(quentrix::kPcbUsersName,
                   Join({PcbUserRecord({.name = "CY"}), PcbUserRecord({.name = "DI"}),
                         PcbUserRecord({.name = "ED"})}));
-    platform::testing::MemoryDisplay display;
-    platform::Console console(display);
     StandInSystem system(StandInCgroup(dir, room));
-    platform::Services services{console, files, system};
-    const platform::RunOutcome outcome =
-        platform::RunGuarded(services, "quentrix", quentrix::RunExport);
+    const platform::RunOutcome outcome = run.Run("quentrix", quentrix::RunExport, nullptr, &system);
+    const platform::Console& console = run.console;
     if (room == 225) {
       EXPECT_EQ(0, outcome.exit_code);
       EXPECT_EQ("Done!", platform::RowText(console.memory(), 17));
