@@ -22,6 +22,7 @@
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
 #include "platform/testing/memory_run.h"
+#include "platform/testing/open_log.h"
 #include "platform/testing/screen_text.h"
 #include "quentrix_title_settings.h"
 
@@ -441,21 +442,7 @@ TEST(ExportDriver, NoFailingFileOperationLeavesAPartialDatabase) {
 namespace quentrix {
 namespace {
 
-// The name of every open, in one list with what the run asked of its accounts.
-class OpenLog : public platform::testing::FaultyFileSystem {
- public:
-  OpenLog(platform::FileSystem& inner, std::vector<std::string>& events)
-      : FaultyFileSystem(inner), events_(events) {}
-
- protected:
-  int DoOpen(const std::string& path, platform::OpenMode mode, int* handle) override {
-    events_.push_back("open " + path);
-    return FaultyFileSystem::DoOpen(path, mode, handle);
-  }
-
- private:
-  std::vector<std::string>& events_;
-};
+using platform::testing::OpenLog;
 
 TEST(ExportDriver, StartedAsRootItTakesTheAccountOfUsersOwnerBeforeItOpensAnyFile) {
   platform::testing::MemoryFileSystem memory;

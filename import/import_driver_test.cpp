@@ -23,6 +23,7 @@
 #include "platform/testing/memory_display.h"
 #include "platform/testing/memory_file_system.h"
 #include "platform/testing/memory_run.h"
+#include "platform/testing/open_log.h"
 #include "platform/testing/scratch_dir.h"
 #include "platform/testing/screen_text.h"
 
@@ -773,21 +774,7 @@ TEST(ImportDriver, FailureAtAnyFileOperationLeavesOldOrNewFilesWhole) {
 namespace talvorn {
 namespace {
 
-// The name of every open, in one list with what the run asked of its accounts.
-class OpenLog : public platform::testing::FaultyFileSystem {
- public:
-  OpenLog(platform::FileSystem& inner, std::vector<std::string>& events)
-      : FaultyFileSystem(inner), events_(events) {}
-
- protected:
-  int DoOpen(const std::string& path, platform::OpenMode mode, int* handle) override {
-    events_.push_back("open " + path);
-    return FaultyFileSystem::DoOpen(path, mode, handle);
-  }
-
- private:
-  std::vector<std::string>& events_;
-};
+using platform::testing::OpenLog;
 
 TEST(ImportDriver, StartedAsRootEveryModeTakesTheOwnersAccountBeforeItOpensAnythingOfTheBoard) {
   const struct {

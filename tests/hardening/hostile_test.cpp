@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "export/testing/quentrix_fixtures.h"
+#include "tests/hardening/file_entry.h"
 #include "tests/hardening/import_board.h"
 
 namespace hardening {
@@ -30,47 +31,7 @@ namespace fs = std::filesystem;
 using platform::testing::RunOptions;
 using platform::testing::RunResult;
 
-// What a name in the installation is: its type, owner, group, mode, and its bytes (a link: its
-// target; a device: its numbers).
-struct Entry {
-  char type = '?';  // f regular, l link, p FIFO, c device, d directory
-  unsigned uid = 0;
-  unsigned gid = 0;
-  unsigned mode = 0;
-  std::string content;
-  bool operator==(const Entry&) const = default;
-};
 using Tree = std::map<std::string, Entry>;
-
-void PrintTo(const Entry& entry, std::ostream* out) {
-  *out << entry.type << " " << entry.uid << ":" << entry.gid << " " << std::oct << entry.mode
-       << std::dec << " (" << entry.content.size() << " bytes)";
-}
-
-Entry EntryOf(const std::string& path) {
-  struct stat st {};
-  Entry entry;
-  if (::lstat(path.c_str(), &st) != 0) return entry;
-  entry.uid = st.st_uid;
-  entry.gid = st.st_gid;
-  entry.mode = st.st_mode & 07777;
-  if (S_ISREG(st.st_mode)) {
-    entry.type = 'f';
-    const auto bytes = platform::testing::ReadFileBytes(path);
-    entry.content.assign(bytes.begin(), bytes.end());
-  } else if (S_ISLNK(st.st_mode)) {
-    entry.type = 'l';
-    entry.content = fs::read_symlink(path).string();
-  } else if (S_ISFIFO(st.st_mode)) {
-    entry.type = 'p';
-  } else if (S_ISCHR(st.st_mode)) {
-    entry.type = 'c';
-    entry.content = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
-  } else if (S_ISDIR(st.st_mode)) {
-    entry.type = 'd';
-  }
-  return entry;
-}
 
 // Every name under root (links not followed), but the run lock and the run log.
 Tree TreeOf(const std::string& root) {
@@ -82,13 +43,6 @@ Tree TreeOf(const std::string& root) {
     tree[name] = EntryOf(item.path().string());
   }
   return tree;
-}
-
-// A number no account or group of the system uses, near base.
-unsigned FreeId(unsigned base, bool group) {
-  for (unsigned id = base;; ++id) {
-    if (group ? ::getgrgid(id) == nullptr : ::getpwuid(id) == nullptr) return id;
-  }
 }
 
 // The board's owner A and group G, and a co-sysop M who is a member of G.

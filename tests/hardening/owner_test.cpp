@@ -22,6 +22,7 @@
 #include "change/journal.h"
 #include "export/testing/quentrix_fixtures.h"
 #include "platform/host_file_system.h"
+#include "tests/hardening/file_entry.h"
 #include "tests/hardening/import_board.h"
 
 namespace hardening {
@@ -30,46 +31,8 @@ namespace fs = std::filesystem;
 using platform::testing::RunOptions;
 using platform::testing::RunResult;
 
-unsigned FreeId(unsigned base, bool group) {
-  for (unsigned id = base;; ++id) {
-    if (group ? ::getgrgid(id) == nullptr : ::getpwuid(id) == nullptr) return id;
-  }
-}
 const unsigned kOwner = FreeId(42300, false);
 const unsigned kGroup = FreeId(42400, true);
-
-// A name's type, owner, group, mode and bytes (a link: its target), links not followed.
-struct Entry {
-  char type = '?';
-  unsigned uid = 0;
-  unsigned gid = 0;
-  unsigned mode = 0;
-  std::string content;
-  bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& entry, std::ostream* out) {
-  *out << entry.type << " " << entry.uid << ":" << entry.gid << " " << std::oct << entry.mode
-       << std::dec << " (" << entry.content.size() << " bytes)";
-}
-
-Entry EntryOf(const std::string& path) {
-  struct stat st {};
-  Entry entry;
-  if (::lstat(path.c_str(), &st) != 0) return entry;
-  entry = {'?', st.st_uid, st.st_gid, st.st_mode & 07777, {}};
-  if (S_ISREG(st.st_mode)) {
-    entry.type = 'f';
-    const auto bytes = platform::testing::ReadFileBytes(path);
-    entry.content.assign(bytes.begin(), bytes.end());
-  } else if (S_ISLNK(st.st_mode)) {
-    entry.type = 'l';
-    entry.content = fs::read_symlink(path).string();
-  } else if (S_ISDIR(st.st_mode)) {
-    entry.type = 'd';
-  }
-  return entry;
-}
 
 using Tree = std::map<std::string, Entry>;
 
