@@ -148,7 +148,7 @@ void RestoreWindowState(Console& console, const WindowState& state) {
 
 void SetCursorShape(Console& console, int start, int end) { console.SetCursorShape(start, end); }
 
-int WindowsCheck() { return 0; }
+int WindowsCheck(platform::System& system) { return system.WindowsVersion(); }
 
 void OffScreenImage::Clear(std::uint8_t attr) {
   for (std::size_t i = 0; i < image_.size(); i += 2) {

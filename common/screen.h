@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/system.h"
 
 namespace common {
 
@@ -40,8 +41,9 @@ WindowState SaveWindowState(const Console& console);
 void RestoreWindowState(Console& console, const WindowState& state);
 
 void SetCursorShape(Console& console, int start, int end);  // 0, 0 hides
-// Enhanced-mode Windows never runs here: always 0.
-int WindowsCheck();
+// The Windows version the program runs under (major in the low byte, minor in the high byte), 0
+// when it runs on another system.
+int WindowsCheck(platform::System& system);
 
 // TALVCFG's off-screen image.
 class OffScreenImage {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/screen_text.h"
+#include "platform/testing/fake_system.h"
 #include "platform/testing/memory_display.h"
 
 namespace common {
@@ -183,7 +184,13 @@ TEST_F(ScreenTest, RestoringASavedScreenPutsItBackWithoutMovingTheCursor) {
   EXPECT_EQ(7, console.WhereX());
   SetCursorShape(console, 0, 0);
   EXPECT_EQ(0, console.cursor().shape_end);
-  EXPECT_EQ(0, WindowsCheck());
+}
+
+TEST(Screen, WindowsCheckGivesTheSystemsWindowsVersion) {
+  platform::testing::FakeSystem system;
+  EXPECT_EQ(0, WindowsCheck(system));
+  system.windows_version = 0x000A;  // Windows 10.0
+  EXPECT_EQ(0x000A, WindowsCheck(system));
 }
 
 TEST(OffScreenImage, TextContinuesOnTheNextRowAndStopsAtTheLastCell) {

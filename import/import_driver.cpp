@@ -131,7 +131,7 @@ bool ImportRun::FindBoard() {
                   *dat_place_.path + ": line 219 says USERS is encrypted");
   }
   DrawSiteLine(console_, config_.SiteNumber());
-  DrawWindowsNotice(console_, common::WindowsCheck());
+  DrawWindowsNotice(console_, common::WindowsCheck(system_));
   const std::string kova_path = config_.KovaPath();
   transfer_path_ = Resolve(kova_path.empty() ? "USERS.KVA" : kova_path + "\\USERS.KVA");
   paths_ = pcboard::ResolveUserFiles(*dat_, system_, files_);

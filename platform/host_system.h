@@ -34,6 +34,7 @@ class HostSystem : public System {
   std::int64_t AddressSpaceRoom() override;  // measured afresh each time
   int Processors() override;                 // the cores of its CPU affinity
   void Sleep(int milliseconds) override;     // nanosleep, resumed after a signal
+#ifndef _WIN32  // Windows has no POSIX accounts: the System defaults answer for them
   std::uint32_t EffectiveUser() override;    // geteuid
   // Walks the path name by name with lstat, following only the links root made.
   int OwnerOfName(const std::string& path, NameOwner* owner) override;
@@ -43,6 +44,9 @@ class HostSystem : public System {
   // setgroups, setresgid, setresuid; then getresuid/getresgid must show the account everywhere
   // and setuid(0) must fail.
   int TakeAccount(const Account& account) override;
+#else
+  int WindowsVersion() override;
+#endif
 
  private:
   MemorySources sources_;

@@ -1,34 +1,21 @@
 // A program's main. --help and --version answer on standard output; the program's own options
 // go to its parser, and anything it does not take is refused with the usage on standard error
-// and exit code 64 before any file is touched. The back end follows standard output: a terminal
-// (with a usable TERM) gets the terminal back end, anything else the headless one.
+// and exit code 64 before any file is touched. The back end follows standard output
+// (platform/host_display.h).
 #include "platform/program_main.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
-#include "platform/headless_display.h"
+#include "platform/host_display.h"
 #include "platform/host_file_system.h"
 #include "platform/host_system.h"
-#include "platform/key_reader.h"
 #include "platform/run_guarded.h"
-#include "platform/terminal_display.h"
 
 namespace platform {
 namespace {
-
-bool UseTerminal() {
-  const char* term = std::getenv("TERM");
-  return ::isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
-         std::strcmp(term, "dumb") != 0;
-}
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;
@@ -56,16 +43,10 @@ std::string ArgumentError(const std::vector<std::string>& args, const ProgramInf
   return error;
 }
 
-std::unique_ptr<Display> MakeDisplay(bool interactive) {
-  const int escape_delay = EscapeDelayFromEnvironment();
-  if (UseTerminal()) return std::make_unique<TerminalDisplay>(interactive, escape_delay);
-  return std::make_unique<HeadlessDisplay>(escape_delay);
-}
-
 // The body run on the host's files and system and the display standard output calls for; the
 // screen is finished and given back before the outcome is printed.
 RunOutcome RunOnHost(const ProgramInfo& info, const ProgramBody& body) {
-  std::unique_ptr<Display> display = MakeDisplay(info.interactive);
+  std::unique_ptr<Display> display = MakeHostDisplay(info.interactive);
   HostFileSystem files;
   HostSystem system;
   Console console(*display);
@@ -98,8 +79,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const ProgramBody
     std::fprintf(stderr, "%s: %s\n%s", info.name.c_str(), error.c_str(), info.help.c_str());
     return kExitUsage;
   }
-  // A closed pipe on standard output must not stop the file work half way.
-  std::signal(SIGPIPE, SIG_IGN);
+  PrepareHostStreams();
   const RunOutcome outcome = RunOnHost(info, body);
   PrintOutcome(outcome);
   return outcome.exit_code;

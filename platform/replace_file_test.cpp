@@ -92,6 +92,8 @@ TEST(ReplaceFile, AProducedPieceThatFailsIsReportedAtItsOffset) {
   EXPECT_FALSE(memory.Exists("/bbs/USERS.~"));
 }
 
+// Modes, symbolic links and FIFOs are the POSIX host's; Windows has none of them as such.
+#ifndef _WIN32
 TEST(ReplaceFile, HostFileKeepsItsModeAndASymbolicLinkStays) {
   platform::testing::TempDir dir;
   HostFileSystem files;
@@ -172,6 +174,7 @@ TEST(ReplaceFile, ATargetThatIsNotARegularFileIsRefusedAndNothingIsWritten) {
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK"));
 }
+#endif  // _WIN32
 
 TEST(ReplaceFile, HostWriteFlushOrRenameFailureKeepsTheTarget) {
   platform::testing::TempDir dir;

@@ -78,6 +78,9 @@ class System {
   // Takes the account for good: groups, then group, then user, real, effective and saved alike;
   // 0, or the errno of the call that failed (EPERM when root could still be taken back).
   virtual int TakeAccount(const Account& /*account*/) { return ENOSYS; }
+  // The Windows version the program runs under, as the DOS multiplex check gave it: major in
+  // the low byte, minor in the high byte (Windows 10: 0x000A); 0 on any other system.
+  virtual int WindowsVersion() { return 0; }
 };
 
 }  // namespace platform

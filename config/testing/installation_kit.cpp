@@ -60,9 +60,15 @@ void PutText(Bytes& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
+#ifdef _WIN32
+void MakeDirectory(const std::string& path) { ::mkdir(path.c_str()); }
+#else
+void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+#endif
+
 void MakeDirectories(const std::string& path) {
   for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at == path.size() || path[at] == '/') ::mkdir(path.substr(0, at).c_str(), 0755);
+    if (at == path.size() || path[at] == '/') MakeDirectory(path.substr(0, at));
   }
 }
 
@@ -80,7 +86,11 @@ std::string BuildDateText() {
 std::int32_t PackedDateInDays(int days) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   using namespace std::chrono;
   const year_month_day today{year{local.tm_year + 1900}, month{unsigned(local.tm_mon + 1)},
                              day{unsigned(local.tm_mday)}};
@@ -265,8 +275,8 @@ std::map<std::string, Bytes> InstallationFiles(const Installation& installation,
 InstalledPaths WriteInstallation(const Installation& installation, const std::string& root) {
   InstalledPaths paths;
   MakeDirectories(root);
-  const std::map<std::string, Bytes> files =
-      InstallationFiles(installation, std::filesystem::absolute(root).lexically_normal(), &paths);
+  const std::map<std::string, Bytes> files = InstallationFiles(
+      installation, std::filesystem::absolute(root).lexically_normal().generic_string(), &paths);
   MakeDirectories(paths.index_directory);
   for (const auto& [path, bytes] : files) WriteBytes(path, bytes);
   return paths;

@@ -30,6 +30,7 @@ class FakeSystem : public System {
   // to on_ask when set.
   std::vector<std::string> asked;
   std::function<void(const std::string&)> on_ask;
+  int windows_version = 0;
 
   DateTime Now() override { return now; }
   std::optional<std::string> Environment(const std::string& name) override;
@@ -51,6 +52,7 @@ class FakeSystem : public System {
 
  private:
   void Ask(const std::string& what);
+  int WindowsVersion() override { return windows_version; }
 };
 
 }  // namespace platform::testing

@@ -1,7 +1,12 @@
 // Scratch directories made with mkdtemp, and whole files read and written with streams.
 #include "platform/testing/scratch_dir.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +16,27 @@
 namespace platform::testing {
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// The system's temporary folder (Wine: the Unix one), a fresh name made from the process and a
+// count; "/" separators, as every host path of the tests.
+TempDir::TempDir(Place) {
+  static unsigned made = 0;
+  std::string parent = fs::temp_directory_path().generic_string();
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  for (;;) {
+    const std::string name = parent + "/suite-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++made);
+    std::error_code error;
+    if (fs::create_directory(name, error)) {
+      path_ = name;
+      return;
+    }
+    if (error) throw std::runtime_error("create_directory " + name);
+  }
+}
+
+bool FileExists(const std::string& path) { return ::_access(path.c_str(), 0) == 0; }
+#else
 TempDir::TempDir(Place place) {
   const char* tmp = std::getenv("TMPDIR");
   std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
@@ -19,6 +45,9 @@ TempDir::TempDir(Place place) {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
   path_ = pattern;
 }
+
+bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -48,7 +77,5 @@ void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
 void WriteFileText(const std::string& path, const std::string& text) {
   WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
-
-bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 }  // namespace platform::testing

@@ -1,0 +1,27 @@
+# Cross-compiling the programs for 64-bit Windows with Debian's mingw-w64 (posix threads, so
+# std::thread and std::mutex work). Everything is linked statically: each .exe runs on a plain
+# Windows 10 or later without the compiler's DLLs. Tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Programs of the build (the banner maker, the tests) run under Wine with a prefix of the build's
+# own and without Wine's debug chatter.
+find_program(SUITE_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if(SUITE_WINE64)
+  set(_wine_run ${CMAKE_BINARY_DIR}/wine-run)
+  file(WRITE ${_wine_run} "#!/bin/sh\n"
+       ": \"\${WINEPREFIX:=${CMAKE_BINARY_DIR}/wine}\" \"\${WINEDEBUG:=-all}\"\n"
+       "export WINEPREFIX WINEDEBUG\n"
+       "exec ${SUITE_WINE64} \"$@\"\n")
+  file(CHMOD ${_wine_run} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${_wine_run})
+endif()
