@@ -12,6 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Windows 10 and later: the calls of its own (POSIX-style removal, virtual-terminal consoles).
+set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00")
 # Programs of the build (the banner maker, the tests) run under Wine with a prefix of the build's
 # own and without Wine's debug chatter.
 find_program(SUITE_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)

@@ -9,6 +9,7 @@
 #include "platform/host_file_system.h"
 #include "platform/testing/memory_file_system.h"
 #include "platform/testing/run_program.h"
+#include "platform/testing/wine.h"
 
 namespace platform {
 namespace {
@@ -217,7 +218,10 @@ TYPED_TEST(FileSystemContract, AFileKeepsItsDeviceAndInodeAndItsHandleItsPathWhe
   std::string real_b, path;
   ASSERT_EQ(0, this->fs().RealPath(this->P("B"), &real_b));
   EXPECT_EQ(0, this->fs().PathOf(h, &path));
-  EXPECT_EQ(real_b, path);  // the handle's file is where it went, not where it was opened
+  // Wine names an open file where it was opened; Windows itself follows the rename.
+  if (!platform::testing::RunningUnderWine()) {
+    EXPECT_EQ(real_b, path);
+  }
   ASSERT_EQ(0, this->fs().Stat(this->P("B"), &b));
   EXPECT_TRUE(SameFile(a, b));
   ASSERT_EQ(0, this->Put("B", "emptied and rewritten"));
@@ -226,7 +230,9 @@ TYPED_TEST(FileSystemContract, AFileKeepsItsDeviceAndInodeAndItsHandleItsPathWhe
   const std::uint8_t byte[] = {'x'};
   EXPECT_EQ(0, this->fs().Write(h, 0, byte));
   ASSERT_EQ(0, this->fs().Remove(this->P("B")));
-  EXPECT_EQ(ENOENT, this->fs().PathOf(h, &path));
+  if (!platform::testing::RunningUnderWine()) {
+    EXPECT_EQ(ENOENT, this->fs().PathOf(h, &path));
+  }
   this->fs().Close(h);
   ASSERT_EQ(0, this->Put("C", "c"));
   for (const OpenMode mode : {OpenReadNoFollow, OpenReadOwnLinks}) {
@@ -239,6 +245,7 @@ TYPED_TEST(FileSystemContract, AFileKeepsItsDeviceAndInodeAndItsHandleItsPathWhe
   EXPECT_EQ(ENOENT, this->fs().Open(this->P("NONE"), OpenReadWriteOwnLinks, &h));
 }
 
+#ifndef _WIN32  // accounts by number and symbolic links made at will are POSIX's
 TEST(HostFileSystem, OnlyLinksOfRootOrTheRunningAccountAreFollowedToABoardFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another account";
   platform::testing::TempDir dir;
@@ -278,6 +285,7 @@ TEST(HostFileSystem, OnlyLinksOfRootOrTheRunningAccountAreFollowedToABoardFile) 
   EXPECT_EQ(ELOOP, files.Open(dir / "own", OpenReadNoFollow, &h));
   EXPECT_EQ("a symbolic link owned by another account", FileErrorText(kErrorForeignLink));
 }
+#endif
 
 TYPED_TEST(FileSystemContract, DirectoriesListSyncAndResolve) {
   EXPECT_EQ(0, this->fs().MakeDirectory(this->P("Sub")));

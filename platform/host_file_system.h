@@ -1,6 +1,7 @@
-// The POSIX file system: handles are file descriptors; writes loop over short writes; opens never
-// block and take regular files only; locks are flock(2) locks, so they drop when the file closes
-// or the process dies.
+// The host's file system. POSIX (host_file_system.cpp): handles are file descriptors; writes loop
+// over short writes; opens never block and take regular files only; locks are flock(2) locks, so
+// they drop when the file closes or the process dies. Windows (windows/host_file_system.cpp):
+// handles index a table of Windows handles, locks are LockFileEx locks.
 #pragma once
 
 #include "platform/file_system.h"

@@ -3,6 +3,7 @@
 // ident_word). Run by the build; the key is fixed so that equal settings give an identical file.
 //   make_banner SETTINGS OUTPUT
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -119,7 +120,9 @@ int main(int argc, char** argv) {
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out << source;
   out.close();
-  if (!out || std::rename(temporary.c_str(), argv[2]) != 0) {
+  std::error_code renamed;  // std::filesystem's rename replaces an older output on every host
+  if (out) std::filesystem::rename(temporary, argv[2], renamed);
+  if (!out || renamed) {
     std::remove(temporary.c_str());
     std::cerr << "make_banner: cannot write " << argv[2] << "\n";
     return 1;

@@ -182,14 +182,25 @@ struct PrivateRights {
   }
 };
 
+// Which links an open follows: none (a link at the name is ELOOP), or those made by this
+// account, the administrators or the system (another's is ELOOP, or kErrorForeignLink for the
+// modes of the board's files, which say so).
+enum LinkRule { LinksRefused, LinksTrusted, LinksOwnOrForeign };
+
 struct OpenRequest {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
-  bool follow_links = true;  // else a link at the name is refused (ELOOP)
+  LinkRule links = LinksTrusted;
   bool private_rights = false;
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The removal that takes the name at once (Windows 10 1607 on), which the compiler's headers
+// offer only for later targets: the information class and its two flags.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosix = 0x2;
 
 // The name opened as asked, kept only when it is a file on a disk; a link is opened itself first
 // and followed only when its owner may be trusted.
@@ -216,8 +227,10 @@ int OpenRegular(const std::string& path, const OpenRequest& request, int* handle
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     err = EISDIR;
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    if (!request.follow_links || !OwnedByUsOrTheSystem(h)) {
+    if (request.links == LinksRefused) {
       err = ELOOP;
+    } else if (!OwnedByUsOrTheSystem(h)) {
+      err = request.links == LinksOwnOrForeign ? kErrorForeignLink : ELOOP;
     } else {
       CloseHandle(h);
       h = CreateFileW(name.c_str(), request.access, kShareAll, security, request.disposition,
@@ -252,6 +265,31 @@ void FillInfo(const BY_HANDLE_FILE_INFORMATION& info, DWORD type, FileInfo* out)
   out->gid = 0;
   out->links = info.nNumberOfLinks;
   out->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  out->device = info.dwVolumeSerialNumber;
+  out->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// Where an open object lies, with "/" separators: "C:/PCB/MAIN/USERS",
+// "//server/share/PCB/MAIN/USERS"; ENOENT once it was removed.
+int FinalPath(HANDLE h, std::string* path) {
+  FILE_STANDARD_INFO standard{};
+  if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending) {
+    return ENOENT;
+  }
+  std::wstring name(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= name.size()) return LastErrno();
+  name.resize(n);
+  if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    name = L"\\\\" + name.substr(8);
+  } else if (name.rfind(L"\\\\?\\", 0) == 0) {
+    name = name.substr(4);
+  }
+  std::replace(name.begin(), name.end(), L'\\', L'/');
+  *path = WideToUtf8(name);
+  return 0;
 }
 
 // The metadata of a name, following links (or not), without opening it for reading or writing:
@@ -298,14 +336,20 @@ int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) 
     case OpenCreateExclusive:
       return OpenRegular(path, {kReadWrite, CREATE_NEW}, handle);
     case OpenCreatePrivate:
-      return OpenRegular(path, {kReadWrite, CREATE_NEW, true, true}, handle);
+      return OpenRegular(path, {kReadWrite, CREATE_NEW, LinksTrusted, true}, handle);
     case OpenLockFile: {
-      const int err = OpenRegular(path, {kReadWrite, OPEN_ALWAYS, false}, handle);
+      const int err = OpenRegular(path, {kReadWrite, OPEN_ALWAYS, LinksRefused}, handle);
       if (err != EACCES && err != EROFS) return err;
-      return OpenRegular(path, {GENERIC_READ, OPEN_EXISTING, false}, handle);
+      return OpenRegular(path, {GENERIC_READ, OPEN_EXISTING, LinksRefused}, handle);
     }
     case OpenAppendNoFollow:
-      return OpenRegular(path, {kReadWrite, OPEN_ALWAYS, false, true}, handle);
+      return OpenRegular(path, {kReadWrite, OPEN_ALWAYS, LinksRefused, true}, handle);
+    case OpenReadNoFollow:
+      return OpenRegular(path, {GENERIC_READ, OPEN_EXISTING, LinksRefused}, handle);
+    case OpenReadOwnLinks:
+      return OpenRegular(path, {GENERIC_READ, OPEN_EXISTING, LinksOwnOrForeign}, handle);
+    case OpenReadWriteOwnLinks:
+      return OpenRegular(path, {kReadWrite, OPEN_EXISTING, LinksOwnOrForeign}, handle);
   }
   return EINVAL;
 }
@@ -367,6 +411,12 @@ int HostFileSystem::DoInfo(int handle, FileInfo* info) {
   return 0;
 }
 
+int HostFileSystem::DoPathOf(int handle, std::string* path) {
+  const Slot slot = Find(handle);
+  if (slot.handle == INVALID_HANDLE_VALUE) return EBADF;
+  return FinalPath(slot.handle, path);
+}
+
 int HostFileSystem::DoTruncate(int handle, std::uint64_t size) {
   const Slot slot = Find(handle);
   LARGE_INTEGER at{};
@@ -407,9 +457,28 @@ int HostFileSystem::DoLock(int handle) {
   return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EAGAIN : ErrnoOf(error);
 }
 
+// The name goes at once, as on POSIX, even while the file is open (where the system offers
+// that; else when the last handle closes): the name itself, a link is not followed.
 int HostFileSystem::DoRemove(const std::string& path) {
   if (NamesADevice(path)) return kErrorNotRegular;
-  return DeleteFileW(Wide(path).c_str()) ? 0 : LastErrno(path);
+  HANDLE h = CreateFileW(Wide(path).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastErrno(path);
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(h);
+    return EISDIR;
+  }
+  DWORD posix = kDispositionDelete | kDispositionPosix;
+  bool removed = SetFileInformationByHandle(h, kFileDispositionInfoEx, &posix, sizeof posix);
+  if (!removed) {
+    FILE_DISPOSITION_INFO later{TRUE};
+    removed = SetFileInformationByHandle(h, FileDispositionInfo, &later, sizeof later);
+  }
+  const int err = removed ? 0 : LastErrno(path);
+  CloseHandle(h);
+  return err;
 }
 
 // The one replace the programs make: written through, so the new name is on disk when it
@@ -462,28 +531,15 @@ int HostFileSystem::DoList(const std::string& directory, std::vector<std::string
   return error == ERROR_NO_MORE_FILES ? 0 : ErrnoOf(error);
 }
 
-// The final path of the file the name leads to, with "/" separators: "C:/PCB/MAIN/USERS",
-// "//server/share/PCB/MAIN/USERS".
+// The final path of the file the name leads to.
 int HostFileSystem::DoRealPath(const std::string& path, std::string* real) {
   if (NamesADevice(path)) return kErrorNotRegular;
   HANDLE h = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastErrno(path);
-  std::wstring name(32768, L'\0');
-  const DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()),
-                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  const int err = n == 0 || n >= name.size() ? LastErrno() : 0;
+  const int err = FinalPath(h, real);
   CloseHandle(h);
-  if (err != 0) return err;
-  name.resize(n);
-  if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-    name = L"\\\\" + name.substr(8);
-  } else if (name.rfind(L"\\\\?\\", 0) == 0) {
-    name = name.substr(4);
-  }
-  std::replace(name.begin(), name.end(), L'\\', L'/');
-  *real = WideToUtf8(name);
-  return 0;
+  return err;
 }
 
 int HostFileSystem::DoMakeDirectory(const std::string& path) {
