@@ -15,13 +15,14 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Windows 10 and later: the calls of its own (POSIX-style removal, virtual-terminal consoles).
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00")
 # Programs of the build (the banner maker, the tests) run under Wine with a prefix of the build's
-# own and without Wine's debug chatter.
+# own, without Wine's debug chatter and without the offer to install its .NET and HTML parts.
 find_program(SUITE_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(SUITE_WINE64)
   set(_wine_run ${CMAKE_BINARY_DIR}/wine-run)
   file(WRITE ${_wine_run} "#!/bin/sh\n"
        ": \"\${WINEPREFIX:=${CMAKE_BINARY_DIR}/wine}\" \"\${WINEDEBUG:=-all}\"\n"
-       "export WINEPREFIX WINEDEBUG\n"
+       ": \"\${WINEDLLOVERRIDES:=mscoree,mshtml=}\"\n"
+       "export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES\n"
        "exec ${SUITE_WINE64} \"$@\"\n")
   file(CHMOD ${_wine_run} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
