@@ -22,5 +22,11 @@ function(suite_test name)
   add_executable(${name} ${T_SOURCES})
   suite_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(SUITE_TEST_ENVIRONMENT)
+    # The end-to-end tests of a Windows build's programs (tests/CMakeLists.txt).
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${SUITE_TEST_ENVIRONMENT}" LABELS wine)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

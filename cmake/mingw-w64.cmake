@@ -17,12 +17,18 @@ set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00")
 # Programs of the build (the banner maker, the tests) run under Wine with a prefix of the build's
 # own, without Wine's debug chatter and without the offer to install its .NET and HTML parts.
 find_program(SUITE_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-if(SUITE_WINE64)
+find_program(SUITE_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if(SUITE_WINE64 AND SUITE_WINESERVER)
   set(_wine_run ${CMAKE_BINARY_DIR}/wine-run)
   file(WRITE ${_wine_run} "#!/bin/sh\n"
        ": \"\${WINEPREFIX:=${CMAKE_BINARY_DIR}/wine}\" \"\${WINEDEBUG:=-all}\"\n"
        ": \"\${WINEDLLOVERRIDES:=mscoree,mshtml=}\"\n"
        "export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES\n"
+       "# A new prefix answers as Windows 10 does.\n"
+       "[ -d \"\$WINEPREFIX\" ] || ${SUITE_WINE64} winecfg /v win10 </dev/null >/dev/null 2>&1\n"
+       "# One server for the whole run, started apart from the program's own streams: one that\n"
+       "# a program started would hold its output open after it ended.\n"
+       "${SUITE_WINESERVER} -p60 </dev/null >/dev/null 2>&1\n"
        "exec ${SUITE_WINE64} \"$@\"\n")
   file(CHMOD ${_wine_run} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -20,6 +21,19 @@ namespace platform::testing {
 namespace {
 
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A Windows executable starts with the bytes "MZ", whatever its name.
+bool IsWindowsProgram(const std::string& path) {
+  char head[2] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(head, 2) && head[0] == 'M' && head[1] == 'Z';
+}
+
+void UnixPaths(std::string& text) {
+  for (std::size_t at = text.find("Z:/"); at != std::string::npos; at = text.find("Z:/", at)) {
+    text.erase(at, 2);
+  }
+}
 
 // "NAME=value" for each variable the child gets.
 std::vector<std::string> Environment(const RunOptions& options) {
@@ -51,7 +65,11 @@ pid_t Spawn(const std::string& path, const RunOptions& options, const int (&stre
   std::vector<char*> envp;
   for (std::string& s : strings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  // A Windows program runs through the runner SUITE_RUN_UNDER names (Wine).
   std::vector<std::string> args{path};
+  if (ProgramsRunUnderWine() && IsWindowsProgram(path)) {
+    args.insert(args.begin(), std::getenv("SUITE_RUN_UNDER"));
+  }
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -67,7 +85,7 @@ pid_t Spawn(const std::string& path, const RunOptions& options, const int (&stre
     }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) return 126;
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(path.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     return 127;
   });
 }
@@ -204,6 +222,11 @@ RunResult RunShell(const std::string& command) {
   return RunExecutable("/bin/sh", options);
 }
 
+bool ProgramsRunUnderWine() {
+  const char* runner = std::getenv("SUITE_RUN_UNDER");
+  return runner != nullptr && *runner != '\0';
+}
+
 RunResult RunExecutable(const std::string& path, const RunOptions& options) {
   ChildPipes pipes(path, options);
   const auto deadline =
@@ -218,6 +241,11 @@ RunResult RunExecutable(const std::string& path, const RunOptions& options) {
   pipes.CloseAll();
   const ChildExit end = WaitChild(pipes.pid());
   result.exit_code = end.signal != 0 ? 128 + end.signal : end.code;
+  if (ProgramsRunUnderWine() && IsWindowsProgram(path)) {
+    // Wine shows the Unix root as drive Z:, where the tests' expectations name Unix paths.
+    UnixPaths(result.out);
+    UnixPaths(result.err);
+  }
   return result;
 }
 

@@ -39,8 +39,12 @@ struct RunOptions {
   std::optional<Account> run_as;  // unset: this process's own account
 };
 
-// The run, waited for, with what it printed.
+// The run, waited for, with what it printed. With SUITE_RUN_UNDER set (the tests of a Windows
+// build's programs), a Windows program at path is run by the program it names: "RUNNER path
+// args...".
 RunResult RunExecutable(const std::string& path, const RunOptions& options);
+// Whether the programs under test are a Windows build's, run under Wine (SUITE_RUN_UNDER).
+bool ProgramsRunUnderWine();
 // The run started and left running, its standard streams on /dev/null (stdin_bytes and the time
 // limit do not apply); WaitChild ends it.
 pid_t StartExecutable(const std::string& path, const RunOptions& options);

@@ -14,44 +14,13 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <mutex>
 #include <vector>
 
+#include "platform/windows/handle_table.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
 namespace {
-
-struct Slot {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  bool writable = false;
-};
-
-std::mutex table_mutex;
-std::vector<Slot> table;
-
-int Store(HANDLE h, bool writable) {
-  const std::lock_guard<std::mutex> hold(table_mutex);
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i].handle == INVALID_HANDLE_VALUE) {
-      table[i] = Slot{h, writable};
-      return static_cast<int>(i);
-    }
-  }
-  table.push_back(Slot{h, writable});
-  return static_cast<int>(table.size() - 1);
-}
-
-Slot Find(int handle) {
-  const std::lock_guard<std::mutex> hold(table_mutex);
-  if (handle < 0 || static_cast<std::size_t>(handle) >= table.size()) return Slot{};
-  return table[static_cast<std::size_t>(handle)];
-}
-
-void Forget(int handle) {
-  const std::lock_guard<std::mutex> hold(table_mutex);
-  table[static_cast<std::size_t>(handle)] = Slot{};
-}
 
 std::wstring Wide(const std::string& path) { return Utf8ToWide(path); }
 
@@ -167,13 +136,34 @@ bool OwnedByUsOrTheSystem(HANDLE h) {
   return trusted;
 }
 
-// Owner-only rights for a new file that holds other files' bytes or the users' names: the
-// folder's inherited rights would show it to anyone who may read the folder.
+// This process's user as an SDDL account string ("S-1-5-21-..."), empty when unknown.
+std::wstring OwnUserSid() {
+  std::wstring text;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return text;
+  alignas(TOKEN_USER) unsigned char buffer[256];
+  DWORD length = 0;
+  LPWSTR sid = nullptr;
+  if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+    text = sid;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+  return text;
+}
+
+// Rights for a new file that holds other files' bytes or the users' names: this account, the
+// administrators and the system only, never what the folder would hand down to anyone who may
+// read it.
 struct PrivateRights {
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   PrivateRights() {
-    // A protected list with one entry: full access for the file's owner.
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
+    const std::wstring user = OwnUserSid();
+    if (user.empty()) return;
+    // A protected list: full access for the user, the administrators and the system.
+    const std::wstring sddl = L"D:P(A;;FA;;;" + user + L")(A;;FA;;;BA)(A;;FA;;;SY)";
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                          &attributes.lpSecurityDescriptor, nullptr);
   }
   ~PrivateRights() { LocalFree(attributes.lpSecurityDescriptor); }
@@ -248,7 +238,7 @@ int OpenRegular(const std::string& path, const OpenRequest& request, int* handle
     CloseHandle(h);
     return err;
   }
-  *handle = Store(h, (request.access & GENERIC_WRITE) != 0);
+  *handle = StoreHandle(h, (request.access & GENERIC_WRITE) != 0);
   return 0;
 }
 
@@ -356,7 +346,7 @@ int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) 
 
 int HostFileSystem::DoRead(int handle, std::uint64_t offset, std::span<std::uint8_t> buffer,
                            std::size_t* got) {
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   if (slot.handle == INVALID_HANDLE_VALUE) return EBADF;
   std::size_t done = 0;
   while (done < buffer.size()) {
@@ -378,8 +368,9 @@ int HostFileSystem::DoRead(int handle, std::uint64_t offset, std::span<std::uint
 }
 
 int HostFileSystem::DoWrite(int handle, std::uint64_t offset, std::span<const std::uint8_t> data) {
-  const Slot slot = Find(handle);
-  if (slot.handle == INVALID_HANDLE_VALUE || !slot.writable) return EBADF;  // as POSIX says it
+  DWORD error = 0;
+  const HANDLE h = WritingHandle(handle, &error);
+  if (h == INVALID_HANDLE_VALUE) return error == ERROR_INVALID_HANDLE ? EBADF : ErrnoOf(error);
   std::size_t done = 0;
   while (done < data.size()) {
     OVERLAPPED at{};
@@ -388,7 +379,7 @@ int HostFileSystem::DoWrite(int handle, std::uint64_t offset, std::span<const st
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     const DWORD part = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
     DWORD n = 0;
-    if (!WriteFile(slot.handle, data.data() + done, part, &n, &at)) return LastErrno();
+    if (!WriteFile(h, data.data() + done, part, &n, &at)) return LastErrno();
     if (n == 0) return ENOSPC;
     done += n;
   }
@@ -396,7 +387,7 @@ int HostFileSystem::DoWrite(int handle, std::uint64_t offset, std::span<const st
 }
 
 int HostFileSystem::DoSize(int handle, std::uint64_t* size) {
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   LARGE_INTEGER n{};
   if (!GetFileSizeEx(slot.handle, &n)) return LastErrno();
   *size = static_cast<std::uint64_t>(n.QuadPart);
@@ -404,7 +395,7 @@ int HostFileSystem::DoSize(int handle, std::uint64_t* size) {
 }
 
 int HostFileSystem::DoInfo(int handle, FileInfo* info) {
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   BY_HANDLE_FILE_INFORMATION by_handle{};
   if (!GetFileInformationByHandle(slot.handle, &by_handle)) return LastErrno();
   FillInfo(by_handle, GetFileType(slot.handle), info);
@@ -412,42 +403,48 @@ int HostFileSystem::DoInfo(int handle, FileInfo* info) {
 }
 
 int HostFileSystem::DoPathOf(int handle, std::string* path) {
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   if (slot.handle == INVALID_HANDLE_VALUE) return EBADF;
   return FinalPath(slot.handle, path);
 }
 
 int HostFileSystem::DoTruncate(int handle, std::uint64_t size) {
-  const Slot slot = Find(handle);
+  DWORD error = 0;
+  const HANDLE h = WritingHandle(handle, &error);
+  if (h == INVALID_HANDLE_VALUE) return error == ERROR_INVALID_HANDLE ? EBADF : ErrnoOf(error);
   LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFilePointerEx(slot.handle, at, nullptr, FILE_BEGIN)) return LastErrno();
-  return SetEndOfFile(slot.handle) ? 0 : LastErrno();
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) return LastErrno();
+  return SetEndOfFile(h) ? 0 : LastErrno();
 }
 
-// A handle opened to read has nothing of its own to flush.
+// A handle opened to read has nothing of its own to flush; a file opened to be written is
+// flushed whichever of its handles wrote it.
 int HostFileSystem::DoSync(int handle) {
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   if (slot.handle == INVALID_HANDLE_VALUE) return EBADF;
   if (!slot.writable) return 0;
-  return FlushFileBuffers(slot.handle) ? 0 : LastErrno();
+  DWORD error = 0;
+  const HANDLE h = WritingHandle(handle, &error);
+  if (h == INVALID_HANDLE_VALUE) return ErrnoOf(error);
+  return FlushFileBuffers(h) ? 0 : LastErrno();
 }
 
 int HostFileSystem::DoClose(int handle) {
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   if (slot.handle == INVALID_HANDLE_VALUE) return EBADF;
-  Forget(handle);
+  ForgetHandle(handle);
   return CloseHandle(slot.handle) ? 0 : LastErrno();
 }
 
 // A file's rights on Windows come from its folder's list, or are its owner's alone for the files
 // made private: there are no mode bits or owner numbers to copy.
 int HostFileSystem::DoCopyMetadata(int handle, const FileInfo&) {
-  return Find(handle).handle == INVALID_HANDLE_VALUE ? EBADF : 0;
+  return FindHandle(handle).handle == INVALID_HANDLE_VALUE ? EBADF : 0;
 }
 
 int HostFileSystem::DoLock(int handle) {
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   OVERLAPPED whole{};
   if (LockFileEx(slot.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                  MAXDWORD, &whole)) {
@@ -551,7 +548,7 @@ int HostFileSystem::DoMakeDirectory(const std::string& path) {
 // other program can cut the file short.
 int HostFileSystem::DoMapRead(int handle, std::uint64_t size, const std::uint8_t** view) {
   if (size == 0 || size > static_cast<std::uint64_t>(SIZE_MAX)) return ENOTSUP;
-  const Slot slot = Find(handle);
+  const HandleSlot slot = FindHandle(handle);
   HANDLE mapping =
       CreateFileMappingW(slot.handle, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
                          static_cast<DWORD>(size), nullptr);

@@ -49,11 +49,32 @@ std::optional<std::string> HostSystem::Environment(const std::string& name) {
   return WideToUtf8(value);
 }
 
+// The program file's final path, links resolved, with "/" separators as every host path.
 std::string HostSystem::ExecutablePath() {
   std::wstring path(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
   if (n == 0 || n >= path.size()) return {};
   path.resize(n);
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    std::wstring final_path(32768, L'\0');
+    n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(file);
+    if (n > 0 && n < final_path.size()) {
+      final_path.resize(n);
+      if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        path = L"\\\\" + final_path.substr(8);
+      } else if (final_path.rfind(L"\\\\?\\", 0) == 0) {
+        path = final_path.substr(4);
+      } else {
+        path = final_path;
+      }
+    }
+  }
+  std::replace(path.begin(), path.end(), L'\\', L'/');
   return WideToUtf8(path);
 }
 

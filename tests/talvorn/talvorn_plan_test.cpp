@@ -408,6 +408,9 @@ TEST(TalvornDryRun, OverTheRemovalLimitThePlanIsShownAndNothingChanges) {
 }
 
 TEST(TalvornReport, RealRunWritesTheDryRunsPlanAndAppends) {
+  if (platform::testing::ProgramsRunUnderWine()) {
+    GTEST_SKIP() << "a report's mode bits are POSIX's, and Wine names its paths on drive Z:";
+  }
   Board board(EveryDecision());
   AddAliasEntry(board);
   ASSERT_EQ(0, ::chmod(board.paths.users.c_str(), 0640));
@@ -438,6 +441,9 @@ TEST(TalvornReport, RealRunWritesTheDryRunsPlanAndAppends) {
 }
 
 TEST(TalvornReport, PlantedLinkOrPipeAtTheNameIsRefusedBeforeAnyChange) {
+  if (platform::testing::ProgramsRunUnderWine()) {
+    GTEST_SKIP() << "links made at will, FIFOs and hard links to a report are POSIX's";
+  }
   for (const char* kind : {"symlink", "dangling", "fifo", "hardlink", "the board's USERS"}) {
     SCOPED_TRACE(kind);
     Board board(talvkit::DemoInstallation());

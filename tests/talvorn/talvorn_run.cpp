@@ -118,6 +118,8 @@ std::string CompletedScreen(int site, std::int32_t announced, std::int64_t recor
   Put(screen, 1, 7,
       std::string(static_cast<std::size_t>((80 - static_cast<int>(site_text.size())) / 2), ' ') +
           site_text);
+  // A Windows build names the Windows it runs on (the tests' Wine prefix answers as Windows 10).
+  if (platform::testing::ProgramsRunUnderWine()) Put(screen, 1, 8, "Running under MS-Windows 10.0");
   Put(screen, 15, 12, "Convering KOVA into BBS users database:");
   Put(screen, 15, 13, std::string(50, '\xB0'));
   std::int64_t blocks = 0;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "common/dates.h"
 #include "tools/kit_demo.h"
@@ -150,6 +151,9 @@ TEST(TalvornRun, HardLinkedUserFileIsChangedInPlaceUnderBothNames) {
 }
 
 TEST(TalvornRun, SecondRunIsRefusedWhileTheFirstHoldsTheLock) {
+  if (platform::testing::ProgramsRunUnderWine()) {
+    GTEST_SKIP() << "Wine keeps LockFileEx locks in its own server: a Linux flock is not seen";
+  }
   Board board(SmallBoard());
   const std::string lock = board.dir / "PCB/MAIN/TALVORN.LCK";
   const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
@@ -280,8 +284,12 @@ std::string InBoard(std::string text, const Board& board) {
 }
 
 TEST(TalvornRun, RefusalsShowTheirLineEndWithTheirStatusAndLeaveEveryFileAsItWas) {
+  // Mode bits and links made at will are POSIX's; a Windows build's files have rights lists.
+  const std::set<std::string> posix_only = {"TALVORN.ADD readable by others",
+                                            "TALVORN.ADD a link that leads nowhere"};
   for (const RefusalCase& c : kRefusals) {
     SCOPED_TRACE(c.what);
+    if (platform::testing::ProgramsRunUnderWine() && posix_only.count(c.what)) continue;
     Board board(SmallBoard());
     std::map<std::string, std::string> env;
     c.prepare(board, env);

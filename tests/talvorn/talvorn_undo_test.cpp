@@ -114,6 +114,8 @@ TEST(TalvornUndo, AnUndoRecordCutShortOrOpenToOthersIsRefusedAndKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // A Windows build's files have rights lists, not mode bits that show others' write access.
+    if (platform::testing::ProgramsRunUnderWine() && std::string(c.what) != "cut short") continue;
     Board board(UndoBoard());
     ASSERT_EQ(0, board.Run().exit_code);
     const fs::path record = board.dir / "PCB/MAIN/TALVORN.UND";
