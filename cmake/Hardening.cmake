@@ -4,7 +4,8 @@
 # information, so -O2 and -g are left out. Without dpkg-buildflags (dpkg-dev) the release build
 # goes on without them; the package step refuses such a build.
 set(SUITE_HARDENING_FLAGS "")
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT SUITE_SANITIZE)
+# They are for Debian's own ELF programs: the Windows build keeps mingw-w64's defaults.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT SUITE_SANITIZE AND NOT WIN32)
   find_program(SUITE_DPKG_BUILDFLAGS dpkg-buildflags NO_CACHE)
   if(SUITE_DPKG_BUILDFLAGS)
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)

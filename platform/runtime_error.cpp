@@ -30,9 +30,7 @@ int DosErrorFromErrno(int err, bool writing) {
     case EBADF:
       return dos_error::kInvalidHandle;
     case ENOSPC:
-#ifdef EDQUOT  // not on Windows, which reports a full quota as a full disk
     case EDQUOT:
-#endif
       return dos_error::kDiskWrite;
     default:
       return writing ? dos_error::kDiskWrite : dos_error::kDiskRead;

@@ -443,13 +443,13 @@ int HostFileSystem::DoCopyMetadata(int handle, const FileInfo&) {
   return FindHandle(handle).handle == INVALID_HANDLE_VALUE ? EBADF : 0;
 }
 
-int HostFileSystem::DoLock(int handle) {
+// The whole file's range, shared for a reader (QUENTRIX) or exclusive for a writer.
+int HostFileSystem::DoLock(int handle, LockKind kind) {
   const HandleSlot slot = FindHandle(handle);
   OVERLAPPED whole{};
-  if (LockFileEx(slot.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                 MAXDWORD, &whole)) {
-    return 0;
-  }
+  const DWORD flags =
+      LOCKFILE_FAIL_IMMEDIATELY | (kind == LockExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(slot.handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
   const DWORD error = GetLastError();
   return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EAGAIN : ErrnoOf(error);
 }

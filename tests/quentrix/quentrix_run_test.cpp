@@ -227,6 +227,8 @@ TEST(QuentrixRun, UsersNewThatCannotBeCreatedIsARunTimeError) {
 TEST(QuentrixRun, BesideAHeldRunLockOrAPendingJournalItChangesNothingAndEndsWith75) {
   for (const bool journal : {false, true}) {
     SCOPED_TRACE(journal ? "pending journal" : "held lock");
+    // Wine keeps LockFileEx locks in its own server: a Linux flock is not seen.
+    if (!journal && platform::testing::ProgramsRunUnderWine()) continue;
     TempDir dir;
     WriteFileBytes(dir / "USERS", PcbUserRecord({.name = "B"}));
     const std::string real = std::filesystem::canonical(dir.path()).string();
