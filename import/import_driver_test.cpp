@@ -317,6 +317,9 @@ const RefusalCase kRefusals[] = {
 TEST(ImportDriver, EveryRefusalShowsItsLineEndsWithItsStatusAndChangesNothing) {
   for (const RefusalCase& c : kRefusals) {
     SCOPED_TRACE(c.what);
+#ifdef _WIN32  // a drive letter without its setting is Windows's own drive there
+    if (std::string_view(c.what).ends_with("on a drive that is not set")) continue;
+#endif
     Harness h;
     h.Install(SmallBoard());
     c.prepare(h);

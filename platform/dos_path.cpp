@@ -1,6 +1,7 @@
-// DOS path texts -> host paths. A drive letter names a host directory through DOS_DRIVE_X; a
-// path starting with a backslash starts at the root of drive C, the drive DOS starts from
-// (DOS_DRIVE_C, or the host's "/" when that is not set); a path starting with "/" is already a
+// DOS path texts -> host paths. A drive letter names a host directory through DOS_DRIVE_X (on
+// Windows, when that is not set, the drive itself); a path starting with a backslash starts at
+// the root of drive C, the drive DOS starts from (DOS_DRIVE_C, or the host's "/" when that is not
+// set, which on Windows is the current drive's root); a path starting with "/" is already a
 // host path. Each component that exists is then matched, exact name first, else without regard
 // to letter case; from the first one that does not exist on, the rest stays as given.
 #include "platform/dos_path.h"
@@ -36,9 +37,16 @@ std::string Join(const std::string& base, const std::string& name) {
   return base + "/" + name;
 }
 
-std::optional<std::string> DriveDirectory(char letter, System& system) {
+// native: a drive without a setting is the host's own drive of that letter, where the host has
+// drives (Windows).
+std::optional<std::string> DriveDirectory(char letter, System& system, bool native) {
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   std::optional<std::string> dir = system.Environment(std::string("DOS_DRIVE_") + upper);
+#ifdef _WIN32
+  if ((!dir || dir->empty()) && native) return std::string(1, upper) + ":/";
+#else
+  (void)native;
+#endif
   if (!dir || dir->empty()) return std::nullopt;
   while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
   return dir;
@@ -57,11 +65,11 @@ std::optional<PathStart> StartOf(std::string_view dos_path, System& system) {
   const bool dos_root = !text.empty() && text[0] == '\\';
   std::replace(text.begin(), text.end(), '\\', '/');
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    const std::optional<std::string> drive = DriveDirectory(text[0], system);
+    const std::optional<std::string> drive = DriveDirectory(text[0], system, /*native=*/true);
     if (!drive) return std::nullopt;
     return PathStart{*drive, text.substr(2)};
   }
-  if (dos_root) return PathStart{DriveDirectory('C', system).value_or("/"), text};
+  if (dos_root) return PathStart{DriveDirectory('C', system, /*native=*/false).value_or("/"), text};
   if (!text.empty() && text[0] == '/') return PathStart{"/", text};
   return PathStart{"", text};
 }

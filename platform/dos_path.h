@@ -15,8 +15,9 @@
 namespace platform {
 
 // Backslashes become slashes; a drive letter X goes through DOS_DRIVE_X (nullopt when that is not
-// set: the path does not exist); components that exist under another letter case are matched;
-// the rest stay as given, so files the programs create get the names as given.
+// set: the path does not exist; on Windows the drive X: itself); components that exist under
+// another letter case are matched; the rest stay as given, so files the programs create get the
+// names as given.
 std::optional<std::string> ResolveDosPath(std::string_view dos_path, System& system,
                                           FileSystem& files);
 

@@ -35,7 +35,11 @@ TEST(DosPath, DrivesCaseAndMissingComponents) {
       {"C:\\PCB\\Main\\pcboard.dat", "/srv/bbs/c/pcb/Main/PCBOARD.DAT"},
       {"C:\\PCB\\NEW\\USERS.NEW", "/srv/bbs/c/pcb/NEW/USERS.NEW"},  // missing: kept as given
       {"C:\\PCB\\MAIN\\USERS.~", "/srv/bbs/c/pcb/MAIN/USERS.~"},
-      {"D:\\PCB\\USERS", nullptr},             // DOS_DRIVE_D not set
+#ifdef _WIN32
+      {"D:\\PCB\\USERS", "D:/PCB/USERS"},  // DOS_DRIVE_D not set: Windows's own drive D:
+#else
+      {"D:\\PCB\\USERS", nullptr},  // DOS_DRIVE_D not set
+#endif
       {"\\PCB\\MAIN", "/srv/bbs/c/pcb/MAIN"},  // the root of drive C
       {"/root/PCB/USERS", "/root/pcb/users"},  // already a host path
       {"pcb\\Users", "pcb/Users"},             // relative to the current directory; not found there

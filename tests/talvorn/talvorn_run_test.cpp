@@ -284,12 +284,14 @@ std::string InBoard(std::string text, const Board& board) {
 }
 
 TEST(TalvornRun, RefusalsShowTheirLineEndWithTheirStatusAndLeaveEveryFileAsItWas) {
-  // Mode bits and links made at will are POSIX's; a Windows build's files have rights lists.
-  const std::set<std::string> posix_only = {"TALVORN.ADD readable by others",
-                                            "TALVORN.ADD a link that leads nowhere"};
+  // Mode bits and links made at will are POSIX's (a Windows build's files have rights lists), and
+  // on Windows a drive letter without its setting is Windows's own drive.
+  const std::set<std::string> not_on_windows = {"TALVORN.ADD readable by others",
+                                                "TALVORN.ADD a link that leads nowhere",
+                                                "DOS drive not set"};
   for (const RefusalCase& c : kRefusals) {
     SCOPED_TRACE(c.what);
-    if (platform::testing::ProgramsRunUnderWine() && posix_only.count(c.what)) continue;
+    if (platform::testing::ProgramsRunUnderWine() && not_on_windows.count(c.what)) continue;
     Board board(SmallBoard());
     std::map<std::string, std::string> env;
     c.prepare(board, env);
