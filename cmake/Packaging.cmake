@@ -5,6 +5,12 @@
 # talvorn-kit_<version>_<arch>.deb (talvkit). Each carries the licence as its copyright file and
 # the changelog.
 
+# The Windows build makes a zip instead (cmake/WindowsPackage.cmake).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+  return()
+endif()
+
 # Everything installed belongs to the programs' package unless it says otherwise.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 set(SUITE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/talvorn)
@@ -42,7 +48,8 @@ endforeach()
 add_custom_target(manual_pages ALL DEPENDS ${SUITE_MAN_GZ})
 
 install(FILES README.md DESTINATION ${SUITE_DOC_DIR} COMPONENT programs)
-install(DIRECTORY examples/ DESTINATION ${SUITE_DOC_DIR}/examples COMPONENT programs)
+install(DIRECTORY examples/ DESTINATION ${SUITE_DOC_DIR}/examples COMPONENT programs
+        PATTERN windows EXCLUDE)
 # The installed system's home of TALVORN.CFG and TALVORN.ADD: made by the package, root's.
 if(SUITE_SETTINGS_DIR)
   install(DIRECTORY DESTINATION ${SUITE_SETTINGS_DIR} COMPONENT programs)

@@ -113,6 +113,9 @@ void ImportRun::ShowTitle() {
   // Ctrl-C does not end a run half way; SIGTERM and SIGHUP still do, and the journal takes such a
   // run back at the next start.
   std::signal(SIGINT, SIG_IGN);
+#ifdef SIGBREAK  // Windows's Ctrl-Break, the same for a run
+  std::signal(SIGBREAK, SIG_IGN);
+#endif
   console_.ClearScreen();
   DrawTitle(console_, banner_.version, common::UnscrambleText(banner_.build_date),
             common::UnscrambleText(banner_.third_line));
