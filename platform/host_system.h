@@ -35,7 +35,7 @@ class HostSystem : public System {
   int Processors() override;                 // the cores of its CPU affinity
   void Sleep(int milliseconds) override;     // nanosleep, resumed after a signal
 #ifndef _WIN32  // Windows has no POSIX accounts: the System defaults answer for them
-  std::uint32_t EffectiveUser() override;    // geteuid
+  std::uint32_t EffectiveUser() override;  // geteuid
   // Walks the path name by name with lstat, following only the links root made.
   int OwnerOfName(const std::string& path, NameOwner* owner) override;
   // getpwnam, or getpwuid for a number; the groups from getgrouplist.

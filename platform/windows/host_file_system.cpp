@@ -201,6 +201,13 @@ int OpenRegular(const std::string& path, const OpenRequest& request, int* handle
   SECURITY_ATTRIBUTES* security = request.private_rights ? rights.get() : nullptr;
   HANDLE h = CreateFileW(name.c_str(), request.access, kShareAll, security, request.disposition,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION &&
+      (request.access & GENERIC_WRITE) != 0 && request.disposition == OPEN_EXISTING) {
+    // Another program holds the file and shares no writing (a node under NTVDM): held for
+    // reading until the first write, so the look for other holders is what tells the run.
+    h = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  }
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(name.c_str());

@@ -37,16 +37,25 @@ TEST(WindowsFileUse, OnlyAnotherWriterOrAHolderDenyingReadsIsSeenNeverTheRunsOwn
     testing::TempDir dir;
     const std::string users = dir / "USERS";
     testing::WriteFileText(users, std::string(400, 'u'));
-    HostFileSystem files;
-    int own = -1;
-    ASSERT_EQ(0, files.Open(users, OpenReadWriteOwnLinks, &own));
-    const std::uint8_t byte[] = {'x'};
-    ASSERT_EQ(0, files.Write(own, 0, byte));  // the run's handle has written once
+    // The other program holds the file first, as a running node does.
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (c.access != 0) {
       holder = CreateFileW(Utf8ToWide(users).c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    }
+    HostFileSystem files;
+    int own = -1;
+    const int opened = files.Open(users, OpenReadWriteOwnLinks, &own);
+    if (std::string_view(c.what).ends_with("(DOS deny-all)")) {
+      EXPECT_EQ(EACCES, opened);  // a holder that shares nothing refuses the run's open itself
+      CloseHandle(holder);
+      continue;
+    }
+    ASSERT_EQ(0, opened);
+    const std::uint8_t byte[] = {'x'};
+    if (holder == INVALID_HANDLE_VALUE) {
+      ASSERT_EQ(0, files.Write(own, 0, byte));  // a handle that has written is still the run's
     }
     HostFileUseProbe probe;
     const std::optional<std::string> held = probe.FirstHeldElsewhere({{users, own}});
