@@ -22,7 +22,11 @@ function(suite_test name)
   add_executable(${name} ${T_SOURCES})
   suite_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  if(SUITE_TEST_ENVIRONMENT)
+  if(WIN32)
+    # Under Wine, when ctest runs: a build that starts many Wine programs at once, on a prefix
+    # still being made, can take longer than a listing should.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
+  elseif(SUITE_TEST_ENVIRONMENT)
     # The end-to-end tests of a Windows build's programs (tests/CMakeLists.txt).
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "${SUITE_TEST_ENVIRONMENT}" LABELS wine)
