@@ -213,4 +213,15 @@ DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle, bool alt_pr
   return DecodeUtf8(bytes, idle);
 }
 
+std::optional<Key> TakeKey(std::vector<std::uint8_t>& pending, bool ended, bool alt_prefix) {
+  while (!pending.empty()) {
+    const DecodedKey decoded = DecodeKey(pending, ended, alt_prefix);
+    if (decoded.consumed == 0) return std::nullopt;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(decoded.consumed));
+    if (decoded.key) return decoded.key;
+  }
+  if (ended) return PlainKey(key::kEsc);
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -21,5 +22,10 @@ struct DecodedKey {
 // Alt, as a keyboard sends it, and is swallowed; without it (key scripts, where keys are written
 // back to back) the ESC is an Esc of its own and the key follows.
 DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, bool idle, bool alt_prefix = false);
+
+// The next key out of the bytes read so far, with the bytes it used (and any swallowed sequence
+// before it) taken off the front; nullopt when more bytes are needed. Once the input has ended
+// (ended), what is left decodes as if idle and every further key is Esc.
+std::optional<Key> TakeKey(std::vector<std::uint8_t>& pending, bool ended, bool alt_prefix);
 
 }  // namespace platform

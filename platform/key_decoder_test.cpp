@@ -118,5 +118,17 @@ TEST(KeyDecoder, IncompleteInputWaitsUntilIdle) {
   }
 }
 
+TEST(KeyDecoder, TakeKeySkipsSwallowedSequencesWaitsForMoreAndGivesEscOnceInputEnded) {
+  // An unknown CSI sequence is swallowed whole before the key behind it.
+  std::vector<std::uint8_t> pending = {0x1b, '[', '9', '9', 'q', 'a', 0x1b};
+  EXPECT_EQ(PlainKey('a'), TakeKey(pending, false, false));
+  // A lone Esc may still start a sequence: wait while the input goes on.
+  EXPECT_EQ(std::nullopt, TakeKey(pending, false, false));
+  EXPECT_EQ(1u, pending.size());
+  EXPECT_EQ(PlainKey(key::kEsc), TakeKey(pending, true, false));
+  EXPECT_TRUE(pending.empty());
+  EXPECT_EQ(PlainKey(key::kEsc), TakeKey(pending, true, false));
+}
+
 }  // namespace
 }  // namespace platform

@@ -24,17 +24,7 @@ int EscapeDelayFromEnvironment() {
 
 Key KeyReader::Next(const std::function<void()>& on_signal) {
   for (;;) {
-    if (!pending_.empty()) {
-      const DecodedKey decoded = DecodeKey(pending_, ended_, alt_prefix_);
-      if (decoded.consumed > 0) {
-        pending_.erase(pending_.begin(),
-                       pending_.begin() + static_cast<std::ptrdiff_t>(decoded.consumed));
-        if (decoded.key) return *decoded.key;
-        continue;
-      }
-    } else if (ended_) {
-      return PlainKey(key::kEsc);
-    }
+    if (const std::optional<Key> key = TakeKey(pending_, ended_, alt_prefix_)) return *key;
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, pending_.empty() ? -1 : escape_delay_ms_);
     if (ready < 0) {

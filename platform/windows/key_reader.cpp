@@ -40,17 +40,7 @@ int EscapeDelayFromEnvironment() {
 Key KeyReader::Next(const std::function<void()>&) {
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
   for (;;) {
-    if (!pending_.empty()) {
-      const DecodedKey decoded = DecodeKey(pending_, ended_, alt_prefix_);
-      if (decoded.consumed > 0) {
-        pending_.erase(pending_.begin(),
-                       pending_.begin() + static_cast<std::ptrdiff_t>(decoded.consumed));
-        if (decoded.key) return *decoded.key;
-        continue;
-      }
-    } else if (ended_) {
-      return PlainKey(key::kEsc);
-    }
+    if (const std::optional<Key> key = TakeKey(pending_, ended_, alt_prefix_)) return *key;
     if (h == INVALID_HANDLE_VALUE) {
       ended_ = true;
       continue;
