@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 #include "platform/testing/memory_run.h"
 
 namespace fuzzing {

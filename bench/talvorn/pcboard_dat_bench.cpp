@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/tiny_mode.h"
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 #include "pcboard/pcboard_dat.h"
 #include "platform/host_file_system.h"
 #include "platform/testing/fake_system.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 
 class ProgramLaunch {
  public:

@@ -22,7 +22,7 @@
 #include "bench/talvorn/program_launch.h"
 #include "bench/tiny_mode.h"
 #include "change/testing/forged_record.h"
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 #include "pcboard/pcboard_files.h"
 
 namespace pcboard::testing {

@@ -8,7 +8,7 @@ program_folders() {
     talvorn) echo import pcboard change ;;
     talvcfg) echo config ;;
     quentrix) echo export ;;
-    talvkit) echo tools ;;
+    talvkit) echo kit ;;
   esac
 }
 

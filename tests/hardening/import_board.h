@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 #include "platform/testing/run_program.h"
 
 namespace hardening {

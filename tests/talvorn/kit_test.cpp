@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "common/dates.h"
-#include "config/testing/installation_kit.h"
 #include "import/testing/test_board.h"
+#include "kit/installation_kit.h"
+#include "kit/kit_demo.h"
+#include "kit/kit_description.h"
+#include "kit/kit_dump.h"
 #include "pcboard/pcboard_files.h"
 #include "platform/testing/run_program.h"
-#include "tools/kit_demo.h"
-#include "tools/kit_description.h"
-#include "tools/kit_dump.h"
 
 namespace talvorn::testing {
 namespace {

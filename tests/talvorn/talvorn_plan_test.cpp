@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "kit/kit_demo.h"
 #include "tests/talvorn/talvorn_run.h"
-#include "tools/kit_demo.h"
 
 namespace talvorn::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config/testing/installation_kit.h"
 #include "import/merge_rules.h"
+#include "kit/installation_kit.h"
 #include "pcboard/pcboard_files.h"
 #include "platform/testing/run_program.h"
 

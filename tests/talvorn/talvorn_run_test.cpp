@@ -13,7 +13,7 @@
 #include <set>
 
 #include "common/dates.h"
-#include "tools/kit_demo.h"
+#include "kit/kit_demo.h"
 
 namespace talvorn::testing {
 namespace {

@@ -2,7 +2,7 @@
 // every way a KOVA user can go -- new, refreshed, reset, expired, deleted, site-tagged, ignored.
 #pragma once
 
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 
 namespace talvkit {
 

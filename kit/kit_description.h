@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 
 namespace talvkit {
 

@@ -1,5 +1,5 @@
 // Building the demo's board and transfer file from a fixed seed.
-#include "tools/kit_demo.h"
+#include "kit/kit_demo.h"
 
 #include <random>
 

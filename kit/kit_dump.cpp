@@ -1,5 +1,5 @@
 // Printing each kind of file.
-#include "tools/kit_dump.h"
+#include "kit/kit_dump.h"
 
 #include <sys/stat.h>
 
@@ -17,7 +17,7 @@
 #include "common/pcboard_layout.h"
 #include "common/textfields.h"
 #include "config/config_record.h"
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 #include "platform/cp437.h"
 
 namespace talvkit {

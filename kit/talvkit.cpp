@@ -9,11 +9,11 @@
 #include <string>
 
 #include "common/startup.h"
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
+#include "kit/kit_demo.h"
+#include "kit/kit_description.h"
+#include "kit/kit_dump.h"
 #include "platform/exit_status.h"
-#include "tools/kit_demo.h"
-#include "tools/kit_description.h"
-#include "tools/kit_dump.h"
 
 namespace {
 

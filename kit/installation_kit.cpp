@@ -1,5 +1,5 @@
 // Building the files of a test installation byte by byte, and writing them under a directory.
-#include "config/testing/installation_kit.h"
+#include "kit/installation_kit.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Reading the compact description.
-#include "tools/kit_description.h"
+#include "kit/kit_description.h"
 
 #include <map>
 #include <sstream>
