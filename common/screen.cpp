@@ -137,6 +137,12 @@ void WriteColourCoded(Console& console, std::string_view text) {
   console.SetTextAttr(entry);
 }
 
+void ErrorLine(Console& console, std::string_view text) {
+  console.TextColor(kLightRed);
+  console.WriteLine(text);
+  console.TextColor(kLightGrey);
+}
+
 WindowState SaveWindowState(const Console& console) {
   return WindowState{console.window(), console.text_attr()};
 }

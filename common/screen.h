@@ -32,6 +32,8 @@ void FramedBox(Console& console, int left, int top, int right, int bottom, int f
 // Byte 3 + two characters: foreground (-1 entry, -2 keep and entry, -3 kept); byte 4 + two
 // characters: background (-1 entry). The attribute is back to its entry value at the end.
 void WriteColourCoded(Console& console, std::string_view text);
+// The text in light red and a line break, then light grey again: an error line of any program.
+void ErrorLine(Console& console, std::string_view text);
 
 struct WindowState {
   platform::WindowRect window;

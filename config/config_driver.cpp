@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/banner.h"
-#include "common/colours_and_glyphs.h"
 #include "common/config_place.h"
+#include "common/refusal.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "config/config_file.h"
@@ -105,17 +105,16 @@ bool ConfigRun::FindConfigFile() {
 // The folder of TALVORN.CFG is missing or no folder: talvcfg makes a missing file, never a
 // folder, and the error line stays on the screen.
 bool ConfigRun::RefuseConfigPlace(const common::ConfigPlace& place, int error) {
-  console_.TextColor(common::kLightRed);
+  const char* line = "ERROR: Can not find TALVORN.CFG";
   if (error == ENOENT) {
-    console_.WriteLine("ERROR: The folder of TALVORN.CFG is missing; make it first");
+    line = "ERROR: The folder of TALVORN.CFG is missing; make it first";
   } else if (error == ENOTDIR) {
-    console_.WriteLine("ERROR: The folder of TALVORN.CFG is not a folder");
-  } else {
-    console_.WriteLine("ERROR: Can not find TALVORN.CFG");
+    line = "ERROR: The folder of TALVORN.CFG is not a folder";
   }
-  console_.TextColor(common::kLightGrey);
-  outcome_ = {
-      platform::kExitConfig, common::ConfigFolderDiagnostic(place, std::strerror(error)), {}};
+  const common::Refusal refusal{platform::kExitConfig, line,
+                                common::ConfigFolderDiagnostic(place, std::strerror(error))};
+  refusal.Show(console_);
+  outcome_ = refusal.Outcome();
   return false;
 }
 

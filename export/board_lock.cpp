@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <string>
 
-#include "common/screen.h"
 #include "export/export_driver.h"
 #include "export/export_screen.h"
 #include "platform/exit_status.h"
@@ -29,17 +28,6 @@ std::optional<int> LockWait(platform::System& system) {
   return seconds;
 }
 
-platform::RunOutcome Refuse(platform::Console& console, const std::string& line, int status,
-                            std::string diagnostic) {
-  console.GotoXY(1, kMessageRow);
-  common::WriteColourCoded(console,
-                           "\x03"
-                           "12" +
-                               line);
-  console.WriteLine();
-  return {status, std::move(diagnostic), {}};
-}
-
 // The message row emptied of the waiting line.
 void ClearMessageRow(platform::Console& console) {
   console.GotoXY(1, kMessageRow);
@@ -49,8 +37,8 @@ void ClearMessageRow(platform::Console& console) {
 
 }  // namespace
 
-std::optional<platform::RunOutcome> GuardBoard(platform::Services& services,
-                                               std::optional<change::BoardGuard>& guard) {
+std::optional<common::Refusal> GuardBoard(platform::Services& services,
+                                          std::optional<change::BoardGuard>& guard) {
   platform::Console& console = services.console;
   std::string users;
   // The lock and the journal lie beside the file TALVORN changes: USERS's real one.
@@ -58,10 +46,10 @@ std::optional<platform::RunOutcome> GuardBoard(platform::Services& services,
   const std::optional<int> wait = LockWait(services.system);
   if (!wait) {
     const std::string setting = kLockWaitSetting;
-    return Refuse(console, "ERROR: " + setting + " is not a number of seconds",
-                  platform::kExitConfig,
-                  setting + "=" + services.system.Environment(kLockWaitSetting).value_or("") +
-                      ": not a whole number of seconds from 0 to " + std::to_string(kMaxLockWait));
+    return common::Refusal{
+        platform::kExitConfig, "ERROR: " + setting + " is not a number of seconds",
+        setting + "=" + services.system.Environment(kLockWaitSetting).value_or("") +
+            ": not a whole number of seconds from 0 to " + std::to_string(kMaxLockWait)};
   }
   guard.emplace(services.files, platform::DirectoryOf(users));
   change::GuardFinding lock = guard->TakeSharedLock(services.system, 0);
@@ -74,23 +62,23 @@ std::optional<platform::RunOutcome> GuardBoard(platform::Services& services,
     ClearMessageRow(console);
   }
   if (lock.result == change::GuardLockBusy) {
-    return Refuse(console, "ERROR: TALVORN is still updating USERS; nothing was changed",
-                  platform::kExitTempFail,
-                  guard->lock_path() + ": still locked by a TALVORN run after " +
-                      std::to_string(*wait) + " seconds; nothing was changed");
+    return common::Refusal{platform::kExitTempFail,
+                           "ERROR: TALVORN is still updating USERS; nothing was changed",
+                           guard->lock_path() + ": still locked by a TALVORN run after " +
+                               std::to_string(*wait) + " seconds; nothing was changed"};
   }
   if (lock.result == change::GuardLockRefused) {
     // As for TALVORN: a full disk or a lock table passes; a lock file it may not make does not.
     const bool passes = lock.error == ENOSPC || lock.error == EDQUOT || lock.error == ENOLCK;
-    return Refuse(console, "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
-                  passes ? platform::kExitTempFail : platform::kExitNoPermission,
-                  guard->lock_path() + ": " + platform::FileErrorText(lock.error));
+    return common::Refusal{passes ? platform::kExitTempFail : platform::kExitNoPermission,
+                           "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
+                           guard->lock_path() + ": " + platform::FileErrorText(lock.error)};
   }
   // Under the lock no TALVORN is writing: a journal is what an interrupted run left, and the
   // board may be half written.
   if (guard->FindJournal().result == change::GuardJournalPending) {
-    return Refuse(console, kSettleFirst, platform::kExitTempFail,
-                  guard->journal_path() + ": " + kSettleFirst);
+    return common::Refusal{platform::kExitTempFail, kSettleFirst,
+                           guard->journal_path() + ": " + kSettleFirst};
   }
   return std::nullopt;
 }

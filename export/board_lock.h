@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "change/board_guard.h"
-#include "platform/run_guarded.h"
+#include "common/refusal.h"
 #include "platform/services.h"
 
 namespace quentrix {
@@ -17,9 +17,9 @@ inline constexpr int kDefaultLockWait = 600;
 inline constexpr int kMaxLockWait = 86400;
 
 // The guard in *guard, holding the lock, when the run may go on (also when there is no USERS to
-// guard: the run then says so itself); otherwise the outcome that ends the run, its line shown
-// on the message row.
-std::optional<platform::RunOutcome> GuardBoard(platform::Services& services,
-                                               std::optional<change::BoardGuard>& guard);
+// guard: the run then says so itself); otherwise the refusal that ends the run, for the message
+// row.
+std::optional<common::Refusal> GuardBoard(platform::Services& services,
+                                          std::optional<change::BoardGuard>& guard);
 
 }  // namespace quentrix

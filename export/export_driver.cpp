@@ -13,6 +13,7 @@
 #include "common/banner.h"
 #include "common/codec.h"
 #include "common/dates.h"
+#include "common/refusal.h"
 #include "common/run_account.h"
 #include "common/screen.h"
 #include "common/startup.h"
@@ -264,13 +265,11 @@ platform::RunOutcome ExportRun::ConvertUsers() {
 }
 
 platform::RunOutcome ExportRun::UsersMissing() {
-  common::WriteColourCoded(console_,
-                           "\x03"
-                           "12ERROR: Can not find the file USERS .");
-  console_.WriteLine();
-  return {platform::kExitNoInput,
-          std::string(kPcbUsersName) + ": " + std::strerror(users_.open_error()),
-          {}};
+  const common::Refusal refusal{
+      platform::kExitNoInput, "ERROR: Can not find the file USERS .",
+      std::string(kPcbUsersName) + ": " + std::strerror(users_.open_error())};
+  refusal.Show(console_);
+  return refusal.Outcome();
 }
 
 std::int64_t ExportRun::MergeAndWrite(RecordReader& reader) {
@@ -292,20 +291,17 @@ std::int64_t ExportRun::MergeAndWrite(RecordReader& reader) {
 void ExportRun::ShowConverted(bool memory_fits, std::int64_t converted) {
   console_.GotoXY(1, kMessageRow);
   if (memory_fits) {
-    console_.Write("Done!");
+    console_.WriteLine("Done!");
   } else {
-    common::WriteColourCoded(console_,
-                             "\x03"
-                             "12Sorry, not enough memory memory");
+    common::ErrorLine(console_, "Sorry, not enough memory memory");
   }
-  console_.WriteLine();
   console_.Write(std::to_string(converted) + " users were converted.");
   console_.WriteLine();
 }
 
 // Started as root, the run acts as the owner of USERS (or the account TALVORN_USER names) before
 // it opens any of its three files; nullopt when it goes on.
-std::optional<platform::RunOutcome> TakeBoardAccount(platform::Services& services) {
+std::optional<common::Refusal> TakeBoardAccount(platform::Services& services) {
   const common::RunAccount account = common::ActAsBoardOwner(services.system, kPcbUsersName);
   const char* line = nullptr;
   int status = platform::kExitNoPermission;
@@ -323,10 +319,7 @@ std::optional<platform::RunOutcome> TakeBoardAccount(platform::Services& service
     default:
       return std::nullopt;
   }
-  services.console.GotoXY(1, kMessageRow);
-  common::WriteColourCoded(services.console, std::string("\x03") + "12" + line);
-  services.console.WriteLine();
-  return platform::RunOutcome{status, common::RunAccountDiagnostic(account, kPcbUsersName), {}};
+  return common::Refusal{status, line, common::RunAccountDiagnostic(account, kPcbUsersName)};
 }
 
 }  // namespace
@@ -340,15 +333,20 @@ platform::RunOutcome RunExport(platform::Services& services) {
   ExportRun run(services, shared.random);
   DrawTitle(services.console, shared);
   // The account first: the lock and the journal's look are the first files the run opens.
-  std::optional<platform::RunOutcome> outcome = TakeBoardAccount(services);
-  if (!outcome) outcome = GuardBoard(services, guard);
-  if (!outcome) {
+  std::optional<common::Refusal> refusal = TakeBoardAccount(services);
+  if (!refusal) refusal = GuardBoard(services, guard);
+  platform::RunOutcome outcome;
+  if (refusal) {
+    services.console.GotoXY(1, kMessageRow);
+    refusal->Show(services.console);
+    outcome = refusal->Outcome();
+  } else {
     run.LoadKova();
     run.EmptyNewDatabase();
     outcome = run.ConvertUsers();
   }
   common::SetCursorShape(services.console, 8, 9);
-  return *outcome;
+  return outcome;
 }
 
 }  // namespace quentrix

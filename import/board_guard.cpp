@@ -49,11 +49,11 @@ bool ImportRun::OpenBoard() {
   for (std::uint32_t role = 0; role < change::kRoleCount; ++role) {
     if (user_files_.open_error(role) != platform::kErrorForeignLink) continue;
     const std::string path = NamedPath(role).value_or(change::RoleName(role));
-    return Refuse(platform::kExitNoPermission,
-                  "ERROR: " + path.substr(path.find_last_of('/') + 1) +
-                      " is a link another account made; nothing was changed",
-                  path + ": " + platform::FileErrorText(platform::kErrorForeignLink) +
-                      "; it is not followed");
+    return Refuse({platform::kExitNoPermission,
+                   "ERROR: " + path.substr(path.find_last_of('/') + 1) +
+                       " is a link another account made; nothing was changed",
+                   path + ": " + platform::FileErrorText(platform::kErrorForeignLink) +
+                       "; it is not followed"});
   }
   // The lock and the journal lie beside the real USERS, where the open found it.
   std::string users = *paths_.users;
@@ -78,14 +78,14 @@ bool ImportRun::TakeLock() {
   // A dry run creates no lock file, but honours one that is there.
   const change::GuardFinding lock = guard_->TakeLock(!dry_run_);
   if (lock.result == change::GuardLockBusy) {
-    return Refuse(platform::kExitTempFail,
-                  "ERROR: Another TALVORN is working on these PCBoard files",
-                  guard_->lock_path() + ": locked by another TALVORN run");
+    return Refuse({platform::kExitTempFail,
+                   "ERROR: Another TALVORN is working on these PCBoard files",
+                   guard_->lock_path() + ": locked by another TALVORN run"});
   }
   if (lock.result == change::GuardLockRefused) {
-    return Refuse(LockRefusalStatus(lock.error),
-                  "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
-                  guard_->lock_path() + ": " + platform::FileErrorText(lock.error));
+    return Refuse({LockRefusalStatus(lock.error),
+                   "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
+                   guard_->lock_path() + ": " + platform::FileErrorText(lock.error)});
   }
   return true;
 }
@@ -94,9 +94,9 @@ bool ImportRun::SettleJournal() {
   if (dry_run_) {
     // Settling an interrupted run changes the board: only a real run does that.
     if (guard_->FindJournal().result == change::GuardJournalPending) {
-      return Refuse(platform::kExitTempFail,
-                    "ERROR: TALVORN.JNL shows an interrupted run; run talvorn without --dry-run "
-                    "to settle it first; nothing was changed");
+      return Refuse({platform::kExitTempFail,
+                     "ERROR: TALVORN.JNL shows an interrupted run; run talvorn without --dry-run "
+                     "to settle it first; nothing was changed"});
     }
     return true;
   }
@@ -104,33 +104,32 @@ bool ImportRun::SettleJournal() {
   recovery_ = settled.recovery;
   const std::string journal = guard_->journal_path();
   if (settled.result == change::GuardJournalUntrusted) {
-    return Refuse(platform::kExitDataError,
-                  "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it",
-                  journal +
-                      ": not a regular file owned by root or this account, "
-                      "or writable by others; nothing was changed");
+    return Refuse({platform::kExitDataError,
+                   "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it",
+                   journal + ": not a regular file owned by root or this account, "
+                             "or writable by others; nothing was changed"});
   }
   if (settled.result == change::GuardJournalDamaged) {
     return Refuse(
-        platform::kExitDataError, "ERROR: TALVORN.JNL is damaged; check the board, then remove it",
-        journal + ": " + change::JournalReadText(settled.journal_read) + "; nothing was changed");
+        {platform::kExitDataError, "ERROR: TALVORN.JNL is damaged; check the board, then remove it",
+         journal + ": " + change::JournalReadText(settled.journal_read) + "; nothing was changed"});
   }
   if (settled.result == change::GuardJournalMoved) {
     const std::string names = change::RoleList(settled.roles);
     return Refuse(
-        platform::kExitDataError,
-        "ERROR: " + names + " is not the file the interrupted run changed; check the board",
-        journal + ": " + names +
-            " now names another file than the journal's; nothing was rolled "
-            "back");
+        {platform::kExitDataError,
+         "ERROR: " + names + " is not the file the interrupted run changed; check the board",
+         journal + ": " + names +
+             " now names another file than the journal's; nothing was rolled "
+             "back"});
   }
   if (settled.result == change::GuardJournalForeign) {
     const std::string names = change::RoleList(settled.roles);
-    return Refuse(platform::kExitDataError,
-                  "ERROR: " + names + " changed after an interrupted run; check the board",
-                  journal + ": " + names +
-                      " hold changes the interrupted run did not make; nothing was rolled "
-                      "back; check the board, then remove the journal");
+    return Refuse({platform::kExitDataError,
+                   "ERROR: " + names + " changed after an interrupted run; check the board",
+                   journal + ": " + names +
+                       " hold changes the interrupted run did not make; nothing was rolled "
+                       "back; check the board, then remove the journal"});
   }
   return true;
 }
@@ -142,10 +141,10 @@ bool ImportRun::BoardInUse() {
   if (look.result != change::GuardInUse) return false;
   const std::optional<std::string> named = NamedPath(look.held_role);
   const std::string& path = named ? *named : look.held;
-  Refuse(platform::kExitTempFail,
-         "ERROR: " + path.substr(path.find_last_of('/') + 1) +
-             " is in use (PCBoard running?); nothing was changed",
-         path + ": open in another process");
+  Refuse({platform::kExitTempFail,
+          "ERROR: " + path.substr(path.find_last_of('/') + 1) +
+              " is in use (PCBoard running?); nothing was changed",
+          path + ": open in another process"});
   return true;
 }
 bool ImportRun::UnsureOfUseAllowed() {
@@ -154,9 +153,9 @@ bool ImportRun::UnsureOfUseAllowed() {
       "owner) and the processes of other accounts are hidden";
   // The account may not see the other accounts' processes; that does not pass by itself.
   if (system_.Environment(kUnsureUseSetting).value_or("") != "1") {
-    Refuse(platform::kExitNoPermission,
-           "ERROR: Can not tell whether PCBoard has its files open; nothing was changed",
-           std::string(kWhy) + "; set " + kUnsureUseSetting + "=1 to go on regardless");
+    Refuse({platform::kExitNoPermission,
+            "ERROR: Can not tell whether PCBoard has its files open; nothing was changed",
+            std::string(kWhy) + "; set " + kUnsureUseSetting + "=1 to go on regardless"});
     return false;
   }
   if (!warned_unsure_) {
@@ -170,7 +169,7 @@ bool ImportRun::UnsureOfUseAllowed() {
 
 void ImportRun::ShowRecovered() {
   if (!guard_) {
-    Refuse(platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory");
+    Refuse({platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory"});
     return;
   }
   DrawRecovered(console_, recovery_ == change::RecoveryRolledBack  ? RecoveredRolledBack

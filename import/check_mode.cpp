@@ -56,8 +56,8 @@ void ImportRun::CheckBoardOnly() {
   platform::FileInfo users_info;
   if (paths_.users && files_.Stat(*paths_.users, &users_info) == 0 &&
       users_info.size > std::uint64_t{pcboard::kMaxUsersRecords + 1} * common::kUsersRecordSize) {
-    Refuse(platform::kExitDataError, "ERROR: USERS holds more than 65535 user records",
-           *paths_.users + ": " + std::to_string(users_info.size) + " bytes");
+    Refuse({platform::kExitDataError, "ERROR: USERS holds more than 65535 user records",
+            *paths_.users + ": " + std::to_string(users_info.size) + " bytes"});
     return;
   }
   // The run's own loader, opening to read only; a missing index file is a fault of the board.
@@ -66,9 +66,9 @@ void ImportRun::CheckBoardOnly() {
   if (!user_files.users_open() || !user_files.info_open()) {
     const std::optional<std::string>& missing =
         user_files.users_open() ? paths_.info : paths_.users;
-    Refuse(platform::kExitNoInput, kOpenFailure,
-           missing.value_or(user_files.users_open() ? "user information file" : "USERS") +
-               ": can not be opened");
+    Refuse({platform::kExitNoInput, kOpenFailure,
+            missing.value_or(user_files.users_open() ? "user information file" : "USERS") +
+                ": can not be opened"});
     return;
   }
   platform::FileInfo journal;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,25 +24,24 @@
 namespace talvorn {
 namespace {
 
-// A damaged user file's refusal: the screen line, and what the stderr line says of the file.
-struct DamageRefusal {
-  const char* line = nullptr;
-  const char* problem = nullptr;
-};
-
-DamageRefusal LoadRefusal(pcboard::LoadResult result) {
+// A damaged user file's refusal, naming the file; nullopt for a load that found no such damage.
+std::optional<common::Refusal> LoadRefusal(pcboard::LoadResult result,
+                                           const pcboard::UserFilePaths& paths) {
+  const auto damaged = [](const char* line, const std::string& file, const char* problem) {
+    return common::Refusal{platform::kExitDataError, line, file + ": " + problem};
+  };
   switch (result) {
     case pcboard::LoadUsersPartial:
-      return {"ERROR: USERS ends in a partial user record; nothing was changed",
-              "ends in a partial 400-byte user record"};
+      return damaged("ERROR: USERS ends in a partial user record; nothing was changed",
+                     *paths.users, "ends in a partial 400-byte user record");
     case pcboard::LoadInfoDamaged:
-      return {"ERROR: The user information file has a damaged header; nothing was changed",
-              "has a damaged header"};
+      return damaged("ERROR: The user information file has a damaged header; nothing was changed",
+                     *paths.info, "has a damaged header");
     case pcboard::LoadInfoTooShort:
-      return {"ERROR: The user information file is too short for USERS; nothing was changed",
-              "is too short for the information block numbers in USERS"};
+      return damaged("ERROR: The user information file is too short for USERS; nothing was changed",
+                     *paths.info, "is too short for the information block numbers in USERS");
     default:
-      return {};
+      return std::nullopt;
   }
 }
 
@@ -86,14 +86,10 @@ void ImportRun::Run() {
   ShowEnd();
 }
 
-bool ImportRun::Refuse(int status, const std::string& line, std::string diagnostic, bool plain) {
-  if (plain) {
-    console_.WriteLine(line);
-  } else {
-    ErrorLine(console_, line);
-  }
-  outcome_.exit_code = status;
-  outcome_.diagnostic = std::move(diagnostic);
+bool ImportRun::Refuse(common::Refusal refusal) {
+  refusal.Show(console_);
+  outcome_.exit_code = refusal.status;
+  outcome_.diagnostic = std::move(refusal.diagnostic);
   return false;
 }
 
@@ -129,9 +125,9 @@ bool ImportRun::FindBoard() {
   dat_ = pcboard::ReadPcboardDat(system_, files_, &dat_place_);
   if (!dat_) return RefusePcboardDat();
   if (dat_->users_encrypted) {
-    return Refuse(platform::kExitDataError,
-                  "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it",
-                  *dat_place_.path + ": line 219 says USERS is encrypted");
+    return Refuse({platform::kExitDataError,
+                   "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it",
+                   *dat_place_.path + ": line 219 says USERS is encrypted"});
   }
   DrawSiteLine(console_, config_.SiteNumber());
   DrawWindowsNotice(console_, common::WindowsCheck(system_));
@@ -158,10 +154,10 @@ bool ImportRun::CheckHeader() {
   header_ =
       CheckTransferHeader(*source_, config_.IdentString(), banner_.build_date, state_.day_first);
   if (header_.accepted) return true;
-  return Refuse(platform::kExitDataError, "Incorrect TALVORN database file",
-                *transfer_path_ + ": not a transfer file for this installation and build" +
-                    InCurrentDirectory(*transfer_path_),
-                true);
+  return Refuse({platform::kExitDataError, "Incorrect TALVORN database file",
+                 *transfer_path_ + ": not a transfer file for this installation and build" +
+                     InCurrentDirectory(*transfer_path_),
+                 true});
 }
 
 bool ImportRun::LoadBoard() {
@@ -171,20 +167,18 @@ bool ImportRun::LoadBoard() {
   const pcboard::LoadProblem problem = user_files_.Load(&head);
   if (problem.result == pcboard::LoadIndexPartial) {
     const std::string name = std::string("PCBNDX.") + problem.index_letter;
-    return Refuse(platform::kExitDataError,
-                  "ERROR: " + name + " ends in a partial entry; nothing was changed",
-                  *paths_.index[static_cast<std::size_t>(problem.index_letter - 'A')] +
-                      ": ends in a partial 27-byte entry");
+    return Refuse({platform::kExitDataError,
+                   "ERROR: " + name + " ends in a partial entry; nothing was changed",
+                   *paths_.index[static_cast<std::size_t>(problem.index_letter - 'A')] +
+                       ": ends in a partial 27-byte entry"});
   }
   if (problem.result == pcboard::LoadUsersTooMany) {
-    return Refuse(platform::kExitDataError,
-                  "ERROR: USERS holds more than 65535 users; nothing was changed",
-                  *paths_.users + ": more than 65535 records");
+    return Refuse({platform::kExitDataError,
+                   "ERROR: USERS holds more than 65535 users; nothing was changed",
+                   *paths_.users + ": more than 65535 records"});
   }
-  if (const DamageRefusal refusal = LoadRefusal(problem.result); refusal.line) {
-    const bool users = problem.result == pcboard::LoadUsersPartial;
-    return Refuse(platform::kExitDataError, refusal.line,
-                  (users ? *paths_.users : *paths_.info) + ": " + refusal.problem);
+  if (std::optional<common::Refusal> refusal = LoadRefusal(problem.result, paths_)) {
+    return Refuse(std::move(*refusal));
   }
   live_before_ = head.live_users;
   image_.emplace(std::move(head));
@@ -226,9 +220,9 @@ bool ImportRun::ApplyRecords() {
     }
     if (applied == ApplyUsersFull) {
       GoToSummaryRow(console_);
-      return Refuse(platform::kExitDataError,
-                    "ERROR: USERS can hold no more than 65535 users; nothing was changed",
-                    *paths_.users + ": the transfer file would take it past 65535 users");
+      return Refuse({platform::kExitDataError,
+                     "ERROR: USERS can hold no more than 65535 users; nothing was changed",
+                     *paths_.users + ": the transfer file would take it past 65535 users"});
     }
   }
   return true;
@@ -247,12 +241,12 @@ bool ImportRun::WithinRemovalLimit() {
   if (dry_run_ && !OpenReport()) return false;
   const std::string of = std::to_string(removed) + " of " + std::to_string(live_before_);
   const std::string limit_text = LimitText(limit, live_before_);
-  Refuse(platform::kExitDataError,
-         "ERROR: The transfer file would remove " + of + " users, more than the limit " +
-             limit_text + "; nothing was changed",
-         *transfer_path_ + ": would mark for deletion or move to basic security " + of +
-             " live users, more than " + options_.max_removals_setting + " " + limit_text +
-             " allows; nothing was changed");
+  Refuse({platform::kExitDataError,
+          "ERROR: The transfer file would remove " + of + " users, more than the limit " +
+              limit_text + "; nothing was changed",
+          *transfer_path_ + ": would mark for deletion or move to basic security " + of +
+              " live users, more than " + options_.max_removals_setting + " " + limit_text +
+              " allows; nothing was changed"});
   if (dry_run_) {
     const std::string plan_text = plan_->Text(MakePlanHead(), counters_);
     if (report_) {
@@ -305,9 +299,9 @@ void ImportRun::ShowEnd() {
   }
   // A dry run leaves the log out; its place was checked before the run went on.
   if (!dry_run_ && !AppendRunLog(files_, system_, log_path_, counters_, notes)) {
-    Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",
-           log_path_.value_or(config_.LogPath()) +
-               ": can not be opened or created; the board was updated, this run is not logged");
+    Refuse({platform::kExitCantCreate, "ERROR: LOG path does not exist",
+            log_path_.value_or(config_.LogPath()) +
+                ": can not be opened or created; the board was updated, this run is not logged"});
   }
   if (dry_run_) DrawDryRunNotice(console_);
   // The board has changed by now: the report says how, also when the log could not be written.

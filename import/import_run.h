@@ -13,6 +13,7 @@
 #include "change/journal.h"
 #include "common/banner.h"
 #include "common/config_place.h"
+#include "common/refusal.h"
 #include "common/startup.h"
 #include "config/config_record.h"
 #include "import/import_options.h"
@@ -53,10 +54,10 @@ class ImportRun {
   const platform::RunOutcome& outcome() const { return outcome_; }
 
  private:
-  // Ends the run as a failure it found itself: the screen line (light red, or in the colours in
-  // force when plain), the exit status and the line for standard error. Always false, so that a
-  // step can end with "return Refuse(...)".
-  bool Refuse(int status, const std::string& line, std::string diagnostic = {}, bool plain = false);
+  // Ends the run as a failure it found itself: shows the refusal's line and takes its exit status
+  // and its line for standard error. Always false, so that a step can end with
+  // "return Refuse({...})".
+  bool Refuse(common::Refusal refusal);
   // One more line for standard error from a run that goes on; a refusal's line replaces them.
   void AddDiagnostic(const std::string& line);
   // A host path for a DOS-side path text; nullopt when its drive is not set.

@@ -53,12 +53,6 @@ void DrawWindowsNotice(platform::Console& console, int windows_version) {
                     std::to_string(minor));
 }
 
-void ErrorLine(platform::Console& console, std::string_view text) {
-  console.TextColor(common::kLightRed);
-  console.WriteLine(text);
-  console.TextColor(common::kLightGrey);
-}
-
 void WarningLine(platform::Console& console, std::string_view text) {
   console.TextColor(common::kYellow);
   console.WriteLine(text);
@@ -132,8 +126,8 @@ void DrawCheckVerdict(platform::Console& console, std::size_t faults) {
     console.TextColor(common::kLightGrey);
     return;
   }
-  ErrorLine(console, std::to_string(faults) + (faults == 1 ? " fault" : " faults") +
-                         " found: the board is not sound (the report follows the screen)");
+  common::ErrorLine(console, std::to_string(faults) + (faults == 1 ? " fault" : " faults") +
+                                 " found: the board is not sound (the report follows the screen)");
 }
 
 }  // namespace talvorn

@@ -22,8 +22,6 @@ void StartMessages(platform::Console& console);
 void DrawSiteLine(platform::Console& console, int site_number);
 // "Running under MS-Windows 3.10" when the Windows check reports a version.
 void DrawWindowsNotice(platform::Console& console, int windows_version);
-// The text in light red and a line break, then light grey again.
-void ErrorLine(platform::Console& console, std::string_view text);
 // The text in yellow and a line break, then light grey again.
 void WarningLine(platform::Console& console, std::string_view text);
 

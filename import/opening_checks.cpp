@@ -3,7 +3,9 @@
 // the file it names.
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/run_account.h"
@@ -17,36 +19,38 @@
 namespace talvorn {
 namespace {
 
-// A refused addend file: the screen line, and what the stderr line says of the file.
-struct AddendRefusal {
-  const char* line = nullptr;
-  std::string problem;
-};
-
-AddendRefusal RefusalOf(const common::SiteAddends& addends) {
+// A refused addend file, naming the file; nullopt for addends the run may take.
+std::optional<common::Refusal> AddendRefusal(const common::SiteAddends& addends,
+                                             const common::ConfigPlace& place) {
+  const auto refused = [&place](const char* line, const std::string& problem) {
+    return common::Refusal{platform::kExitConfig, line,
+                           common::ConfigFileDiagnostic(place, "TALVORN.ADD", problem)};
+  };
   switch (addends.source) {
     case common::AddendsMalformed:
-      return {"ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line",
-              "does not hold exactly 80 site addends, one a line"};
+      return refused("ERROR: TALVORN.ADD must hold exactly 80 site addends, one a line",
+                     "does not hold exactly 80 site addends, one a line");
     case common::AddendsExposed:
-      return {"ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)",
-              "can be read or written by group or others"};
+      return refused("ERROR: TALVORN.ADD is open to other users; allow its owner only (chmod 600)",
+                     "can be read or written by group or others");
     case common::AddendsUnreadable:
-      return {"ERROR: TALVORN.ADD can not be read", std::strerror(addends.error)};
+      return refused("ERROR: TALVORN.ADD can not be read", std::strerror(addends.error));
     case common::AddendsDangling:
-      return {"ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed",
-              "is a symbolic link that leads nowhere"};
+      return refused("ERROR: TALVORN.ADD is a link that leads nowhere; nothing was changed",
+                     "is a symbolic link that leads nowhere");
     case common::AddendsNotRegular:
-      return {"ERROR: TALVORN.ADD is not a regular file; nothing was changed",
-              "is not a regular file"};
+      return refused("ERROR: TALVORN.ADD is not a regular file; nothing was changed",
+                     "is not a regular file");
     case common::AddendsForeign:
-      return {"ERROR: TALVORN.ADD is not owned by root or by this account; nothing was changed",
-              addends.problem};
+      return refused(
+          "ERROR: TALVORN.ADD is not owned by root or by this account; nothing was changed",
+          addends.problem);
     case common::AddendsOpenFolder:
-      return {"ERROR: TALVORN.ADD lies in a folder other users can change; nothing was changed",
-              addends.problem};
+      return refused(
+          "ERROR: TALVORN.ADD lies in a folder other users can change; nothing was changed",
+          addends.problem);
     default:
-      return {};
+      return std::nullopt;
   }
 }
 
@@ -75,12 +79,12 @@ bool ImportRun::ReadConfiguration() {
     int folder_error = files_.Stat(config_place_.directory, &folder);
     if (folder_error == 0 && !folder.is_directory) folder_error = ENOTDIR;
     return Refuse(
-        error == ENOENT || error == ENOTDIR ? platform::kExitConfig : OpenStatus(error),
-        "ERROR: Can not find TALVORN.CFG",
-        folder_error == ENOENT || folder_error == ENOTDIR
-            ? common::ConfigFolderDiagnostic(config_place_, std::strerror(folder_error))
-            : common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
-        true);
+        {error == ENOENT || error == ENOTDIR ? platform::kExitConfig : OpenStatus(error),
+         "ERROR: Can not find TALVORN.CFG",
+         folder_error == ENOENT || folder_error == ENOTDIR
+             ? common::ConfigFolderDiagnostic(config_place_, std::strerror(folder_error))
+             : common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
+         true});
   }
   // Whoever may change it chooses where the transfer file and the log are, and the site.
   const common::SettingsCheck trust = common::CheckSettingsFile(
@@ -100,8 +104,8 @@ bool ImportRun::ReadConfiguration() {
       break;
   }
   if (refusal) {
-    return Refuse(platform::kExitConfig, refusal,
-                  common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", trust.problem));
+    return Refuse({platform::kExitConfig, refusal,
+                   common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", trust.problem)});
   }
   file.Read(config_.bytes());
   file.Close();
@@ -111,19 +115,18 @@ bool ImportRun::ReadConfiguration() {
 bool ImportRun::TakeSiteAddend() {
   const int site = config_.SiteNumber();
   if (site < 1 || site > common::kSiteCount) {
-    return Refuse(platform::kExitConfig,
-                  "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG",
-                  common::ConfigFileDiagnostic(
-                      config_place_, "TALVORN.CFG",
-                      "site number " + std::to_string(site) + " is not one of 1..80"));
+    return Refuse({platform::kExitConfig,
+                   "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG",
+                   common::ConfigFileDiagnostic(
+                       config_place_, "TALVORN.CFG",
+                       "site number " + std::to_string(site) + " is not one of 1..80")});
   }
   const common::SiteAddends addends = common::LoadSiteAddends(
       files_, config_place_.directory + "/TALVORN.ADD", system_.EffectiveUser());
   // The key is in memory from here on: no core dump may hold it.
   system_.KeepOutOfCoreDumps();
-  if (const AddendRefusal refusal = RefusalOf(addends); refusal.line) {
-    return Refuse(platform::kExitConfig, refusal.line,
-                  common::ConfigFileDiagnostic(config_place_, "TALVORN.ADD", refusal.problem));
+  if (std::optional<common::Refusal> refusal = AddendRefusal(addends, config_place_)) {
+    return Refuse(std::move(*refusal));
   }
   site_addend_ = addends.table.Addend(site).value_or(0);
   return true;
@@ -139,16 +142,16 @@ bool ImportRun::TakeBoardAccount() {
   const std::string diagnostic = common::RunAccountDiagnostic(account, *dat);
   switch (account.result) {
     case common::RunAccountUnknown:
-      return Refuse(platform::kExitConfig,
-                    "ERROR: TALVORN_USER names no account; nothing was changed", diagnostic);
+      return Refuse({platform::kExitConfig,
+                     "ERROR: TALVORN_USER names no account; nothing was changed", diagnostic});
     case common::RunAccountNoOwner:
-      return Refuse(OpenStatus(account.error),
-                    "ERROR: Can not find the owner of PCBOARD.DAT; nothing was changed",
-                    diagnostic);
+      return Refuse({OpenStatus(account.error),
+                     "ERROR: Can not find the owner of PCBOARD.DAT; nothing was changed",
+                     diagnostic});
     case common::RunAccountFailed:
-      return Refuse(platform::kExitNoPermission,
-                    "ERROR: Can not take the account of the board's owner; nothing was changed",
-                    diagnostic);
+      return Refuse({platform::kExitNoPermission,
+                     "ERROR: Can not take the account of the board's owner; nothing was changed",
+                     diagnostic});
     default:
       return true;
   }
@@ -159,22 +162,22 @@ bool ImportRun::TakeBoardAccount() {
 bool ImportRun::RefusePcboardDat() {
   const char* line = "ERROR: SET PCB is not defined in your AUTOEXEC.BAT";
   if (!dat_place_.path) {
-    return Refuse(platform::kExitConfig, line, "PCB=" + UnsetDrive(dat_place_.pcb.value_or("")));
+    return Refuse({platform::kExitConfig, line, "PCB=" + UnsetDrive(dat_place_.pcb.value_or(""))});
   }
   const std::string failed = *dat_place_.path + ": " + std::strerror(dat_place_.error);
   if (!dat_place_.pcb) {
-    return Refuse(platform::kExitConfig, line,
-                  "PCB is not set (it must name PCBoard's directory); tried " + failed);
+    return Refuse({platform::kExitConfig, line,
+                   "PCB is not set (it must name PCBoard's directory); tried " + failed});
   }
   platform::FileInfo directory;
   const bool directory_exists =
       files_.Stat(platform::DirectoryOf(*dat_place_.path), &directory) == 0 &&
       directory.is_directory;
   if (!directory_exists) {
-    return Refuse(platform::kExitConfig, line,
-                  failed + " (PCB=" + *dat_place_.pcb + " names no directory)");
+    return Refuse({platform::kExitConfig, line,
+                   failed + " (PCB=" + *dat_place_.pcb + " names no directory)"});
   }
-  return Refuse(OpenStatus(dat_place_.error), line, failed + " (PCB=" + *dat_place_.pcb + ")");
+  return Refuse({OpenStatus(dat_place_.error), line, failed + " (PCB=" + *dat_place_.pcb + ")"});
 }
 
 // Before the first change: a log that could not be written at the end would leave the run's
@@ -183,32 +186,32 @@ bool ImportRun::CheckLogPlace() {
   const char* line = "ERROR: LOG path does not exist";
   const std::string setting = " (LogPath in " + config_place_.directory + "/TALVORN.CFG)";
   if (!log_path_) {
-    return Refuse(platform::kExitCantCreate, line, UnsetDrive(config_.LogPath()) + setting);
+    return Refuse({platform::kExitCantCreate, line, UnsetDrive(config_.LogPath()) + setting});
   }
   const std::string directory = platform::DirectoryOf(*log_path_);
   platform::FileInfo info;
   int error = files_.Stat(directory, &info);
   if (error == 0 && !info.is_directory) error = ENOTDIR;
   if (error != 0) {
-    return Refuse(platform::kExitCantCreate, line,
-                  directory + ": " + std::strerror(error) + setting);
+    return Refuse(
+        {platform::kExitCantCreate, line, directory + ": " + std::strerror(error) + setting});
   }
   if (const int stat_error = files_.Stat(*log_path_, &info); stat_error != 0) {
     // A link that leads nowhere is never followed to make the log somewhere else; one that
     // leads where the account may not look is no log of its.
     if (files_.LinkStat(*log_path_, &info) == 0 && info.is_link) {
       return Refuse(
-          platform::kExitCantCreate, line,
-          *log_path_ + (stat_error == ENOENT
-                            ? std::string(": a symbolic link that leads nowhere")
-                            : ": a symbolic link: " + platform::FileErrorText(stat_error)));
+          {platform::kExitCantCreate, line,
+           *log_path_ + (stat_error == ENOENT
+                             ? std::string(": a symbolic link that leads nowhere")
+                             : ": a symbolic link: " + platform::FileErrorText(stat_error))});
     }
     return true;  // made at the end
   }
   platform::ByteFile log(files_);
   if (!log.Open(*log_path_, platform::OpenReadWrite)) {
-    return Refuse(platform::kExitCantCreate, line,
-                  *log_path_ + ": " + std::strerror(log.open_error()));
+    return Refuse(
+        {platform::kExitCantCreate, line, *log_path_ + ": " + std::strerror(log.open_error())});
   }
   log.Close();
   return true;
@@ -218,13 +221,13 @@ bool ImportRun::CheckLogPlace() {
 bool ImportRun::RefuseUnopenable() {
   const std::string kova_path = config_.KovaPath();
   if (!transfer_path_) {
-    return Refuse(platform::kExitNoInput, kOpenFailure, UnsetDrive(kova_path) + " (KovaPath)");
+    return Refuse({platform::kExitNoInput, kOpenFailure, UnsetDrive(kova_path) + " (KovaPath)"});
   }
   if (!transfer_file_.is_open()) {
     const int error = transfer_file_.open_error();
     return Refuse(
-        OpenStatus(error), kOpenFailure,
-        *transfer_path_ + ": " + std::strerror(error) + InCurrentDirectory(*transfer_path_));
+        {OpenStatus(error), kOpenFailure,
+         *transfer_path_ + ": " + std::strerror(error) + InCurrentDirectory(*transfer_path_)});
   }
   struct Named {
     const std::optional<std::string>& path;
@@ -238,18 +241,18 @@ bool ImportRun::RefuseUnopenable() {
   for (std::uint32_t role = 0; role < named.size(); ++role) {
     const Named& file = named[role];
     if (!file.path) {
-      return Refuse(platform::kExitNoInput, kOpenFailure,
-                    UnsetDrive(file.dos_text) + " (PCBOARD.DAT)");
+      return Refuse(
+          {platform::kExitNoInput, kOpenFailure, UnsetDrive(file.dos_text) + " (PCBOARD.DAT)"});
     }
     // Why the run's one open of it failed.
     if (const int error = user_files_.open_error(role); error != 0) {
       return Refuse(
-          OpenStatus(error), kOpenFailure,
-          *file.path + ": " + platform::FileErrorText(error) + InCurrentDirectory(*file.path));
+          {OpenStatus(error), kOpenFailure,
+           *file.path + ": " + platform::FileErrorText(error) + InCurrentDirectory(*file.path)});
     }
   }
-  return Refuse(platform::kExitNoInput, kOpenFailure,
-                "one of PCBoard's user files could not be opened");
+  return Refuse(
+      {platform::kExitNoInput, kOpenFailure, "one of PCBoard's user files could not be opened"});
 }
 
 }  // namespace talvorn

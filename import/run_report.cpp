@@ -80,9 +80,9 @@ bool ImportRun::OpenReport() {
   for (const std::string& file : run_files) {
     if (pcboard::RealTarget(files_, file) != report) continue;
     return Refuse(
-        platform::kExitCantCreate,
-        "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
-        *options_.report_path + ": is one of the files this run reads or writes");
+        {platform::kExitCantCreate,
+         "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
+         *options_.report_path + ": is one of the files this run reads or writes"});
   }
   platform::FileInfo users;
   const std::uint32_t users_mode = files_.Stat(*targets_.users, &users) == 0 ? users.mode : 0600;
@@ -91,9 +91,9 @@ bool ImportRun::OpenReport() {
   if (report_->Open(*options_.report_path, users_mode, &why)) return true;
   report_.reset();
   return Refuse(
-      platform::kExitCantCreate,
-      "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
-      *options_.report_path + ": " + why);
+      {platform::kExitCantCreate,
+       "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
+       *options_.report_path + ": " + why});
 }
 
 PlanHead ImportRun::MakePlanHead() {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "change/commit.h"
 #include "import/import_run.h"
@@ -14,43 +15,40 @@
 namespace talvorn {
 namespace {
 
-struct Refusal {
-  int status;
-  std::string line;
-  std::string diagnostic;
-};
-
 // Why the undo record may not be applied; nullopt when it may.
-std::optional<Refusal> UndoRefusal(const change::UndoCheck& check, const std::string& record) {
+std::optional<common::Refusal> UndoRefusal(const change::UndoCheck& check,
+                                           const std::string& record) {
   switch (check.result) {
     case change::UndoMissing:
-      return Refusal{platform::kExitNoInput,
-                     "ERROR: There is no TALVORN run to undo; nothing was changed",
-                     record + ": No such file or directory"};
+      return common::Refusal{platform::kExitNoInput,
+                             "ERROR: There is no TALVORN run to undo; nothing was changed",
+                             record + ": No such file or directory"};
     case change::UndoUntrusted:
-      return Refusal{platform::kExitDataError,
-                     "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
-                     record +
-                         ": not a regular file owned by root or this account, or writable by "
-                         "others"};
+      return common::Refusal{
+          platform::kExitDataError, "ERROR: TALVORN.UND is not TALVORN's own; nothing was changed",
+          record +
+              ": not a regular file owned by root or this account, or writable by "
+              "others"};
     case change::UndoDamaged:
-      return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
-                     record + ": " + change::JournalReadText(check.read)};
+      return common::Refusal{platform::kExitDataError,
+                             "ERROR: TALVORN.UND is damaged; nothing was changed",
+                             record + ": " + change::JournalReadText(check.read)};
     case change::UndoImpossible:
-      return Refusal{platform::kExitDataError, "ERROR: TALVORN.UND is damaged; nothing was changed",
-                     record + ": " + change::JournalReadText(check.read)};
+      return common::Refusal{platform::kExitDataError,
+                             "ERROR: TALVORN.UND is damaged; nothing was changed",
+                             record + ": " + change::JournalReadText(check.read)};
     case change::UndoMoved: {
       const std::string names = change::RoleList(check.roles);
-      return Refusal{
+      return common::Refusal{
           platform::kExitDataError,
           "ERROR: " + names + " is not the file the last run changed; nothing was undone",
           record + ": " + names + " now names another file than the undo record's"};
     }
     case change::UndoChanged: {
       const std::string names = change::RoleList(check.roles);
-      return Refusal{platform::kExitDataError,
-                     "ERROR: " + names + " changed since the last run; nothing was undone",
-                     record + ": " + names + " no longer hold what the last run wrote"};
+      return common::Refusal{platform::kExitDataError,
+                             "ERROR: " + names + " changed since the last run; nothing was undone",
+                             record + ": " + names + " no longer hold what the last run wrote"};
     }
     case change::UndoReady:
       break;
@@ -63,23 +61,23 @@ std::optional<Refusal> UndoRefusal(const change::UndoCheck& check, const std::st
 // Takes the last run back when the board is exactly as that run left it.
 void ImportRun::Undo() {
   if (!paths_.users) {
-    Refuse(platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory");
+    Refuse({platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory"});
     return;
   }
   const std::string record = journal_directory_ + "/" + change::kUndoName;
   const change::UndoCheck check =
       change::CheckUndo(files_, journal_directory_, Roles(), ::geteuid());
-  if (const std::optional<Refusal> refusal = UndoRefusal(check, record)) {
-    Refuse(refusal->status, refusal->line, refusal->diagnostic);
+  if (std::optional<common::Refusal> refusal = UndoRefusal(check, record)) {
+    Refuse(std::move(*refusal));
     return;
   }
   if (BoardInUse()) return;
   change::CommitUndo(files_, journal_directory_, check, Roles(), change::RecordLike(UsersInfo()));
   DrawUndone(console_);
   if (!AppendUndoLog(files_, system_, log_path_)) {
-    Refuse(platform::kExitCantCreate, "ERROR: LOG path does not exist",
-           log_path_.value_or(config_.LogPath()) +
-               ": can not be opened or created; the run was undone, the undo is not logged");
+    Refuse({platform::kExitCantCreate, "ERROR: LOG path does not exist",
+            log_path_.value_or(config_.LogPath()) +
+                ": can not be opened or created; the run was undone, the undo is not logged"});
   }
 }
 
