@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,23 +185,14 @@ void WriteNewDatabase(platform::FileSystem& files, const UserList& list, ExportE
   });
 }
 
-void DrawTitle(platform::Console& console, common::SharedState& shared) {
-  const common::Banner banner =
-      common::UnscrambleBanner(common::BuiltInBannerBlock(), shared.day_first, shared.random);
-  DrawExportScreen(console,
-                   {"QUENTRIX-Converts PCBoard users database into KOVA - " + banner.version,
-                    "Last Compiled: " + common::UnscrambleText(banner.build_date),
-                    common::UnscrambleText(banner.third_line)});
-}
-
-// One export once the screen is cleared: the memory bar and its gauge, the users of both files
-// as they are gathered, and the two files themselves.
+// One export as an ordered list of steps (Run). Each step that can end the run returns whether
+// it goes on; one that ends it has shown its line on the message row through Refuse.
 class ExportRun {
  public:
-  ExportRun(platform::Services& services, common::Random& random)
+  explicit ExportRun(platform::Services& services)
       : services_(services),
         console_(services.console),
-        random_(random),
+        shared_(common::SharedStartup(services.system)),
         memory_bar_(console_, kMemoryBarRow),
         gauge_(services.system, [this](int cells) { memory_bar_.Show(cells); }),
         kova_(services.files),
@@ -210,30 +200,100 @@ class ExportRun {
   ExportRun(const ExportRun&) = delete;
   ExportRun& operator=(const ExportRun&) = delete;
 
-  void LoadKova();
-  void EmptyNewDatabase();
-  // Reads USERS, merges and writes USERS.NEW, and says how it went.
-  platform::RunOutcome ConvertUsers();
+  void Run();
+  const platform::RunOutcome& outcome() const { return outcome_; }
 
  private:
-  platform::RunOutcome UsersMissing();
+  // Ends the run as a failure it found itself, its line on the message row. Always false.
+  bool Refuse(const common::Refusal& refusal);
+
+  void ShowTitle();
+  // Started as root, the run acts as the owner of USERS (or the account TALVORN_USER names)
+  // before it opens any of its three files.
+  bool TakeBoardAccount();
+  // The run lock, held shared until the run's files are closed.
+  bool LockBoard();
+  void LoadKova();
+  void EmptyNewDatabase();
+  bool OpenUsers();
+  // Merges and writes USERS.NEW when the budget allows, and says how it went.
+  void ConvertUsers();
   // The users converted from USERS.KDB.
   std::int64_t MergeAndWrite(RecordReader& reader);
   void ShowConverted(bool memory_fits, std::int64_t converted);
 
   platform::Services& services_;
   platform::Console& console_;
-  common::Random& random_;
+  common::SharedState shared_;
   common::Bar memory_bar_;
+  // Its free memory at start is read before the title is drawn or the account is taken.
   MemoryGauge gauge_;
   UserList list_;
   UserNumbers numbers_;
+  // Held until the run's files are closed: declared before them.
+  std::optional<change::BoardGuard> guard_;
   platform::ByteFile kova_;
   // Before the entries, which may hold views of both files until they go.
   platform::ByteFile users_;
   ExportEntries entries_;
   std::uint64_t kova_records_ = 0;
+  platform::RunOutcome outcome_;
 };
+
+void ExportRun::Run() {
+  ShowTitle();
+  // The account first: the lock and the journal's look are the first files the run opens.
+  if (!TakeBoardAccount()) return;
+  if (!LockBoard()) return;
+  LoadKova();
+  EmptyNewDatabase();
+  if (!OpenUsers()) return;
+  ConvertUsers();
+}
+
+bool ExportRun::Refuse(const common::Refusal& refusal) {
+  console_.GotoXY(1, kMessageRow);
+  refusal.Show(console_);
+  outcome_ = refusal.Outcome();
+  return false;
+}
+
+void ExportRun::ShowTitle() {
+  console_.SetCheckBreak(false);
+  console_.ClearScreen();
+  const common::Banner banner =
+      common::UnscrambleBanner(common::BuiltInBannerBlock(), shared_.day_first, shared_.random);
+  DrawExportScreen(console_,
+                   {"QUENTRIX-Converts PCBoard users database into KOVA - " + banner.version,
+                    "Last Compiled: " + common::UnscrambleText(banner.build_date),
+                    common::UnscrambleText(banner.third_line)});
+}
+
+bool ExportRun::TakeBoardAccount() {
+  const common::RunAccount account = common::ActAsBoardOwner(services_.system, kPcbUsersName);
+  const std::string diagnostic = common::RunAccountDiagnostic(account, kPcbUsersName);
+  switch (account.result) {
+    case common::RunAccountUnknown:
+      return Refuse({platform::kExitConfig,
+                     "ERROR: TALVORN_USER names no account; nothing was changed", diagnostic});
+    case common::RunAccountNoOwner:
+      return Refuse({platform::kExitNoPermission,
+                     "ERROR: Can not find the owner of USERS; nothing was changed", diagnostic});
+    case common::RunAccountFailed:
+      return Refuse({platform::kExitNoPermission,
+                     "ERROR: Can not take the account of the owner of USERS; nothing was changed",
+                     diagnostic});
+    default:
+      return true;
+  }
+}
+
+bool ExportRun::LockBoard() {
+  if (const std::optional<common::Refusal> refusal = GuardBoard(services_, guard_)) {
+    return Refuse(*refusal);
+  }
+  return true;
+}
 
 void ExportRun::LoadKova() {
   kova_records_ = LoadKovaDatabase(services_, kova_, list_, entries_, numbers_, gauge_);
@@ -245,31 +305,26 @@ void ExportRun::EmptyNewDatabase() {
   ReplaceNewDatabase(services_.files, [](std::span<std::uint8_t>) { return std::size_t{0}; });
 }
 
-platform::RunOutcome ExportRun::ConvertUsers() {
-  if (!users_.Open(kPcbUsersName, platform::OpenRead)) return UsersMissing();
+bool ExportRun::OpenUsers() {
+  if (users_.Open(kPcbUsersName, platform::OpenRead)) return true;
+  return Refuse({platform::kExitNoInput, "ERROR: Can not find the file USERS .",
+                 std::string(kPcbUsersName) + ": " + std::strerror(users_.open_error())});
+}
+
+void ExportRun::ConvertUsers() {
   RecordReader reader(users_, common::kUsersRecordSize);
-  platform::RunOutcome outcome;
   std::int64_t converted = 0;
   const bool memory_fits = BudgetFits(kova_records_, reader.records(), gauge_.free_at_start());
   if (memory_fits) {
     converted = MergeAndWrite(reader);
   } else {
     list_.Free();
-    outcome = {platform::kExitUnavailable,
-               MemoryShortDiagnostic(kova_records_, reader.records(), gauge_.free_at_start()),
-               {}};
+    outcome_ = {platform::kExitUnavailable,
+                MemoryShortDiagnostic(kova_records_, reader.records(), gauge_.free_at_start()),
+                {}};
   }
   ShowConverted(memory_fits, converted);
   users_.Close();
-  return outcome;
-}
-
-platform::RunOutcome ExportRun::UsersMissing() {
-  const common::Refusal refusal{
-      platform::kExitNoInput, "ERROR: Can not find the file USERS .",
-      std::string(kPcbUsersName) + ": " + std::strerror(users_.open_error())};
-  refusal.Show(console_);
-  return refusal.Outcome();
 }
 
 std::int64_t ExportRun::MergeAndWrite(RecordReader& reader) {
@@ -277,7 +332,7 @@ std::int64_t ExportRun::MergeAndWrite(RecordReader& reader) {
   reader.UseMapping(entries_.Begin(kova_.is_open() ? &kova_ : nullptr, kova_records_, users_,
                                    users_records, services_.system.AddressSpaceRoom(),
                                    HeapStillToHold(kova_records_, users_records)));
-  LoadPcbUsers(services_, reader, list_, entries_, numbers_, gauge_, random_);
+  LoadPcbUsers(services_, reader, list_, entries_, numbers_, gauge_, shared_.random);
   entries_.CheckMappings();
   const int threads = MergeThreads(services_.system, list_.added());
   list_.Settle(entries_, threads);
@@ -299,54 +354,13 @@ void ExportRun::ShowConverted(bool memory_fits, std::int64_t converted) {
   console_.WriteLine();
 }
 
-// Started as root, the run acts as the owner of USERS (or the account TALVORN_USER names) before
-// it opens any of its three files; nullopt when it goes on.
-std::optional<common::Refusal> TakeBoardAccount(platform::Services& services) {
-  const common::RunAccount account = common::ActAsBoardOwner(services.system, kPcbUsersName);
-  const char* line = nullptr;
-  int status = platform::kExitNoPermission;
-  switch (account.result) {
-    case common::RunAccountUnknown:
-      line = "ERROR: TALVORN_USER names no account; nothing was changed";
-      status = platform::kExitConfig;
-      break;
-    case common::RunAccountNoOwner:
-      line = "ERROR: Can not find the owner of USERS; nothing was changed";
-      break;
-    case common::RunAccountFailed:
-      line = "ERROR: Can not take the account of the owner of USERS; nothing was changed";
-      break;
-    default:
-      return std::nullopt;
-  }
-  return common::Refusal{status, line, common::RunAccountDiagnostic(account, kPcbUsersName)};
-}
-
 }  // namespace
 
 platform::RunOutcome RunExport(platform::Services& services) {
-  common::SharedState shared = common::SharedStartup(services.system);
-  services.console.SetCheckBreak(false);
-  services.console.ClearScreen();
-  // Held until the run's files are closed: declared before them.
-  std::optional<change::BoardGuard> guard;
-  ExportRun run(services, shared.random);
-  DrawTitle(services.console, shared);
-  // The account first: the lock and the journal's look are the first files the run opens.
-  std::optional<common::Refusal> refusal = TakeBoardAccount(services);
-  if (!refusal) refusal = GuardBoard(services, guard);
-  platform::RunOutcome outcome;
-  if (refusal) {
-    services.console.GotoXY(1, kMessageRow);
-    refusal->Show(services.console);
-    outcome = refusal->Outcome();
-  } else {
-    run.LoadKova();
-    run.EmptyNewDatabase();
-    outcome = run.ConvertUsers();
-  }
+  ExportRun run(services);
+  run.Run();
   common::SetCursorShape(services.console, 8, 9);
-  return outcome;
+  return run.outcome();
 }
 
 }  // namespace quentrix
