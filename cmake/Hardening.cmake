@@ -28,3 +28,12 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT SUITE_SANITIZE AND NOT WIN32)
                    "hardening flags")
   endif()
 endif()
+
+# A program that cron starts for a run of a few milliseconds carries the C++ run-time library in
+# itself: with bind-now, loading libstdc++ and resolving its symbols took more of a small run than
+# the run's own work. The C library stays shared (the account lookups load its name services).
+function(suite_quick_start target)
+  if(NOT WIN32 AND NOT SUITE_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

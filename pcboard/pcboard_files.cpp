@@ -48,8 +48,9 @@ class UsersBytes : public UsersSource {
 BoardHead HeadOf(const PcboardBytes& bytes, UsersSource* source) {
   BoardHead head;
   head.users_size = bytes.users.size();
-  head.highest_info_record = HighestInfoRecord(bytes.users);
-  head.live_users = LiveUsers(bytes.users);
+  const UsersSummary summary = SummarizeUsers(bytes.users);
+  head.highest_info_record = summary.highest_info_record;
+  head.live_users = summary.live_users;
   head.source = source;
   head.info_header.assign(bytes.info.begin(),
                           bytes.info.begin() + static_cast<std::ptrdiff_t>(std::min(
@@ -75,22 +76,17 @@ change::FileChange IndexChange(std::uint32_t role, const NameIndexFile& index,
 
 }  // namespace
 
-std::uint32_t HighestInfoRecord(std::span<const std::uint8_t> users) {
-  std::uint32_t highest = 0;
+UsersSummary SummarizeUsers(std::span<const std::uint8_t> users) {
+  // One pass: USERS is the largest file a run reads, and its pages are what the pass costs.
+  UsersSummary summary;
   for (std::size_t at = 0; at + common::kUsersRecordSize <= users.size();
        at += common::kUsersRecordSize) {
-    highest = std::max(highest, common::ReadLe32(users, at + common::users_offset::InfoRecord));
+    summary.highest_info_record =
+        std::max(summary.highest_info_record,
+                 common::ReadLe32(users, at + common::users_offset::InfoRecord));
+    summary.live_users += users[at + common::users_offset::DeleteFlag] != 'Y' ? 1 : 0;
   }
-  return highest;
-}
-
-std::uint32_t LiveUsers(std::span<const std::uint8_t> users) {
-  std::uint32_t live = 0;
-  for (std::size_t at = 0; at + common::kUsersRecordSize <= users.size();
-       at += common::kUsersRecordSize) {
-    live += users[at + common::users_offset::DeleteFlag] != 'Y' ? 1 : 0;
-  }
-  return live;
+  return summary;
 }
 
 LoadProblem PcboardImage::Check(const PcboardBytes& bytes) { return Check(HeadOf(bytes, nullptr)); }

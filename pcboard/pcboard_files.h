@@ -38,10 +38,13 @@ class UsersSource {
   virtual void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) = 0;
 };
 
-// The highest information block number in whole USERS records.
-std::uint32_t HighestInfoRecord(std::span<const std::uint8_t> users);
-// The whole USERS records whose delete flag is not set.
-std::uint32_t LiveUsers(std::span<const std::uint8_t> users);
+// What the load needs of every whole USERS record, taken in one pass over the file: the highest
+// information block number, and how many records have their delete flag not set.
+struct UsersSummary {
+  std::uint32_t highest_info_record = 0;
+  std::uint32_t live_users = 0;
+};
+UsersSummary SummarizeUsers(std::span<const std::uint8_t> users);
 
 // What a run reads of them: the index files whole; of USERS its size and the highest information
 // block number its records hold (it is read record by record later, from `source`); of the user

@@ -97,8 +97,9 @@ LoadProblem OpenedUserFiles::Load(BoardHead* head) {
     if (const std::uint8_t* view = users_.MapRead(head->users_size)) {
       const MappedView mapped{users_, view, head->users_size};
       const std::span<const std::uint8_t> users(view, static_cast<std::size_t>(head->users_size));
-      head->highest_info_record = HighestInfoRecord(users);
-      head->live_users = LiveUsers(users);
+      const UsersSummary summary = SummarizeUsers(users);
+      head->highest_info_record = summary.highest_info_record;
+      head->live_users = summary.live_users;
       users_.ThrowIfMappingCut(view);
     } else {
       constexpr std::size_t kPieceRecords = 640;
@@ -107,8 +108,10 @@ LoadProblem OpenedUserFiles::Load(BoardHead* head) {
         const std::span<std::uint8_t> part = std::span(piece).first(
             static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), head->users_size - at)));
         ReadAt(at, part);
-        head->highest_info_record = std::max(head->highest_info_record, HighestInfoRecord(part));
-        head->live_users += LiveUsers(part);
+        const UsersSummary summary = SummarizeUsers(part);
+        head->highest_info_record =
+            std::max(head->highest_info_record, summary.highest_info_record);
+        head->live_users += summary.live_users;
       }
     }
   }
