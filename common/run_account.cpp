@@ -24,6 +24,9 @@ RunAccount ActAsBoardOwner(platform::System& system, const std::string& board_fi
       run.error = error;
       return run;
     }
+    // A board root owns keeps root: its account's groups are not looked up (a lookup can read
+    // the account files and load name services, most of a small run's start).
+    if (owner.uid == 0) return run;
     run.account = system.AccountOf(owner.uid, owner.gid);
   }
   if (run.account.uid == 0) return run;

@@ -454,10 +454,11 @@ TEST(ExportDriver, StartedAsRootItTakesTheAccountOfUsersOwnerBeforeItOpensAnyFil
   run.scripted.name_owners[kPcbUsersName] = {500, 600};
   run.scripted.on_ask = [&events](const std::string& what) { events.push_back(what); };
   EXPECT_EQ(0, run.Go().exit_code);
-  ASSERT_GE(events.size(), 4u);
-  EXPECT_EQ((std::vector<std::string>{"owner of USERS", "take 500:600 600", "not dumpable"}),
-            std::vector<std::string>(events.begin(), events.begin() + 3));
-  EXPECT_TRUE(events[3].starts_with("open ")) << events[3];
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ((std::vector<std::string>{"owner of USERS", "account of 500", "take 500:600 600",
+                                      "not dumpable"}),
+            std::vector<std::string>(events.begin(), events.begin() + 4));
+  EXPECT_TRUE(events[4].starts_with("open ")) << events[4];
 }
 
 TEST(ExportDriver, AnAccountThatCannotBeTakenEndsTheRunWithNoFileMadeOrOpened) {

@@ -41,6 +41,7 @@ std::optional<platform::Account> FakeSystem::FindAccount(const std::string& name
 }
 
 platform::Account FakeSystem::AccountOf(std::uint32_t uid, std::uint32_t gid) {
+  Ask("account of " + std::to_string(uid));
   const auto it = accounts.find(std::to_string(uid));
   if (it == accounts.end()) return {uid, gid, {gid}};
   return it->second;
