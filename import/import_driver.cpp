@@ -273,8 +273,13 @@ void ImportRun::CommitChanges() {
   // A transfer file cut inside a record is still being written, or was cut by a full disk:
   // half of it is not the day's changes, so nothing is written.
   if (cut_) source_->ReportCutRecord();
-  if (!dry_run_) {
-    change::CommitInPlace(files_, journal_directory_, image_->Changes(), Roles(),
+  // Nothing read from an index file that was cut short meanwhile reaches the board or the plan.
+  if (dry_run_) {
+    user_files_.ThrowIfIndexCut();
+  } else {
+    const change::ChangeSet changes = image_->Changes();
+    user_files_.ThrowIfIndexCut();
+    change::CommitInPlace(files_, journal_directory_, changes, Roles(),
                           change::RecordLike(UsersInfo()));
   }
   user_files_.Close();

@@ -42,8 +42,33 @@ bool TextLess(std::span<const std::uint8_t> a, std::string_view b) {
   return order < 0 || (order == 0 && a.size() < b.size());
 }
 
-NameIndexFile::NameIndexFile(std::vector<std::uint8_t> bytes) : loaded_(std::move(bytes)) {
-  loaded_.resize(loaded_count() * common::kIndexEntrySize);
+NameIndexFile::NameIndexFile(std::vector<std::uint8_t> bytes) : owned_(std::move(bytes)) {
+  owned_.resize(owned_.size() / common::kIndexEntrySize * common::kIndexEntrySize);
+  loaded_ = owned_;
+  TakeOrder();
+}
+
+NameIndexFile NameIndexFile::Viewing(std::span<const std::uint8_t> bytes) {
+  NameIndexFile index;
+  index.loaded_ = bytes.first(bytes.size() / common::kIndexEntrySize * common::kIndexEntrySize);
+  index.TakeOrder();
+  return index;
+}
+
+NameIndexFile& NameIndexFile::operator=(const NameIndexFile& other) {
+  if (this == &other) return *this;
+  const bool viewed = other.loaded_.data() != other.owned_.data();
+  sorted_ = other.sorted_;
+  owned_ = other.owned_;
+  loaded_ = viewed ? other.loaded_ : std::span<const std::uint8_t>(owned_);
+  filed_ = other.filed_;
+  list_ = other.list_;
+  return *this;
+}
+
+void NameIndexFile::TakeOrder() {
+  sorted_ = true;
+  list_.clear();
   for (std::size_t i = 1; i < loaded_count() && sorted_; ++i) {
     sorted_ = !std::ranges::lexicographical_compare(LoadedName(i), LoadedName(i - 1));
   }
@@ -53,8 +78,8 @@ NameIndexFile::NameIndexFile(std::vector<std::uint8_t> bytes) : loaded_(std::mov
 }
 
 std::span<const std::uint8_t> NameIndexFile::LoadedName(std::size_t i) const {
-  return std::span(loaded_).subspan(i * common::kIndexEntrySize + common::index_offset::Name,
-                                    common::kUserNameWidth);
+  return loaded_.subspan(i * common::kIndexEntrySize + common::index_offset::Name,
+                         common::kUserNameWidth);
 }
 
 IndexEntry NameIndexFile::LoadedEntry(std::size_t i) const {
@@ -155,7 +180,7 @@ std::vector<IndexEntry> NameIndexFile::Entries() const {
 }
 
 std::vector<std::uint8_t> NameIndexFile::Bytes() const {
-  if (sorted_ && filed_.empty()) return loaded_;
+  if (sorted_ && filed_.empty()) return {loaded_.begin(), loaded_.end()};
   std::vector<std::uint8_t> bytes;
   bytes.reserve(size() * common::kIndexEntrySize);
   ForEach([&](const IndexEntry& entry) {

@@ -45,6 +45,12 @@ class NameIndexFile {
   explicit NameIndexFile(std::span<const std::uint8_t> bytes)
       : NameIndexFile(std::vector<std::uint8_t>(bytes.begin(), bytes.end())) {}
   explicit NameIndexFile(std::vector<std::uint8_t> bytes);
+  // A file whose bytes stay where they are (a mapping) while the index is used: it is not copied.
+  static NameIndexFile Viewing(std::span<const std::uint8_t> bytes);
+  NameIndexFile(const NameIndexFile& other) { *this = other; }
+  NameIndexFile& operator=(const NameIndexFile& other);
+  NameIndexFile(NameIndexFile&&) = default;
+  NameIndexFile& operator=(NameIndexFile&&) = default;
 
   // The USERS record of key (upper-case, trailing blanks removed, at most 25 characters).
   // The scan runs in file order over the entries that pass `check`; it ends once the key is
@@ -58,7 +64,7 @@ class NameIndexFile {
   std::vector<std::uint8_t> Bytes() const;
   std::vector<IndexEntry> Entries() const;
   // The file as loaded.
-  const std::vector<std::uint8_t>& loaded_bytes() const { return loaded_; }
+  std::span<const std::uint8_t> loaded_bytes() const { return loaded_; }
 
  private:
   struct NameLess {
@@ -83,10 +89,14 @@ class NameIndexFile {
   template <typename Visit>
   void ForEach(Visit visit) const;
 
+  // Whether the loaded entries are in order, and the list of an out-of-order file.
+  void TakeOrder();
+
   bool sorted_ = true;
-  std::vector<std::uint8_t> loaded_;
-  FiledEntries filed_;            // sorted: filed since loading
-  std::vector<IndexEntry> list_;  // out of order: every entry
+  std::vector<std::uint8_t> owned_;       // the loaded bytes, unless they are viewed
+  std::span<const std::uint8_t> loaded_;  // whole entries: owned_, or the viewed bytes
+  FiledEntries filed_;                    // sorted: filed since loading
+  std::vector<IndexEntry> list_;          // out of order: every entry
 };
 
 }  // namespace pcboard

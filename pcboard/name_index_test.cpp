@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <set>
 
@@ -139,6 +140,26 @@ TEST(NameIndex, EntryPointingElsewhereIsSkippedWhole) {
   EXPECT_EQ(std::nullopt, unsorted.Find("SMITH", all_good));  // ZEBRA ends it then
   // The only entry of a name points elsewhere: not found, so no account is changed by mistake.
   EXPECT_EQ(std::nullopt, NameIndexFile(FileOf({{7, Name("SMITH")}})).Find("SMITH", alias_is_bad));
+}
+
+// A file viewed where it lies (a mapping) is not copied, and its copies view it too; a copy of a
+// file the index holds has bytes of its own, whatever becomes of the first.
+TEST(NameIndex, AViewedFileStaysWhereItIsAndACopyOwnsWhatItHolds) {
+  std::vector<std::uint8_t> bytes = FileOf({{7, Name("SMITH")}, {9, Name("TAYLOR")}});
+  bytes.push_back(1);  // a partial entry, not part of the file's entries
+  const NameIndexFile view = NameIndexFile::Viewing(bytes);
+  const NameIndexFile view_copy = view;
+  EXPECT_EQ(bytes.data(), view_copy.loaded_bytes().data());
+  EXPECT_EQ(54u, view_copy.loaded_bytes().size());
+  SetCheck check;
+  EXPECT_EQ(9, view_copy.Find("TAYLOR", check));
+
+  auto held = std::make_unique<NameIndexFile>(bytes);
+  NameIndexFile copy = *held;
+  held->Insert(8, Name("SMYTHE"));
+  held.reset();
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1), copy.Bytes());
+  EXPECT_EQ(7, copy.Find("SMITH", check));
 }
 
 TEST(NameIndex, TreeFindsWhatThePlainScanFindsOnRandomFiles) {

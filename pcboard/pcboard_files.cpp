@@ -64,7 +64,7 @@ BoardHead HeadOf(const PcboardBytes& bytes, UsersSource* source) {
 // `storage`.
 change::FileChange IndexChange(std::uint32_t role, const NameIndexFile& index,
                                std::deque<std::vector<std::uint8_t>>& storage) {
-  const std::vector<std::uint8_t>& old_bytes = index.loaded_bytes();
+  const std::span<const std::uint8_t> old_bytes = index.loaded_bytes();
   std::vector<std::uint8_t>& bytes = storage.emplace_back(index.Bytes());
   const std::size_t same = static_cast<std::size_t>(
       std::mismatch(old_bytes.begin(), old_bytes.end(), bytes.begin(), bytes.end()).first -
@@ -108,7 +108,7 @@ LoadProblem PcboardImage::Check(const BoardHead& head) {
   const std::uint64_t whole_blocks = (head.info_size - start) / block_size;
   if (head.highest_info_record > whole_blocks) return {LoadInfoTooShort};
   for (int i = 0; i < kIndexFileCount; ++i) {
-    if (head.index[static_cast<std::size_t>(i)].size() % common::kIndexEntrySize != 0) {
+    if (head.IndexBytes(static_cast<std::size_t>(i)).size() % common::kIndexEntrySize != 0) {
       return {LoadIndexPartial, static_cast<char>('A' + i)};
     }
   }
@@ -130,7 +130,8 @@ PcboardImage::PcboardImage(BoardHead head) : source_(head.source) {
   info_block_size_ = common::ReadLe32(head.info_header, common::info_offset::BlockSize);
   info_whole_blocks_ = (info_size_ - info_blocks_start_) / info_block_size_;
   for (std::size_t i = 0; i < index_.size(); ++i) {
-    index_[i] = NameIndexFile(std::move(head.index[i]));
+    index_[i] = head.index_view[i].data() != nullptr ? NameIndexFile::Viewing(head.index_view[i])
+                                                     : NameIndexFile(std::move(head.index[i]));
   }
 }
 

@@ -50,7 +50,8 @@ UsersSummary SummarizeUsers(std::span<const std::uint8_t> users);
 // block number its records hold (it is read record by record later, from `source`); of the user
 // information file its header (the first 16 bytes, fewer when the file is shorter) and its size;
 // and how many users are live (their delete flag not set), which a removal limit is held to.
-// The board check reads USERS whole into `users`.
+// The board check reads USERS whole into `users`. An index file the run maps is in `index_view`
+// instead of `index` (the mapping must outlive the image).
 struct BoardHead {
   std::vector<std::uint8_t> users;
   std::uint64_t users_size = 0;
@@ -60,6 +61,12 @@ struct BoardHead {
   std::vector<std::uint8_t> info_header;
   std::uint64_t info_size = 0;
   std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
+  std::array<std::span<const std::uint8_t>, kIndexFileCount> index_view;
+  // The index file's bytes wherever they are.
+  std::span<const std::uint8_t> IndexBytes(std::size_t i) const {
+    return index_view[i].data() != nullptr ? index_view[i]
+                                           : std::span<const std::uint8_t>(index[i]);
+  }
 };
 
 enum LoadResult {

@@ -116,13 +116,13 @@ LoadProblem OpenedUserFiles::Load(BoardHead* head) {
     }
   }
   head->source = this;
-  ReadIndexAndInfo(head);
+  ReadIndexAndInfo(head, true);
   return PcboardImage::Check(*head);
 }
 
 void OpenedUserFiles::Look(BoardHead* head,
                            const std::function<void(std::span<const std::uint8_t>)>& look) {
-  ReadIndexAndInfo(head);
+  ReadIndexAndInfo(head, false);
   head->users_size = users_.Size();
   if (head->users_size > 0) {
     if (const std::uint8_t* view = users_.MapRead(head->users_size)) {
@@ -137,14 +137,37 @@ void OpenedUserFiles::Look(BoardHead* head,
   look(head->users);
 }
 
-void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head) {
+void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head, bool map_index) {
   head->info_size = info_.Size();
   head->info_header.resize(
       static_cast<std::size_t>(std::min<std::uint64_t>(head->info_size, common::kInfoHeaderSize)));
   info_.Seek(0);
   info_.Read(head->info_header);
   for (std::size_t i = 0; i < head->index.size(); ++i) {
-    if (index_[i]) head->index[i] = ReadWhole(*index_[i]);
+    if (!index_[i]) continue;
+    // Mapped, the file's pages are the page cache's own: reading it would fill fresh memory,
+    // page by page, with a copy (the larger part of a small run's load).
+    const std::uint64_t size = map_index ? index_[i]->Size() : 0;
+    if (const std::uint8_t* view = size > 0 ? index_[i]->MapRead(size) : nullptr) {
+      index_views_[i] = std::span(view, static_cast<std::size_t>(size));
+      head->index_view[i] = index_views_[i];
+    } else {
+      head->index[i] = ReadWhole(*index_[i]);
+    }
+  }
+}
+
+void OpenedUserFiles::ThrowIfIndexCut() {
+  for (std::size_t i = 0; i < index_views_.size(); ++i) {
+    if (index_views_[i].data() != nullptr) index_[i]->ThrowIfMappingCut(index_views_[i].data());
+  }
+}
+
+void OpenedUserFiles::ReleaseViews() {
+  for (std::size_t i = 0; i < index_views_.size(); ++i) {
+    if (index_views_[i].data() == nullptr) continue;
+    index_[i]->Unmap(index_views_[i].data(), index_views_[i].size());
+    index_views_[i] = {};
   }
 }
 
@@ -153,7 +176,10 @@ void OpenedUserFiles::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes
   users_.Read(bytes);
 }
 
+OpenedUserFiles::~OpenedUserFiles() { ReleaseViews(); }
+
 void OpenedUserFiles::Close() {
+  ReleaseViews();
   users_.Close();
   info_.Close();
   for (auto& file : index_) {

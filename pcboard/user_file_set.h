@@ -40,6 +40,9 @@ std::string RealTarget(platform::FileSystem& files, const std::string& path);
 class OpenedUserFiles : private UsersSource {
  public:
   explicit OpenedUserFiles(platform::FileSystem& files);
+  ~OpenedUserFiles() override;
+  OpenedUserFiles(const OpenedUserFiles&) = delete;
+  OpenedUserFiles& operator=(const OpenedUserFiles&) = delete;
   // All 28 are tried; false when any failed (open_error says why). A run opens them for reading
   // and writing, the board check (which changes nothing) to read; either way a symbolic link is
   // followed only when root or the acting account owns it (kErrorForeignLink).
@@ -55,8 +58,14 @@ class OpenedUserFiles : private UsersSource {
   // Reads what a run needs (the index files whole, the information file's header and size, USERS
   // through once for its size check and highest information block number, in pieces) and checks
   // it; a USERS too big for the index is refused from its size, unread. USERS stays open: the
-  // image reads its records from here until Close. A failing read gives the run-time error report.
+  // image reads its records from here until Close. The index files are mapped where the file
+  // system offers it (head->index_view, valid until Close), else read. A failing read gives the
+  // run-time error report.
   LoadProblem Load(BoardHead* head);
+  // The run-time error report when a mapped index file was cut short since the load (its pages
+  // past the new end read as zeros): to be called after the last use of the image's index, before
+  // anything is written from it.
+  void ThrowIfIndexCut();
   // The board check's look, unchecked, at the files that are open: the index files whole, the
   // information file's header and size, and USERS, which `look` sees whole through a mapping
   // where the file system offers one (no copy of the file), else as read. A USERS cut short
@@ -67,12 +76,14 @@ class OpenedUserFiles : private UsersSource {
 
  private:
   void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override;
-  void ReadIndexAndInfo(BoardHead* head);
+  void ReadIndexAndInfo(BoardHead* head, bool map_index);
+  void ReleaseViews();
 
   platform::FileSystem& files_;
   platform::ByteFile users_;
   platform::ByteFile info_;
   std::array<std::unique_ptr<platform::ByteFile>, kIndexFileCount> index_;
+  std::array<std::span<const std::uint8_t>, kIndexFileCount> index_views_;
   std::array<int, change::kRoleCount> errors_{};
   bool all_open_ = false;
 };

@@ -18,8 +18,8 @@ struct Slot {
   std::atomic<bool> cut{false};
 };
 
-// A program maps its two or three inputs at most.
-constexpr int kSlots = 8;
+// A program maps its inputs at most: QUENTRIX two or three, TALVORN USERS and its 26 index files.
+constexpr int kSlots = 32;
 Slot slots[kSlots];
 std::uintptr_t page_size = 4096;
 struct sigaction previous;

@@ -1,0 +1,118 @@
+// PCBoard's user files of a real board loaded as a run loads them: the index files mapped (no copy)
+// where the file system offers it, read where it does not, the same image either way; an index
+// file cut short while mapped is the run-time error report before anything is written from it.
+#include "pcboard/user_file_set.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/installation_kit.h"
+#include "platform/host_file_system.h"
+#include "platform/runtime_error.h"
+#include "platform/testing/memory_file_system.h"
+#include "platform/testing/scratch_dir.h"
+
+namespace pcboard {
+namespace {
+
+// A user for every index file, so that all 26 are mapped: "AL BERG", "BL BERG", ...
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (char c = 'A'; c <= 'Z'; ++c) names.push_back(std::string(1, c) + "L BERG");
+  names.push_back("SUE SMITH");
+  return names;
+}
+
+talvkit::Installation Board() {
+  talvkit::Installation installation;
+  for (const std::string& name : Names()) {
+    installation.users.push_back({.name = name, .security = 20});
+  }
+  return installation;
+}
+
+UserFilePaths PathsOf(const talvkit::InstalledPaths& installed) {
+  UserFilePaths paths;
+  paths.users = installed.users;
+  paths.info = installed.info;
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    paths.index[static_cast<std::size_t>(i)] =
+        installed.index_directory + "PCBNDX." + static_cast<char>('A' + i);
+  }
+  return paths;
+}
+
+// Every user found at its record, one added, and the changes as bytes.
+std::vector<std::uint8_t> FindAllAndAdd(PcboardImage& image) {
+  std::uint32_t record = 1;
+  for (const std::string& name : Names()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(record++, image.FindUser(name));
+  }
+  UserRecord added{};
+  SetUserName(added, "SID SMITH");
+  EXPECT_EQ(AddDone, image.AddUser(added));
+  EXPECT_EQ(record, image.FindUser("SID SMITH"));
+  return image.IndexBytes('S' - 'A');
+}
+
+TEST(UserFileSet, MappedIndexFilesGiveTheImageTheReadOnesGive) {
+  platform::testing::TempDir dir;
+  const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
+  platform::HostFileSystem host;
+  OpenedUserFiles mapped(host);
+  ASSERT_TRUE(mapped.Open(paths));
+  BoardHead mapped_head;
+  ASSERT_EQ(LoadOk, mapped.Load(&mapped_head).result);
+  for (std::size_t i = 0; i < kIndexFileCount; ++i) {
+    EXPECT_NE(nullptr, mapped_head.index_view[i].data()) << i;
+    EXPECT_TRUE(mapped_head.index[i].empty()) << i;
+  }
+  PcboardImage mapped_image(std::move(mapped_head));
+
+  // The in-memory file system offers no mapping: the files are read.
+  platform::testing::MemoryFileSystem memory;
+  for (const std::optional<std::string>& path : paths.index) {
+    memory.PutFile(*path, platform::testing::ReadFileBytes(*path));
+  }
+  memory.PutFile(*paths.users, platform::testing::ReadFileBytes(*paths.users));
+  memory.PutFile(*paths.info, platform::testing::ReadFileBytes(*paths.info));
+  OpenedUserFiles read(memory);
+  ASSERT_TRUE(read.Open(paths));
+  BoardHead read_head;
+  ASSERT_EQ(LoadOk, read.Load(&read_head).result);
+  EXPECT_EQ(nullptr, read_head.index_view['S' - 'A'].data());
+  PcboardImage read_image(std::move(read_head));
+
+  EXPECT_EQ(FindAllAndAdd(read_image), FindAllAndAdd(mapped_image));
+  mapped.ThrowIfIndexCut();
+  mapped.Close();
+  read.Close();
+}
+
+TEST(UserFileSet, AnIndexFileCutShortWhileMappedIsTheRunTimeError) {
+  platform::testing::TempDir dir;
+  const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
+  platform::HostFileSystem host;
+  OpenedUserFiles files(host);
+  ASSERT_TRUE(files.Open(paths));
+  BoardHead head;
+  ASSERT_EQ(LoadOk, files.Load(&head).result);
+  PcboardImage image(std::move(head));
+  // Another program (a PCBoard node, say) empties PCBNDX.S: its page reads as zeros.
+  ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
+  EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
+  try {
+    files.ThrowIfIndexCut();
+    ADD_FAILURE() << "a cut index file passed its check";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_NE(std::string::npos, error.place.find("PCBNDX.S")) << error.place;
+  }
+  files.Close();
+}
+
+}  // namespace
+}  // namespace pcboard
