@@ -26,9 +26,16 @@ if(SUITE_WINE64 AND SUITE_WINESERVER)
        "export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES\n"
        "# A new prefix answers as Windows 10 does.\n"
        "[ -d \"\$WINEPREFIX\" ] || ${SUITE_WINE64} winecfg /v win10 </dev/null >/dev/null 2>&1\n"
-       "# One server for the whole run, started apart from the program's own streams: one that\n"
-       "# a program started would hold its output open after it ended.\n"
-       "${SUITE_WINESERVER} -p60 </dev/null >/dev/null 2>&1\n"
+       "# Wine's services, which a new server's first program starts with that program's streams,\n"
+       "# would hold its output open until the server ends, and ctest waits for a test's output\n"
+       "# to end. So whoever starts the server boots it on /dev/null first, under a lock that\n"
+       "# the programs starting at the same time wait for.\n"
+       "exec 9>\"\$WINEPREFIX/.boot-lock\"\n"
+       "flock 9\n"
+       "if ${SUITE_WINESERVER} -p60 </dev/null >/dev/null 2>&1 9>&-; then\n"
+       "  ${SUITE_WINE64} wineboot </dev/null >/dev/null 2>&1 9>&-\n"
+       "fi\n"
+       "exec 9>&-\n"
        "exec ${SUITE_WINE64} \"$@\"\n")
   file(CHMOD ${_wine_run} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
