@@ -273,12 +273,13 @@ void ImportRun::CommitChanges() {
   // A transfer file cut inside a record is still being written, or was cut by a full disk:
   // half of it is not the day's changes, so nothing is written.
   if (cut_) source_->ReportCutRecord();
-  // Nothing read from an index file that was cut short meanwhile reaches the board or the plan.
+  // Nothing read from an index file that was cut short meanwhile reaches the board or the plan;
+  // the index files are written, and may be cut back by a rollback, with no mapping of them left.
   if (dry_run_) {
-    user_files_.ThrowIfIndexCut();
+    user_files_.ReleaseIndexViews();
   } else {
     const change::ChangeSet changes = image_->Changes();
-    user_files_.ThrowIfIndexCut();
+    user_files_.ReleaseIndexViews();
     change::CommitInPlace(files_, journal_directory_, changes, Roles(),
                           change::RecordLike(UsersInfo()));
   }

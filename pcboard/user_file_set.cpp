@@ -157,10 +157,11 @@ void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head, bool map_index) {
   }
 }
 
-void OpenedUserFiles::ThrowIfIndexCut() {
+void OpenedUserFiles::ReleaseIndexViews() {
   for (std::size_t i = 0; i < index_views_.size(); ++i) {
     if (index_views_[i].data() != nullptr) index_[i]->ThrowIfMappingCut(index_views_[i].data());
   }
+  ReleaseViews();
 }
 
 void OpenedUserFiles::ReleaseViews() {

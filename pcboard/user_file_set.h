@@ -62,10 +62,10 @@ class OpenedUserFiles : private UsersSource {
   // system offers it (head->index_view, valid until Close), else read. A failing read gives the
   // run-time error report.
   LoadProblem Load(BoardHead* head);
-  // The run-time error report when a mapped index file was cut short since the load (its pages
-  // past the new end read as zeros): to be called after the last use of the image's index, before
-  // anything is written from it.
-  void ThrowIfIndexCut();
+  // After the last use of the image's index, before anything is written from it: the run-time
+  // error report when a mapped index file was cut short since the load (its pages past the new
+  // end read as zeros), else the mappings go, and the image's index must not be used again.
+  void ReleaseIndexViews();
   // The board check's look, unchecked, at the files that are open: the index files whole, the
   // information file's header and size, and USERS, which `look` sees whole through a mapping
   // where the file system offers one (no copy of the file), else as read. A USERS cut short

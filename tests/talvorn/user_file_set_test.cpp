@@ -88,7 +88,7 @@ TEST(UserFileSet, MappedIndexFilesGiveTheImageTheReadOnesGive) {
   PcboardImage read_image(std::move(read_head));
 
   EXPECT_EQ(FindAllAndAdd(read_image), FindAllAndAdd(mapped_image));
-  mapped.ThrowIfIndexCut();
+  mapped.ReleaseIndexViews();
   mapped.Close();
   read.Close();
 }
@@ -106,7 +106,7 @@ TEST(UserFileSet, AnIndexFileCutShortWhileMappedIsTheRunTimeError) {
   ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
   EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
   try {
-    files.ThrowIfIndexCut();
+    files.ReleaseIndexViews();
     ADD_FAILURE() << "a cut index file passed its check";
   } catch (const platform::RuntimeError& error) {
     EXPECT_NE(std::string::npos, error.place.find("PCBNDX.S")) << error.place;
