@@ -2,6 +2,7 @@
 #include "pcboard/name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/little_endian.h"
@@ -14,6 +15,29 @@ const NameField kBlankName = [] {
   name.fill(' ');
   return name;
 }();
+
+// The eight bytes at p as one number, the first the highest: numbers compare as the bytes do.
+std::uint64_t WordAt(const std::uint8_t* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Whether 25-byte name a is lower than b, as unsigned bytes, eight at a time: the load compares
+// every entry of every index file with the one before it.
+bool NameLower(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  std::size_t at = 0;
+  for (; at + 8 <= a.size(); at += 8) {
+    const std::uint64_t x = WordAt(a.data() + at);
+    const std::uint64_t y = WordAt(b.data() + at);
+    if (x != y) return x < y;
+  }
+  for (; at < a.size(); ++at) {
+    if (a[at] != b[at]) return a[at] < b[at];
+  }
+  return false;
+}
 
 bool NameIs(const NameField& name, std::string_view key) {
   const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
@@ -70,7 +94,7 @@ void NameIndexFile::TakeOrder() {
   sorted_ = true;
   list_.clear();
   for (std::size_t i = 1; i < loaded_count() && sorted_; ++i) {
-    sorted_ = !std::ranges::lexicographical_compare(LoadedName(i), LoadedName(i - 1));
+    sorted_ = !NameLower(LoadedName(i), LoadedName(i - 1));
   }
   if (sorted_) return;
   list_.reserve(loaded_count());

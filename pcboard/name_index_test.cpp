@@ -142,6 +142,33 @@ TEST(NameIndex, EntryPointingElsewhereIsSkippedWhole) {
   EXPECT_EQ(std::nullopt, NameIndexFile(FileOf({{7, Name("SMITH")}})).Find("SMITH", alias_is_bad));
 }
 
+// The load tells a sorted file by comparing each name with the one before it, as unsigned bytes,
+// every byte of the 25 counting.
+TEST(NameIndex, AFileIsSortedWhenNoNameIsLowerThanTheOneBeforeIt) {
+  const struct {
+    const char* what;
+    NameField first;
+    NameField second;
+    bool sorted;
+  } cases[] = {
+      {"equal names", Name("SMITH"), Name("SMITH"), true},
+      {"a higher first byte", Name("SMITH"), Name("TAYLOR"), true},
+      {"a lower first byte", Name("TAYLOR"), Name("SMITH"), false},
+      {"a byte above 127 is high", Name("\x82LVAREZ"), Name("ZORN"), false},
+      {"the first byte that differs decides", Name("AZ"), Name("BA"), true},
+      {"differing at the ninth byte", Name("ABCDEFGHJ"), Name("ABCDEFGHI"), false},
+      {"differing at the eighth byte", Name("ABCDEFGI"), Name("ABCDEFGH"), false},
+      {"differing at the last byte", Name("ABCDEFGHIJKLMNOPQRSTUVWXZ"),
+       Name("ABCDEFGHIJKLMNOPQRSTUVWXY"), false},
+      {"higher at the last byte", Name("ABCDEFGHIJKLMNOPQRSTUVWXY"),
+       Name("ABCDEFGHIJKLMNOPQRSTUVWXZ"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.sorted, NameIndexFile(FileOf({{1, c.first}, {2, c.second}})).sorted());
+  }
+}
+
 // A file viewed where it lies (a mapping) is not copied, and its copies view it too; a copy of a
 // file the index holds has bytes of its own, whatever becomes of the first.
 TEST(NameIndex, AViewedFileStaysWhereItIsAndACopyOwnsWhatItHolds) {
