@@ -34,7 +34,7 @@ int LockRefusalStatus(int error) {
 }  // namespace
 
 bool ImportRun::PrepareBoard() {
-  if (!paths_.users) return true;  // it cannot be opened either: the opening check says so
+  if (!place_.paths.users) return true;  // it cannot be opened either: the opening check says so
   if (!OpenBoard() || !TakeLock()) return false;
   // Even finishing an interrupted commit would replace files under the running board.
   if (BoardInUse()) return false;
@@ -44,11 +44,11 @@ bool ImportRun::PrepareBoard() {
 bool ImportRun::OpenBoard() {
   // A file that does not open is refused by the opening check, in its turn; a link another
   // account made is refused at once, before the lock or a journal is looked at.
-  user_files_.Open(paths_);
+  opened_.user_files.Open(place_.paths);
   const change::RoleFiles roles = Roles();
   for (std::uint32_t role = 0; role < change::kRoleCount; ++role) {
-    if (user_files_.open_error(role) != platform::kErrorForeignLink) continue;
-    const std::string path = NamedPath(role).value_or(change::RoleName(role));
+    if (opened_.user_files.open_error(role) != platform::kErrorForeignLink) continue;
+    const std::string path = place_.NamedPath(role).value_or(change::RoleName(role));
     return Refuse({platform::kExitNoPermission,
                    "ERROR: " + path.substr(path.find_last_of('/') + 1) +
                        " is a link another account made; nothing was changed",
@@ -56,18 +56,18 @@ bool ImportRun::OpenBoard() {
                        "; it is not followed"});
   }
   // The lock and the journal lie beside the real USERS, where the open found it.
-  std::string users = *paths_.users;
+  std::string users = *place_.paths.users;
   if (roles[change::RoleUsers].handle >= 0) files_.PathOf(roles[change::RoleUsers].handle, &users);
-  journal_directory_ = platform::DirectoryOf(users);
-  guard_.emplace(files_, journal_directory_);
-  if (plan_) {
+  place_.journal_directory = platform::DirectoryOf(users);
+  hold_.guard.emplace(files_, place_.journal_directory);
+  if (output_.plan) {
     // The plan names the files where they lie.
-    targets_ = paths_;
+    place_.targets = place_.paths;
     for (std::uint32_t role = 0; role < change::kRoleCount; ++role) {
-      std::optional<std::string>& path = role == change::RoleUsers ? targets_.users
+      std::optional<std::string>& path = role == change::RoleUsers ? place_.targets.users
                                          : role == change::RoleInfo
-                                             ? targets_.info
-                                             : targets_.index[role - change::RoleIndexA];
+                                             ? place_.targets.info
+                                             : place_.targets.index[role - change::RoleIndexA];
       if (roles[role].handle >= 0) files_.PathOf(roles[role].handle, &*path);
     }
   }
@@ -76,33 +76,33 @@ bool ImportRun::OpenBoard() {
 
 bool ImportRun::TakeLock() {
   // A dry run creates no lock file, but honours one that is there.
-  const change::GuardFinding lock = guard_->TakeLock(!dry_run_);
+  const change::GuardFinding lock = hold_.guard->TakeLock(!output_.dry_run);
   if (lock.result == change::GuardLockBusy) {
     return Refuse({platform::kExitTempFail,
                    "ERROR: Another TALVORN is working on these PCBoard files",
-                   guard_->lock_path() + ": locked by another TALVORN run"});
+                   hold_.guard->lock_path() + ": locked by another TALVORN run"});
   }
   if (lock.result == change::GuardLockRefused) {
     return Refuse({LockRefusalStatus(lock.error),
                    "ERROR: Can not take the run lock TALVORN.LCK; nothing was changed",
-                   guard_->lock_path() + ": " + platform::FileErrorText(lock.error)});
+                   hold_.guard->lock_path() + ": " + platform::FileErrorText(lock.error)});
   }
   return true;
 }
 
 bool ImportRun::SettleJournal() {
-  if (dry_run_) {
+  if (output_.dry_run) {
     // Settling an interrupted run changes the board: only a real run does that.
-    if (guard_->FindJournal().result == change::GuardJournalPending) {
+    if (hold_.guard->FindJournal().result == change::GuardJournalPending) {
       return Refuse({platform::kExitTempFail,
                      "ERROR: TALVORN.JNL shows an interrupted run; run talvorn without --dry-run "
                      "to settle it first; nothing was changed"});
     }
     return true;
   }
-  const change::GuardFinding settled = guard_->SettleJournal(Roles(), ::geteuid());
-  recovery_ = settled.recovery;
-  const std::string journal = guard_->journal_path();
+  const change::GuardFinding settled = hold_.guard->SettleJournal(Roles(), ::geteuid());
+  hold_.recovery = settled.recovery;
+  const std::string journal = hold_.guard->journal_path();
   if (settled.result == change::GuardJournalUntrusted) {
     return Refuse({platform::kExitDataError,
                    "ERROR: TALVORN.JNL is not TALVORN's own; check the board, then remove it",
@@ -136,10 +136,10 @@ bool ImportRun::SettleJournal() {
 
 bool ImportRun::BoardInUse() {
   if (probe_ == nullptr) return false;
-  const change::GuardFinding look = guard_->LookForUsers(*probe_, Roles());
+  const change::GuardFinding look = hold_.guard->LookForUsers(*probe_, Roles());
   if (look.result == change::GuardUseUnsure) return !UnsureOfUseAllowed();
   if (look.result != change::GuardInUse) return false;
-  const std::optional<std::string> named = NamedPath(look.held_role);
+  const std::optional<std::string> named = place_.NamedPath(look.held_role);
   const std::string& path = named ? *named : look.held;
   Refuse({platform::kExitTempFail,
           "ERROR: " + path.substr(path.find_last_of('/') + 1) +
@@ -158,8 +158,8 @@ bool ImportRun::UnsureOfUseAllowed() {
             std::string(kWhy) + "; set " + kUnsureUseSetting + "=1 to go on regardless"});
     return false;
   }
-  if (!warned_unsure_) {
-    warned_unsure_ = true;
+  if (!hold_.warned_unsure) {
+    hold_.warned_unsure = true;
     WarningLine(console_, "WARNING: Can not tell whether PCBoard has its files open; going on");
     platform::Warn(services_, std::string("warning: ") + kWhy + "; going on as " +
                                   kUnsureUseSetting + "=1 asks");
@@ -168,22 +168,22 @@ bool ImportRun::UnsureOfUseAllowed() {
 }
 
 void ImportRun::ShowRecovered() {
-  if (!guard_) {
+  if (!hold_.guard) {
     Refuse({platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory"});
     return;
   }
-  DrawRecovered(console_, recovery_ == change::RecoveryRolledBack  ? RecoveredRolledBack
-                          : recovery_ == change::RecoveryDiscarded ? RecoveredDiscarded
-                                                                   : RecoveredNothing);
+  DrawRecovered(console_, hold_.recovery == change::RecoveryRolledBack  ? RecoveredRolledBack
+                          : hold_.recovery == change::RecoveryDiscarded ? RecoveredDiscarded
+                                                                        : RecoveredNothing);
 }
 
-change::RoleFiles ImportRun::Roles() const { return user_files_.Roles(); }
+change::RoleFiles ImportRun::Roles() const { return opened_.user_files.Roles(); }
 
-std::optional<std::string> ImportRun::NamedPath(std::uint32_t role) const {
-  if (role == change::RoleUsers) return paths_.users;
-  if (role == change::RoleInfo) return paths_.info;
+std::optional<std::string> BoardPlace::NamedPath(std::uint32_t role) const {
+  if (role == change::RoleUsers) return paths.users;
+  if (role == change::RoleInfo) return paths.info;
   if (role >= change::RoleIndexA && role < change::kRoleCount)
-    return paths_.index[role - change::RoleIndexA];
+    return paths.index[role - change::RoleIndexA];
   return std::nullopt;
 }
 

@@ -54,18 +54,18 @@ void ImportRun::CheckBoardOnly() {
   DrawCheckStart(console_);
   // More than the index can number is no board: it is refused from its size, before it is read.
   platform::FileInfo users_info;
-  if (paths_.users && files_.Stat(*paths_.users, &users_info) == 0 &&
+  if (place_.paths.users && files_.Stat(*place_.paths.users, &users_info) == 0 &&
       users_info.size > std::uint64_t{pcboard::kMaxUsersRecords + 1} * common::kUsersRecordSize) {
     Refuse({platform::kExitDataError, "ERROR: USERS holds more than 65535 user records",
-            *paths_.users + ": " + std::to_string(users_info.size) + " bytes"});
+            *place_.paths.users + ": " + std::to_string(users_info.size) + " bytes"});
     return;
   }
   // The run's own loader, opening to read only; a missing index file is a fault of the board.
   pcboard::OpenedUserFiles user_files(files_);
-  user_files.Open(paths_, platform::OpenReadOwnLinks);
+  user_files.Open(place_.paths, platform::OpenReadOwnLinks);
   if (!user_files.users_open() || !user_files.info_open()) {
     const std::optional<std::string>& missing =
-        user_files.users_open() ? paths_.info : paths_.users;
+        user_files.users_open() ? place_.paths.info : place_.paths.users;
     Refuse({platform::kExitNoInput, kOpenFailure,
             missing.value_or(user_files.users_open() ? "user information file" : "USERS") +
                 ": can not be opened"});
@@ -73,7 +73,7 @@ void ImportRun::CheckBoardOnly() {
   }
   platform::FileInfo journal;
   const bool journal_pending =
-      files_.Stat(platform::DirectoryOf(pcboard::RealTarget(files_, *paths_.users)) + "/" +
+      files_.Stat(platform::DirectoryOf(pcboard::RealTarget(files_, *place_.paths.users)) + "/" +
                       change::kJournalName,
                   &journal) == 0;
   pcboard::BoardHead head;
@@ -86,7 +86,7 @@ void ImportRun::CheckBoardOnly() {
   user_files.Close();
 
   outcome_.standard_output =
-      pcboard::BoardCheckReport(CheckedFiles(files_, paths_, head), findings);
+      pcboard::BoardCheckReport(CheckedFiles(files_, place_.paths, head), findings);
   if (!findings.empty()) outcome_.exit_code = platform::kExitBoardUnsound;
   DrawCheckVerdict(console_, findings.size());
 }

@@ -55,10 +55,9 @@ ImportRun::ImportRun(platform::Services& services, const ImportOptions& options,
       system_(services.system),
       options_(options),
       probe_(probe),
-      dry_run_(options.mode == ModeDryRun),
-      transfer_file_(services.files),
-      user_files_(services.files) {
-  if (dry_run_ || options.report_path) plan_.emplace();
+      opened_(services.files) {
+  output_.dry_run = options.mode == ModeDryRun;
+  if (output_.dry_run || options.report_path) output_.plan.emplace();
 }
 
 void ImportRun::Run() {
@@ -103,8 +102,9 @@ std::optional<std::string> ImportRun::Resolve(const std::string& dos_path) {
 }
 
 void ImportRun::ShowTitle() {
-  state_ = common::SharedStartup(system_);
-  banner_ = common::UnscrambleBanner(common::BuiltInBannerBlock(), state_.day_first, state_.random);
+  settings_.state = common::SharedStartup(system_);
+  settings_.banner = common::UnscrambleBanner(common::BuiltInBannerBlock(),
+                                              settings_.state.day_first, settings_.state.random);
   console_.SetCheckBreak(false);
   // Ctrl-C does not end a run half way; SIGTERM and SIGHUP still do, and the journal takes such a
   // run back at the next start.
@@ -113,50 +113,51 @@ void ImportRun::ShowTitle() {
   std::signal(SIGBREAK, SIG_IGN);
 #endif
   console_.ClearScreen();
-  DrawTitle(console_, banner_.version, common::UnscrambleText(banner_.build_date),
-            common::UnscrambleText(banner_.third_line));
+  DrawTitle(console_, settings_.banner.version, common::UnscrambleText(settings_.banner.build_date),
+            common::UnscrambleText(settings_.banner.third_line));
   StartMessages(console_);
-  config_place_ = common::FindConfigPlace(system_, platform::DirectoryOf(system_.ExecutablePath()),
-                                          "the directory of this program");
+  settings_.config_place = common::FindConfigPlace(
+      system_, platform::DirectoryOf(system_.ExecutablePath()), "the directory of this program");
 }
 
 // PCBOARD.DAT, the site line, and where the transfer file and PCBoard's user files are.
 bool ImportRun::FindBoard() {
-  dat_ = pcboard::ReadPcboardDat(system_, files_, &dat_place_);
-  if (!dat_) return RefusePcboardDat();
-  if (dat_->users_encrypted) {
+  place_.dat = pcboard::ReadPcboardDat(system_, files_, &place_.dat_place);
+  if (!place_.dat) return RefusePcboardDat();
+  if (place_.dat->users_encrypted) {
     return Refuse({platform::kExitDataError,
                    "ERROR: USERS is encrypted (PCBOARD.DAT line 219); TALVORN can not update it",
-                   *dat_place_.path + ": line 219 says USERS is encrypted"});
+                   *place_.dat_place.path + ": line 219 says USERS is encrypted"});
   }
-  DrawSiteLine(console_, config_.SiteNumber());
+  DrawSiteLine(console_, settings_.config.SiteNumber());
   DrawWindowsNotice(console_, common::WindowsCheck(system_));
-  const std::string kova_path = config_.KovaPath();
-  transfer_path_ = Resolve(kova_path.empty() ? "USERS.KVA" : kova_path + "\\USERS.KVA");
-  paths_ = pcboard::ResolveUserFiles(*dat_, system_, files_);
+  const std::string kova_path = settings_.config.KovaPath();
+  place_.transfer_path = Resolve(kova_path.empty() ? "USERS.KVA" : kova_path + "\\USERS.KVA");
+  place_.paths = pcboard::ResolveUserFiles(*place_.dat, system_, files_);
   if (options_.mode == ModeCheck) return true;
-  const std::string log_setting = config_.LogPath();
-  log_path_ = Resolve(log_setting.empty() ? "TALVORN.LOG" : log_setting + "\\TALVORN.LOG");
+  const std::string log_setting = settings_.config.LogPath();
+  place_.log_path = Resolve(log_setting.empty() ? "TALVORN.LOG" : log_setting + "\\TALVORN.LOG");
   return true;
 }
 
 bool ImportRun::OpenFiles() {
   // The user files were opened before the lock was taken, once for the whole run.
-  if (!transfer_path_ || !transfer_file_.Open(*transfer_path_, platform::OpenRead) ||
-      !user_files_.all_open()) {
+  if (!place_.transfer_path ||
+      !opened_.transfer_file.Open(*place_.transfer_path, platform::OpenRead) ||
+      !opened_.user_files.all_open()) {
     return RefuseUnopenable();
   }
   return true;
 }
 
 bool ImportRun::CheckHeader() {
-  source_.emplace(transfer_file_);
-  header_ =
-      CheckTransferHeader(*source_, config_.IdentString(), banner_.build_date, state_.day_first);
-  if (header_.accepted) return true;
+  opened_.source.emplace(opened_.transfer_file);
+  tally_.header = CheckTransferHeader(*opened_.source, settings_.config.IdentString(),
+                                      settings_.banner.build_date, settings_.state.day_first);
+  if (tally_.header.accepted) return true;
   return Refuse({platform::kExitDataError, "Incorrect TALVORN database file",
-                 *transfer_path_ + ": not a transfer file for this installation and build" +
-                     InCurrentDirectory(*transfer_path_),
+                 *place_.transfer_path + ": not a transfer file for this installation and build" +
+                     InCurrentDirectory(*place_.transfer_path),
                  true});
 }
 
@@ -164,30 +165,30 @@ bool ImportRun::LoadBoard() {
   pcboard::BoardHead head;
   // The files stay open to the commit: the image reads USERS's records from it, and the journal
   // and the writes go through the same handles.
-  const pcboard::LoadProblem problem = user_files_.Load(&head);
+  const pcboard::LoadProblem problem = opened_.user_files.Load(&head);
   if (problem.result == pcboard::LoadIndexPartial) {
     const std::string name = std::string("PCBNDX.") + problem.index_letter;
     return Refuse({platform::kExitDataError,
                    "ERROR: " + name + " ends in a partial entry; nothing was changed",
-                   *paths_.index[static_cast<std::size_t>(problem.index_letter - 'A')] +
+                   *place_.paths.index[static_cast<std::size_t>(problem.index_letter - 'A')] +
                        ": ends in a partial 27-byte entry"});
   }
   if (problem.result == pcboard::LoadUsersTooMany) {
     return Refuse({platform::kExitDataError,
                    "ERROR: USERS holds more than 65535 users; nothing was changed",
-                   *paths_.users + ": more than 65535 records"});
+                   *place_.paths.users + ": more than 65535 records"});
   }
-  if (std::optional<common::Refusal> refusal = LoadRefusal(problem.result, paths_)) {
+  if (std::optional<common::Refusal> refusal = LoadRefusal(problem.result, place_.paths)) {
     return Refuse(std::move(*refusal));
   }
-  live_before_ = head.live_users;
-  image_.emplace(std::move(head));
-  users_before_ = image_->user_count();
-  removals_ = RemovalCount(users_before_);
+  tally_.live_before = head.live_users;
+  tally_.image.emplace(std::move(head));
+  tally_.users_before = tally_.image->user_count();
+  tally_.removals = RemovalCount(tally_.users_before);
   // The smallest user record takes 12 bytes: no more users than that can be added.
-  if (header_.announced > 0) {
-    image_->ReserveForAdds(std::min<std::uint64_t>(static_cast<std::uint64_t>(header_.announced),
-                                                   source_->remaining() / 12));
+  if (tally_.header.announced > 0) {
+    tally_.image->ReserveForAdds(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(tally_.header.announced), opened_.source->remaining() / 12));
   }
   return true;
 }
@@ -195,34 +196,34 @@ bool ImportRun::LoadBoard() {
 // Every user record through the merge rules into the image, with the bar.
 bool ImportRun::ApplyRecords() {
   DrawProgressHeading(console_);
-  ProgressBar bar(console_, header_.announced);
+  ProgressBar bar(console_, tally_.header.announced);
   bar.DrawEmpty();
-  const MergeContext context{config_, site_addend_, system_};
+  const MergeContext context{settings_.config, settings_.site_addend, system_};
   TransferRecord record;
   FixedBlock fixed{};
   RecordOutcome outcome;
-  while (!source_->AtEnd()) {
-    bar.Draw(counters_.read);
-    if (!source_->ReadTransferRecord(common::kFixedBlockSize, &record, fixed)) {
-      cut_ = true;
+  while (!opened_.source->AtEnd()) {
+    bar.Draw(tally_.counters.read);
+    if (!opened_.source->ReadTransferRecord(common::kFixedBlockSize, &record, fixed)) {
+      tally_.cut = true;
       break;
     }
-    ++counters_.read;
-    const ApplyResult applied = ApplyTransferRecord(context, *image_, TransferFieldText(record, 1),
-                                                    fixed, counters_, &outcome);
-    if (plan_) plan_->Add(outcome);
-    removals_.Add(outcome);
+    ++tally_.counters.read;
+    const ApplyResult applied = ApplyTransferRecord(
+        context, *tally_.image, TransferFieldText(record, 1), fixed, tally_.counters, &outcome);
+    if (output_.plan) output_.plan->Add(outcome);
+    tally_.removals.Add(outcome);
     if (outcome.action == OutcomeKept) {
-      AddDiagnostic(*paths_.users + ": record 1 (" + platform::Cp437TextToUtf8(outcome.name) +
+      AddDiagnostic(*place_.paths.users + ": record 1 (" + platform::Cp437TextToUtf8(outcome.name) +
                     ") is the sysop's own record: transfer record " +
-                    std::to_string(counters_.read) + " (status " + std::to_string(outcome.status) +
-                    ") left it as it is");
+                    std::to_string(tally_.counters.read) + " (status " +
+                    std::to_string(outcome.status) + ") left it as it is");
     }
     if (applied == ApplyUsersFull) {
       GoToSummaryRow(console_);
       return Refuse({platform::kExitDataError,
                      "ERROR: USERS can hold no more than 65535 users; nothing was changed",
-                     *paths_.users + ": the transfer file would take it past 65535 users"});
+                     *place_.paths.users + ": the transfer file would take it past 65535 users"});
     }
   }
   return true;
@@ -232,25 +233,26 @@ bool ImportRun::ApplyRecords() {
 // changed nothing; a dry run still gives its plan, so that the sysop sees who would go.
 bool ImportRun::WithinRemovalLimit() {
   // A cut transfer file changes nothing anyway, and says so in its own words.
-  if (!options_.max_removals || cut_) return true;
+  if (!options_.max_removals || tally_.cut) return true;
   const RemovalLimit& limit = *options_.max_removals;
-  const std::uint32_t removed = removals_.count();
-  if (removed <= AllowedRemovals(limit, live_before_)) return true;
+  const std::uint32_t removed = tally_.removals.count();
+  if (removed <= AllowedRemovals(limit, tally_.live_before)) return true;
   GoToSummaryRow(console_);
   // The plan goes where a dry run puts it; a --report file that can not take it is refused.
-  if (dry_run_ && !OpenReport()) return false;
-  const std::string of = std::to_string(removed) + " of " + std::to_string(live_before_);
-  const std::string limit_text = LimitText(limit, live_before_);
+  if (output_.dry_run && !OpenReport()) return false;
+  const std::string of = std::to_string(removed) + " of " + std::to_string(tally_.live_before);
+  const std::string limit_text = LimitText(limit, tally_.live_before);
   Refuse({platform::kExitDataError,
           "ERROR: The transfer file would remove " + of + " users, more than the limit " +
               limit_text + "; nothing was changed",
-          *transfer_path_ + ": would mark for deletion or move to basic security " + of +
+          *place_.transfer_path + ": would mark for deletion or move to basic security " + of +
               " live users, more than " + options_.max_removals_setting + " " + limit_text +
               " allows; nothing was changed"});
-  if (dry_run_) {
-    const std::string plan_text = plan_->Text(MakePlanHead(), counters_);
-    if (report_) {
-      report_->Append(plan_text);
+  if (output_.dry_run) {
+    const std::string plan_text = output_.plan->Text(
+        MakePlanHead(files_, system_, settings_.config_place, place_, tally_), tally_.counters);
+    if (output_.report) {
+      output_.report->Append(plan_text);
     } else {
       outcome_.standard_output = plan_text;
     }
@@ -272,48 +274,51 @@ bool ImportRun::MayCommit() {
 void ImportRun::CommitChanges() {
   // A transfer file cut inside a record is still being written, or was cut by a full disk:
   // half of it is not the day's changes, so nothing is written.
-  if (cut_) source_->ReportCutRecord();
+  if (tally_.cut) opened_.source->ReportCutRecord();
   // Nothing read from an index file that was cut short meanwhile reaches the board or the plan;
   // the index files are written, and may be cut back by a rollback, with no mapping of them left.
-  if (dry_run_) {
-    user_files_.ReleaseIndexViews();
+  if (output_.dry_run) {
+    opened_.user_files.ReleaseIndexViews();
   } else {
-    const change::ChangeSet changes = image_->Changes();
-    user_files_.ReleaseIndexViews();
-    change::CommitInPlace(files_, journal_directory_, changes, Roles(),
+    const change::ChangeSet changes = tally_.image->Changes();
+    opened_.user_files.ReleaseIndexViews();
+    change::CommitInPlace(files_, place_.journal_directory, changes, Roles(),
                           change::RecordLike(UsersInfo()));
   }
-  user_files_.Close();
+  opened_.user_files.Close();
 }
 
 // The summary, the short-file warning, the log and the plan.
 void ImportRun::ShowEnd() {
-  DrawSummary(console_, counters_);
+  DrawSummary(console_, tally_.counters);
   std::string plan_text;
-  if (plan_) plan_text = plan_->Text(MakePlanHead(), counters_);
+  if (output_.plan)
+    plan_text = output_.plan->Text(
+        MakePlanHead(files_, system_, settings_.config_place, place_, tally_), tally_.counters);
   // The count drives only the bar, but a file that holds fewer records than it announced may
   // have lost some on the way: the sysop hears of it on the screen, in the log and on stderr.
   std::vector<std::string> notes;
-  if (header_.announced > 0 && counters_.read < header_.announced) {
-    const std::string note = "WARNING: USERS.KVA announced " + std::to_string(header_.announced) +
-                             " users but held " + std::to_string(counters_.read);
+  if (tally_.header.announced > 0 && tally_.counters.read < tally_.header.announced) {
+    const std::string note = "WARNING: USERS.KVA announced " +
+                             std::to_string(tally_.header.announced) + " users but held " +
+                             std::to_string(tally_.counters.read);
     WarningLine(console_, note);
     notes.push_back("      " + note);
-    platform::Warn(services_, "warning: " + *transfer_path_ + ": announced " +
-                                  std::to_string(header_.announced) + " user records, held " +
-                                  std::to_string(counters_.read));
+    platform::Warn(services_, "warning: " + *place_.transfer_path + ": announced " +
+                                  std::to_string(tally_.header.announced) + " user records, held " +
+                                  std::to_string(tally_.counters.read));
   }
   // A dry run leaves the log out; its place was checked before the run went on.
-  if (!dry_run_ && !AppendRunLog(files_, system_, log_path_, counters_, notes)) {
+  if (!output_.dry_run && !AppendRunLog(files_, system_, place_.log_path, tally_.counters, notes)) {
     Refuse({platform::kExitCantCreate, "ERROR: LOG path does not exist",
-            log_path_.value_or(config_.LogPath()) +
+            place_.log_path.value_or(settings_.config.LogPath()) +
                 ": can not be opened or created; the board was updated, this run is not logged"});
   }
-  if (dry_run_) DrawDryRunNotice(console_);
+  if (output_.dry_run) DrawDryRunNotice(console_);
   // The board has changed by now: the report says how, also when the log could not be written.
-  if (report_) {
-    report_->Append(plan_text);
-  } else if (dry_run_) {
+  if (output_.report) {
+    output_.report->Append(plan_text);
+  } else if (output_.dry_run) {
     outcome_.standard_output = plan_text;
   }
 }

@@ -2,7 +2,9 @@
 // a step that ends the run has shown its one line through Refuse. The steps live in files of one
 // purpose: the import itself (import_driver.cpp), the opening checks (opening_checks.cpp), the
 // board's lock, journal and in-use look, and --recover (board_guard.cpp), --undo (undo_mode.cpp),
-// --check (check_mode.cpp) and the --report/--dry-run plan (run_report.cpp).
+// --check (check_mode.cpp) and the --report/--dry-run plan (run_report.cpp). What a run holds is
+// a few objects of one purpose each, in the order the run fills them: the settings, the board's
+// place, its guard, the plan and report, the import's tally, and the open files.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,74 @@ std::string InCurrentDirectory(const std::string& path);
 // "Q:\PCB" -> "Q:\PCB: drive Q: is not set (DOS_DRIVE_Q)": why a DOS path text resolved to
 // nothing.
 std::string UnsetDrive(const std::string& dos_path);
+
+// What the run read before it looked at the board: the start-up's state and banner, TALVORN.CFG
+// and where it lies, and the site's addend.
+struct RunSettings {
+  common::SharedState state;
+  common::Banner banner;
+  common::ConfigPlace config_place;
+  talvcfg::ConfigRecord config;
+  std::uint32_t site_addend = 0;
+};
+
+// Where the board's files and the run's own lie, as PCBOARD.DAT and TALVORN.CFG name them.
+struct BoardPlace {
+  // The path PCBOARD.DAT gives a role's file; nullopt for none.
+  std::optional<std::string> NamedPath(std::uint32_t role) const;
+
+  pcboard::PcboardDatMiss dat_place;
+  std::optional<pcboard::PcboardDat> dat;
+  std::optional<std::string> transfer_path;
+  std::optional<std::string> log_path;
+  pcboard::UserFilePaths paths;    // as PCBOARD.DAT names them
+  pcboard::UserFilePaths targets;  // where the opened files lie (for the plan's head only)
+  std::string journal_directory;   // beside the real USERS: the lock, the journal, the undo record
+};
+
+// The board's guard: the run lock it holds, what settling the journal did, and whether the run
+// has warned that it could not tell who else holds the board's files.
+struct BoardHold {
+  std::optional<change::BoardGuard> guard;
+  change::RecoveryResult recovery = change::RecoveryNone;
+  bool warned_unsure = false;
+};
+
+// What the run gives beside the board: a dry run's or --report's plan, and the report file.
+struct RunOutput {
+  // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.
+  bool dry_run = false;
+  std::optional<RunPlan> plan;
+  std::optional<ReportFile> report;
+};
+
+// The import's decisions: the transfer file's header, the board's image with its changes, and
+// the counts the summary, the removal limit and the plan's head are made of.
+struct RunTally {
+  HeaderCheck header;
+  std::optional<pcboard::PcboardImage> image;
+  std::uint32_t users_before = 0;
+  std::uint32_t live_before = 0;  // users whose delete flag is not set
+  RemovalCount removals;
+  RunCounters counters;
+  bool cut = false;  // the transfer file ends inside a user record
+};
+
+// The run's own open files: the transfer file and its reader, and PCBoard's user files, each
+// opened once for the whole run.
+struct RunFiles {
+  explicit RunFiles(platform::FileSystem& files) : transfer_file(files), user_files(files) {}
+
+  platform::ByteFile transfer_file;
+  pcboard::OpenedUserFiles user_files;
+  std::optional<TransferSource> source;
+};
+
+// The plan's head: the day, the files the run reads and writes by their real paths, and the users
+// before and after (run_report.cpp).
+PlanHead MakePlanHead(platform::FileSystem& files, platform::System& system,
+                      const common::ConfigPlace& config_place, const BoardPlace& place,
+                      const RunTally& tally);
 
 class ImportRun {
  public:
@@ -102,17 +172,14 @@ class ImportRun {
   bool UnsureOfUseAllowed();
   // The run's open file of each role, as the journal names them.
   change::RoleFiles Roles() const;
-  // The path PCBOARD.DAT gives a role's file; nullopt for none.
-  std::optional<std::string> NamedPath(std::uint32_t role) const;
   // The undo record and journal are made for USERS's owner, with no wider mode than USERS's.
   platform::FileInfo UsersInfo();
 
   void Undo();            // undo_mode.cpp
   void CheckBoardOnly();  // check_mode.cpp
 
-  // The --report file and the plan's head (run_report.cpp).
+  // The --report file (run_report.cpp).
   bool OpenReport();
-  PlanHead MakePlanHead();
 
   platform::Services services_;  // for the warnings kept for standard error
   platform::Console& console_;
@@ -121,36 +188,13 @@ class ImportRun {
   const ImportOptions& options_;
   platform::FileUseProbe* probe_;
   platform::RunOutcome outcome_;
-  common::SharedState state_;
-  common::Banner banner_;
-  common::ConfigPlace config_place_;
-  talvcfg::ConfigRecord config_;
-  std::uint32_t site_addend_ = 0;
-  pcboard::PcboardDatMiss dat_place_;
-  std::optional<pcboard::PcboardDat> dat_;
-  std::optional<std::string> transfer_path_;
-  std::optional<std::string> log_path_;
-  pcboard::UserFilePaths paths_;    // as PCBOARD.DAT names them
-  pcboard::UserFilePaths targets_;  // where the opened files lie (for the plan's head only)
-  std::string journal_directory_;
-  std::optional<change::BoardGuard> guard_;                 // holds the run lock
-  change::RecoveryResult recovery_ = change::RecoveryNone;  // what SettleJournal did
-  // A dry run makes every decision and writes nothing: no PCBoard file, no log, no journal.
-  bool dry_run_ = false;
-  std::optional<RunPlan> plan_;  // for --dry-run and --report
-  std::optional<ReportFile> report_;
-  bool warned_unsure_ = false;
-  HeaderCheck header_;
-  std::optional<pcboard::PcboardImage> image_;
-  std::uint32_t users_before_ = 0;
-  std::uint32_t live_before_ = 0;  // users whose delete flag is not set
-  RemovalCount removals_;
-  RunCounters counters_;
-  bool cut_ = false;  // the transfer file ends inside a user record
+  RunSettings settings_;
+  BoardPlace place_;
+  BoardHold hold_;  // holds the run lock
+  RunOutput output_;
+  RunTally tally_;
   // Last, so that they close before the lock and the report do, as the run's own files.
-  platform::ByteFile transfer_file_;
-  pcboard::OpenedUserFiles user_files_;
-  std::optional<TransferSource> source_;
+  RunFiles opened_;
 };
 
 }  // namespace talvorn

@@ -72,23 +72,25 @@ std::string UnsetDrive(const std::string& dos_path) {
 
 bool ImportRun::ReadConfiguration() {
   platform::RecordFile file(files_, talvcfg::kConfigRecordSize);
-  if (!file.Open(config_place_.directory + "/TALVORN.CFG", platform::OpenRead)) {
+  if (!file.Open(settings_.config_place.directory + "/TALVORN.CFG", platform::OpenRead)) {
     const int error = file.open_error();
     // A folder that is not there is named as such, not the file in it.
     platform::FileInfo folder;
-    int folder_error = files_.Stat(config_place_.directory, &folder);
+    int folder_error = files_.Stat(settings_.config_place.directory, &folder);
     if (folder_error == 0 && !folder.is_directory) folder_error = ENOTDIR;
     return Refuse(
         {error == ENOENT || error == ENOTDIR ? platform::kExitConfig : OpenStatus(error),
          "ERROR: Can not find TALVORN.CFG",
          folder_error == ENOENT || folder_error == ENOTDIR
-             ? common::ConfigFolderDiagnostic(config_place_, std::strerror(folder_error))
-             : common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", std::strerror(error)),
+             ? common::ConfigFolderDiagnostic(settings_.config_place, std::strerror(folder_error))
+             : common::ConfigFileDiagnostic(settings_.config_place, "TALVORN.CFG",
+                                            std::strerror(error)),
          true});
   }
   // Whoever may change it chooses where the transfer file and the log are, and the site.
-  const common::SettingsCheck trust = common::CheckSettingsFile(
-      files_, config_place_.directory + "/TALVORN.CFG", file.Info(), system_.EffectiveUser());
+  const common::SettingsCheck trust =
+      common::CheckSettingsFile(files_, settings_.config_place.directory + "/TALVORN.CFG",
+                                file.Info(), system_.EffectiveUser());
   const char* refusal = nullptr;
   switch (trust.trust) {
     case common::SettingsForeign:
@@ -104,31 +106,32 @@ bool ImportRun::ReadConfiguration() {
       break;
   }
   if (refusal) {
-    return Refuse({platform::kExitConfig, refusal,
-                   common::ConfigFileDiagnostic(config_place_, "TALVORN.CFG", trust.problem)});
+    return Refuse(
+        {platform::kExitConfig, refusal,
+         common::ConfigFileDiagnostic(settings_.config_place, "TALVORN.CFG", trust.problem)});
   }
-  file.Read(config_.bytes());
+  file.Read(settings_.config.bytes());
   file.Close();
   return true;
 }
 
 bool ImportRun::TakeSiteAddend() {
-  const int site = config_.SiteNumber();
+  const int site = settings_.config.SiteNumber();
   if (site < 1 || site > common::kSiteCount) {
     return Refuse({platform::kExitConfig,
                    "ERROR: The site number is not set in TALVORN.CFG; set it with TALVCFG",
                    common::ConfigFileDiagnostic(
-                       config_place_, "TALVORN.CFG",
+                       settings_.config_place, "TALVORN.CFG",
                        "site number " + std::to_string(site) + " is not one of 1..80")});
   }
   const common::SiteAddends addends = common::LoadSiteAddends(
-      files_, config_place_.directory + "/TALVORN.ADD", system_.EffectiveUser());
+      files_, settings_.config_place.directory + "/TALVORN.ADD", system_.EffectiveUser());
   // The key is in memory from here on: no core dump may hold it.
   system_.KeepOutOfCoreDumps();
-  if (std::optional<common::Refusal> refusal = AddendRefusal(addends, config_place_)) {
+  if (std::optional<common::Refusal> refusal = AddendRefusal(addends, settings_.config_place)) {
     return Refuse(std::move(*refusal));
   }
-  site_addend_ = addends.table.Addend(site).value_or(0);
+  settings_.site_addend = addends.table.Addend(site).value_or(0);
   return true;
 }
 
@@ -161,34 +164,37 @@ bool ImportRun::TakeBoardAccount() {
 // told apart on standard error.
 bool ImportRun::RefusePcboardDat() {
   const char* line = "ERROR: SET PCB is not defined in your AUTOEXEC.BAT";
-  if (!dat_place_.path) {
-    return Refuse({platform::kExitConfig, line, "PCB=" + UnsetDrive(dat_place_.pcb.value_or(""))});
+  if (!place_.dat_place.path) {
+    return Refuse(
+        {platform::kExitConfig, line, "PCB=" + UnsetDrive(place_.dat_place.pcb.value_or(""))});
   }
-  const std::string failed = *dat_place_.path + ": " + std::strerror(dat_place_.error);
-  if (!dat_place_.pcb) {
+  const std::string failed = *place_.dat_place.path + ": " + std::strerror(place_.dat_place.error);
+  if (!place_.dat_place.pcb) {
     return Refuse({platform::kExitConfig, line,
                    "PCB is not set (it must name PCBoard's directory); tried " + failed});
   }
   platform::FileInfo directory;
   const bool directory_exists =
-      files_.Stat(platform::DirectoryOf(*dat_place_.path), &directory) == 0 &&
+      files_.Stat(platform::DirectoryOf(*place_.dat_place.path), &directory) == 0 &&
       directory.is_directory;
   if (!directory_exists) {
     return Refuse({platform::kExitConfig, line,
-                   failed + " (PCB=" + *dat_place_.pcb + " names no directory)"});
+                   failed + " (PCB=" + *place_.dat_place.pcb + " names no directory)"});
   }
-  return Refuse({OpenStatus(dat_place_.error), line, failed + " (PCB=" + *dat_place_.pcb + ")"});
+  return Refuse(
+      {OpenStatus(place_.dat_place.error), line, failed + " (PCB=" + *place_.dat_place.pcb + ")"});
 }
 
 // Before the first change: a log that could not be written at the end would leave the run's
 // changes in no log. Its directory must exist, and a log that is there must open for writing.
 bool ImportRun::CheckLogPlace() {
   const char* line = "ERROR: LOG path does not exist";
-  const std::string setting = " (LogPath in " + config_place_.directory + "/TALVORN.CFG)";
-  if (!log_path_) {
-    return Refuse({platform::kExitCantCreate, line, UnsetDrive(config_.LogPath()) + setting});
+  const std::string setting = " (LogPath in " + settings_.config_place.directory + "/TALVORN.CFG)";
+  if (!place_.log_path) {
+    return Refuse(
+        {platform::kExitCantCreate, line, UnsetDrive(settings_.config.LogPath()) + setting});
   }
-  const std::string directory = platform::DirectoryOf(*log_path_);
+  const std::string directory = platform::DirectoryOf(*place_.log_path);
   platform::FileInfo info;
   int error = files_.Stat(directory, &info);
   if (error == 0 && !info.is_directory) error = ENOTDIR;
@@ -196,22 +202,22 @@ bool ImportRun::CheckLogPlace() {
     return Refuse(
         {platform::kExitCantCreate, line, directory + ": " + std::strerror(error) + setting});
   }
-  if (const int stat_error = files_.Stat(*log_path_, &info); stat_error != 0) {
+  if (const int stat_error = files_.Stat(*place_.log_path, &info); stat_error != 0) {
     // A link that leads nowhere is never followed to make the log somewhere else; one that
     // leads where the account may not look is no log of its.
-    if (files_.LinkStat(*log_path_, &info) == 0 && info.is_link) {
+    if (files_.LinkStat(*place_.log_path, &info) == 0 && info.is_link) {
       return Refuse(
           {platform::kExitCantCreate, line,
-           *log_path_ + (stat_error == ENOENT
-                             ? std::string(": a symbolic link that leads nowhere")
-                             : ": a symbolic link: " + platform::FileErrorText(stat_error))});
+           *place_.log_path + (stat_error == ENOENT
+                                   ? std::string(": a symbolic link that leads nowhere")
+                                   : ": a symbolic link: " + platform::FileErrorText(stat_error))});
     }
     return true;  // made at the end
   }
   platform::ByteFile log(files_);
-  if (!log.Open(*log_path_, platform::OpenReadWrite)) {
-    return Refuse(
-        {platform::kExitCantCreate, line, *log_path_ + ": " + std::strerror(log.open_error())});
+  if (!log.Open(*place_.log_path, platform::OpenReadWrite)) {
+    return Refuse({platform::kExitCantCreate, line,
+                   *place_.log_path + ": " + std::strerror(log.open_error())});
   }
   log.Close();
   return true;
@@ -219,24 +225,25 @@ bool ImportRun::CheckLogPlace() {
 
 // The first of the transfer file and PCBoard's user files that did not open, and why.
 bool ImportRun::RefuseUnopenable() {
-  const std::string kova_path = config_.KovaPath();
-  if (!transfer_path_) {
+  const std::string kova_path = settings_.config.KovaPath();
+  if (!place_.transfer_path) {
     return Refuse({platform::kExitNoInput, kOpenFailure, UnsetDrive(kova_path) + " (KovaPath)"});
   }
-  if (!transfer_file_.is_open()) {
-    const int error = transfer_file_.open_error();
-    return Refuse(
-        {OpenStatus(error), kOpenFailure,
-         *transfer_path_ + ": " + std::strerror(error) + InCurrentDirectory(*transfer_path_)});
+  if (!opened_.transfer_file.is_open()) {
+    const int error = opened_.transfer_file.open_error();
+    return Refuse({OpenStatus(error), kOpenFailure,
+                   *place_.transfer_path + ": " + std::strerror(error) +
+                       InCurrentDirectory(*place_.transfer_path)});
   }
   struct Named {
     const std::optional<std::string>& path;
     std::string dos_text;
   };
-  std::vector<Named> named = {{paths_.users, dat_->users_file}, {paths_.info, dat_->info_file}};
-  for (std::size_t i = 0; i < paths_.index.size(); ++i) {
-    named.push_back(
-        {paths_.index[i], dat_->index_directory + "PCBNDX." + static_cast<char>('A' + i)});
+  std::vector<Named> named = {{place_.paths.users, place_.dat->users_file},
+                              {place_.paths.info, place_.dat->info_file}};
+  for (std::size_t i = 0; i < place_.paths.index.size(); ++i) {
+    named.push_back({place_.paths.index[i],
+                     place_.dat->index_directory + "PCBNDX." + static_cast<char>('A' + i)});
   }
   for (std::uint32_t role = 0; role < named.size(); ++role) {
     const Named& file = named[role];
@@ -245,7 +252,7 @@ bool ImportRun::RefuseUnopenable() {
           {platform::kExitNoInput, kOpenFailure, UnsetDrive(file.dos_text) + " (PCBOARD.DAT)"});
     }
     // Why the run's one open of it failed.
-    if (const int error = user_files_.open_error(role); error != 0) {
+    if (const int error = opened_.user_files.open_error(role); error != 0) {
       return Refuse(
           {OpenStatus(error), kOpenFailure,
            *file.path + ": " + platform::FileErrorText(error) + InCurrentDirectory(*file.path)});

@@ -63,19 +63,19 @@ std::string LogAsWritten(platform::FileSystem& files, const std::string& log_pat
 bool ImportRun::OpenReport() {
   if (!options_.report_path) return true;
   // Appending to a file the run reads or writes (USERS, say) would damage it.
-  std::vector<std::string> run_files = {config_place_.directory + "/TALVORN.CFG",
-                                        config_place_.directory + "/TALVORN.ADD", *targets_.users,
-                                        *targets_.info};
-  run_files.push_back(journal_directory_ + "/" + change::kJournalName);
-  run_files.push_back(journal_directory_ + "/" + change::kUndoName);
-  run_files.push_back(journal_directory_ + "/" + change::kLockName);
-  if (transfer_path_) run_files.push_back(*transfer_path_);
-  if (log_path_) run_files.push_back(*log_path_);
+  std::vector<std::string> run_files = {settings_.config_place.directory + "/TALVORN.CFG",
+                                        settings_.config_place.directory + "/TALVORN.ADD",
+                                        *place_.targets.users, *place_.targets.info};
+  run_files.push_back(place_.journal_directory + "/" + change::kJournalName);
+  run_files.push_back(place_.journal_directory + "/" + change::kUndoName);
+  run_files.push_back(place_.journal_directory + "/" + change::kLockName);
+  if (place_.transfer_path) run_files.push_back(*place_.transfer_path);
+  if (place_.log_path) run_files.push_back(*place_.log_path);
   if (const std::optional<std::string> dat =
           Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT")) {
     run_files.push_back(*dat);
   }
-  for (const auto& index : targets_.index) run_files.push_back(*index);
+  for (const auto& index : place_.targets.index) run_files.push_back(*index);
   const std::string report = pcboard::RealTarget(files_, *options_.report_path);
   for (const std::string& file : run_files) {
     if (pcboard::RealTarget(files_, file) != report) continue;
@@ -85,33 +85,36 @@ bool ImportRun::OpenReport() {
          *options_.report_path + ": is one of the files this run reads or writes"});
   }
   platform::FileInfo users;
-  const std::uint32_t users_mode = files_.Stat(*targets_.users, &users) == 0 ? users.mode : 0600;
+  const std::uint32_t users_mode =
+      files_.Stat(*place_.targets.users, &users) == 0 ? users.mode : 0600;
   std::string why;
-  report_.emplace(files_);
-  if (report_->Open(*options_.report_path, users_mode, &why)) return true;
-  report_.reset();
+  output_.report.emplace(files_);
+  if (output_.report->Open(*options_.report_path, users_mode, &why)) return true;
+  output_.report.reset();
   return Refuse(
       {platform::kExitCantCreate,
        "ERROR: Can not write the report " + *options_.report_path + "; nothing was changed",
        *options_.report_path + ": " + why});
 }
 
-PlanHead ImportRun::MakePlanHead() {
+PlanHead MakePlanHead(platform::FileSystem& files, platform::System& system,
+                      const common::ConfigPlace& config_place, const BoardPlace& place,
+                      const RunTally& tally) {
   PlanHead head;
-  head.today = common::PackedToDateText(common::TodayPacked(system_));
-  head.reads = ConfigFilesRead(files_, config_place_.directory);
-  if (const std::optional<std::string> dat =
-          Resolve(system_.Environment("PCB").value_or("") + "\\PCBOARD.DAT")) {
-    head.reads.push_back(pcboard::RealTarget(files_, *dat));
+  head.today = common::PackedToDateText(common::TodayPacked(system));
+  head.reads = ConfigFilesRead(files, config_place.directory);
+  if (const std::optional<std::string> dat = platform::ResolveDosPath(
+          system.Environment("PCB").value_or("") + "\\PCBOARD.DAT", system, files)) {
+    head.reads.push_back(pcboard::RealTarget(files, *dat));
   }
-  if (transfer_path_) head.reads.push_back(pcboard::RealTarget(files_, *transfer_path_));
-  head.reads.push_back(*targets_.users);
-  head.reads.push_back(*targets_.info);
-  AddIndexFilesRead(targets_, head.reads);
-  head.writes = FilesChanged(*image_, targets_);
-  if (log_path_) head.writes.push_back(LogAsWritten(files_, *log_path_));
-  head.users_before = users_before_;
-  head.users_after = image_->user_count();
+  if (place.transfer_path) head.reads.push_back(pcboard::RealTarget(files, *place.transfer_path));
+  head.reads.push_back(*place.targets.users);
+  head.reads.push_back(*place.targets.info);
+  AddIndexFilesRead(place.targets, head.reads);
+  head.writes = FilesChanged(*tally.image, place.targets);
+  if (place.log_path) head.writes.push_back(LogAsWritten(files, *place.log_path));
+  head.users_before = tally.users_before;
+  head.users_after = tally.image->user_count();
   return head;
 }
 

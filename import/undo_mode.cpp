@@ -60,23 +60,24 @@ std::optional<common::Refusal> UndoRefusal(const change::UndoCheck& check,
 
 // Takes the last run back when the board is exactly as that run left it.
 void ImportRun::Undo() {
-  if (!paths_.users) {
+  if (!place_.paths.users) {
     Refuse({platform::kExitNoInput, kOpenFailure, "USERS: its drive has no host directory"});
     return;
   }
-  const std::string record = journal_directory_ + "/" + change::kUndoName;
+  const std::string record = place_.journal_directory + "/" + change::kUndoName;
   const change::UndoCheck check =
-      change::CheckUndo(files_, journal_directory_, Roles(), ::geteuid());
+      change::CheckUndo(files_, place_.journal_directory, Roles(), ::geteuid());
   if (std::optional<common::Refusal> refusal = UndoRefusal(check, record)) {
     Refuse(std::move(*refusal));
     return;
   }
   if (BoardInUse()) return;
-  change::CommitUndo(files_, journal_directory_, check, Roles(), change::RecordLike(UsersInfo()));
+  change::CommitUndo(files_, place_.journal_directory, check, Roles(),
+                     change::RecordLike(UsersInfo()));
   DrawUndone(console_);
-  if (!AppendUndoLog(files_, system_, log_path_)) {
+  if (!AppendUndoLog(files_, system_, place_.log_path)) {
     Refuse({platform::kExitCantCreate, "ERROR: LOG path does not exist",
-            log_path_.value_or(config_.LogPath()) +
+            place_.log_path.value_or(settings_.config.LogPath()) +
                 ": can not be opened or created; the run was undone, the undo is not logged"});
   }
 }
