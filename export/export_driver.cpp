@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -308,7 +307,7 @@ void ExportRun::EmptyNewDatabase() {
 bool ExportRun::OpenUsers() {
   if (users_.Open(kPcbUsersName, platform::OpenRead)) return true;
   return Refuse({platform::kExitNoInput, "ERROR: Can not find the file USERS .",
-                 std::string(kPcbUsersName) + ": " + std::strerror(users_.open_error())});
+                 std::string(kPcbUsersName) + ": " + platform::FileErrorText(users_.open_error())});
 }
 
 void ExportRun::ConvertUsers() {

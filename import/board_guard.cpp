@@ -47,8 +47,11 @@ bool ImportRun::OpenBoard() {
   opened_.user_files.Open(place_.paths);
   const change::RoleFiles roles = Roles();
   for (std::uint32_t role = 0; role < change::kRoleCount; ++role) {
-    if (opened_.user_files.open_error(role) != platform::kErrorForeignLink) continue;
+    const int error = opened_.user_files.open_error(role);
     const std::string path = place_.NamedPath(role).value_or(change::RoleName(role));
+    // A node that shares nothing of the file (DOS deny-all) refuses the open itself.
+    if (error == platform::kErrorHeldElsewhere) return RefuseInUse(path);
+    if (error != platform::kErrorForeignLink) continue;
     return Refuse({platform::kExitNoPermission,
                    "ERROR: " + path.substr(path.find_last_of('/') + 1) +
                        " is a link another account made; nothing was changed",
@@ -140,13 +143,17 @@ bool ImportRun::BoardInUse() {
   if (look.result == change::GuardUseUnsure) return !UnsureOfUseAllowed();
   if (look.result != change::GuardInUse) return false;
   const std::optional<std::string> named = place_.NamedPath(look.held_role);
-  const std::string& path = named ? *named : look.held;
-  Refuse({platform::kExitTempFail,
-          "ERROR: " + path.substr(path.find_last_of('/') + 1) +
-              " is in use (PCBoard running?); nothing was changed",
-          path + ": open in another process"});
+  RefuseInUse(named ? *named : look.held);
   return true;
 }
+
+bool ImportRun::RefuseInUse(const std::string& path) {
+  return Refuse({platform::kExitTempFail,
+                 "ERROR: " + path.substr(path.find_last_of('/') + 1) +
+                     " is in use (PCBoard running?); nothing was changed",
+                 path + ": open in another process"});
+}
+
 bool ImportRun::UnsureOfUseAllowed() {
   constexpr const char* kWhy =
       "can not tell whether another program has PCBoard's files open: no lease (not the files' "

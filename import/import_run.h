@@ -39,7 +39,7 @@ inline constexpr const char* kOpenFailure =
     "ERROR: While trying opening one of PCBoard files, or TALVORN database file";
 
 // The exit status for a file that cannot be opened: missing input, unless the account may not
-// open it.
+// open it, or another program holds it (try again later).
 int OpenStatus(int error);
 // For a relative path in a line on standard error: where it was looked for.
 std::string InCurrentDirectory(const std::string& path);
@@ -167,6 +167,8 @@ class ImportRun {
   void ShowRecovered();
   // True, having refused, when another program holds one of the board's user files open.
   bool BoardInUse();
+  // The refusal of a run while another program holds the file at path open: false.
+  bool RefuseInUse(const std::string& path);
   // False (refused) when the look for other holders could not be made completely, unless the
   // sysop's setting asks to go on; then a warning, once.
   bool UnsureOfUseAllowed();

@@ -57,6 +57,7 @@ std::optional<common::Refusal> AddendRefusal(const common::SiteAddends& addends,
 }  // namespace
 
 int OpenStatus(int error) {
+  if (error == platform::kErrorHeldElsewhere) return platform::kExitTempFail;
   const bool refused = error == EACCES || error == EPERM || error == platform::kErrorForeignLink;
   return refused ? platform::kExitNoPermission : platform::kExitNoInput;
 }
@@ -232,7 +233,7 @@ bool ImportRun::RefuseUnopenable() {
   if (!opened_.transfer_file.is_open()) {
     const int error = opened_.transfer_file.open_error();
     return Refuse({OpenStatus(error), kOpenFailure,
-                   *place_.transfer_path + ": " + std::strerror(error) +
+                   *place_.transfer_path + ": " + platform::FileErrorText(error) +
                        InCurrentDirectory(*place_.transfer_path)});
   }
   struct Named {

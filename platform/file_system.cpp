@@ -123,6 +123,7 @@ bool FileSystem::DoMappingCut(const std::uint8_t*) { return false; }
 std::string FileErrorText(int err) {
   if (err == kErrorNotRegular) return "not a regular file";
   if (err == kErrorForeignLink) return "a symbolic link owned by another account";
+  if (err == kErrorHeldElsewhere) return "open in another program";
   return std::strerror(err);
 }
 

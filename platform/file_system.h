@@ -44,9 +44,14 @@ inline constexpr int kErrorNotRegular = 0x10000;
 // Not an errno: a symbolic link on the way to the file is owned by an account other than root
 // and the one the process acts as (the OpenReadOwnLinks modes). Such a link is never followed.
 inline constexpr int kErrorForeignLink = 0x10001;
+// Not an errno: another program holds the file open and shares it not as the open asks (a
+// sharing violation on Windows: a PCBoard node under NTVDM that shares nothing). It may pass
+// once that program ends.
+inline constexpr int kErrorHeldElsewhere = 0x10002;
 
 // The reason for a file operation's error number, for diagnostics: strerror, "not a regular
-// file" for kErrorNotRegular, "a symbolic link owned by another account" for kErrorForeignLink.
+// file" for kErrorNotRegular, "a symbolic link owned by another account" for kErrorForeignLink,
+// "open in another program" for kErrorHeldElsewhere.
 std::string FileErrorText(int err);
 
 enum LockKind {

@@ -26,6 +26,7 @@ int DosErrorFromErrno(int err, bool writing) {
     case EROFS:
     case kErrorNotRegular:
     case kErrorForeignLink:
+    case kErrorHeldElsewhere:
       return dos_error::kAccessDenied;
     case EBADF:
       return dos_error::kInvalidHandle;

@@ -29,7 +29,7 @@ struct RuntimeError {
 [[noreturn]] void ThrowRuntimeError(int code, std::string place, std::string reason = {});
 
 // errno -> DOS error number: ENOENT 2, ENOTDIR 3, EACCES/EPERM/EROFS (and a name that is not a
-// regular file) 5, EBADF 6, ENOSPC 101,
+// regular file, a foreign link, a file another program holds) 5, EBADF 6, ENOSPC 101,
 // anything else 100 when reading and 101 when writing.
 int DosErrorFromErrno(int err, bool writing);
 

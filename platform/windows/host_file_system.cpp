@@ -210,6 +210,9 @@ int OpenRegular(const std::string& path, const OpenRequest& request, int* handle
   }
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
+    // Another program holds the file and shares not even reading (DOS deny-all): it is in use,
+    // not barred to this account.
+    if (error == ERROR_SHARING_VIOLATION) return kErrorHeldElsewhere;
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -48,7 +48,8 @@ TEST(WindowsFileUse, OnlyAnotherWriterOrAHolderDenyingReadsIsSeenNeverTheRunsOwn
     int own = -1;
     const int opened = files.Open(users, OpenReadWriteOwnLinks, &own);
     if (std::string_view(c.what).ends_with("(DOS deny-all)")) {
-      EXPECT_EQ(EACCES, opened);  // a holder that shares nothing refuses the run's open itself
+      // A holder that shares nothing refuses the run's open itself, as held, not as barred.
+      EXPECT_EQ(kErrorHeldElsewhere, opened);
       CloseHandle(holder);
       continue;
     }
