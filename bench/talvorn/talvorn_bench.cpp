@@ -103,15 +103,18 @@ RunStats RunTalvorn(const talvkit::InstalledPaths& paths, const std::string& pro
   int status = 0;
   ::waitpid(pid, &status, 0);
   RunStats stats;
+  // The measuring process's own start is not talvorn's: its spawn-to-exit time replaces this one.
   stats.seconds = Seconds(Clock::now() - start);
-  char text[64] = {};
+  char text[96] = {};
   const ssize_t got = ::read(figures[0], text, sizeof text - 1);
   ::close(figures[0]);
   long maxrss = 0;
   unsigned long long wchar = 0;
-  if (got > 0 && std::sscanf(text, "%ld %llu", &maxrss, &wchar) == 2) {
+  long long nanoseconds = 0;
+  if (got > 0 && std::sscanf(text, "%ld %llu %lld", &maxrss, &wchar, &nanoseconds) == 3) {
     stats.peak_mib = static_cast<double>(maxrss) / 1024.0;
     stats.written = wchar;
+    stats.seconds = static_cast<double>(nanoseconds) / 1e9;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "talvorn_bench: talvorn failed (status %d)\n", status);
