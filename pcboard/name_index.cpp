@@ -69,19 +69,18 @@ bool TextLess(std::span<const std::uint8_t> a, std::string_view b) {
 NameIndexFile::NameIndexFile(std::vector<std::uint8_t> bytes) : owned_(std::move(bytes)) {
   owned_.resize(owned_.size() / common::kIndexEntrySize * common::kIndexEntrySize);
   loaded_ = owned_;
-  TakeOrder();
 }
 
 NameIndexFile NameIndexFile::Viewing(std::span<const std::uint8_t> bytes) {
   NameIndexFile index;
   index.loaded_ = bytes.first(bytes.size() / common::kIndexEntrySize * common::kIndexEntrySize);
-  index.TakeOrder();
   return index;
 }
 
 NameIndexFile& NameIndexFile::operator=(const NameIndexFile& other) {
   if (this == &other) return *this;
   const bool viewed = other.loaded_.data() != other.owned_.data();
+  order_taken_ = other.order_taken_;
   sorted_ = other.sorted_;
   owned_ = other.owned_;
   loaded_ = viewed ? other.loaded_ : std::span<const std::uint8_t>(owned_);
@@ -90,7 +89,9 @@ NameIndexFile& NameIndexFile::operator=(const NameIndexFile& other) {
   return *this;
 }
 
-void NameIndexFile::TakeOrder() {
+void NameIndexFile::TakeOrder() const {
+  if (order_taken_) return;
+  order_taken_ = true;
   sorted_ = true;
   list_.clear();
   for (std::size_t i = 1; i < loaded_count() && sorted_; ++i) {
@@ -126,6 +127,7 @@ IndexEntry NameIndexFile::NextEntry(std::size_t& i, FiledEntries::const_iterator
 
 template <typename Visit>
 void NameIndexFile::ForEach(Visit visit) const {
+  TakeOrder();
   if (!sorted_) {
     for (const IndexEntry& entry : list_) visit(entry);
     return;
@@ -139,6 +141,7 @@ std::optional<std::uint16_t> NameIndexFile::Find(std::string_view key,
                                                  const EntryCheck& check) const {
   // Before the first entry the last name is 25 blanks.
   if (TextLess(key, kBlankName)) return std::nullopt;
+  TakeOrder();
   return sorted_ ? FindSorted(key, check) : FindInList(key, check);
 }
 
@@ -187,6 +190,7 @@ std::size_t NameIndexFile::FirstLoadedToStop(std::string_view key, bool full) co
 }
 
 void NameIndexFile::Insert(std::uint16_t record, const NameField& name) {
+  TakeOrder();
   if (sorted_) {
     filed_.emplace(name, record);  // after the names equal to it, loaded ones included
     return;
@@ -204,6 +208,7 @@ std::vector<IndexEntry> NameIndexFile::Entries() const {
 }
 
 std::vector<std::uint8_t> NameIndexFile::Bytes() const {
+  TakeOrder();
   if (sorted_ && filed_.empty()) return {loaded_.begin(), loaded_.end()};
   std::vector<std::uint8_t> bytes;
   bytes.reserve(size() * common::kIndexEntrySize);

@@ -59,8 +59,14 @@ class NameIndexFile {
   // Files the entry before the first entry whose name is greater; equal names stay before it.
   void Insert(std::uint16_t record, const NameField& name);
 
-  std::size_t size() const { return sorted_ ? loaded_count() + filed_.size() : list_.size(); }
-  bool sorted() const { return sorted_; }
+  std::size_t size() const {
+    TakeOrder();
+    return sorted_ ? loaded_count() + filed_.size() : list_.size();
+  }
+  bool sorted() const {
+    TakeOrder();
+    return sorted_;
+  }
   std::vector<std::uint8_t> Bytes() const;
   std::vector<IndexEntry> Entries() const;
   // The file as loaded.
@@ -89,14 +95,17 @@ class NameIndexFile {
   template <typename Visit>
   void ForEach(Visit visit) const;
 
-  // Whether the loaded entries are in order, and the list of an out-of-order file.
-  void TakeOrder();
+  // Whether the loaded entries are in order, and the list of an out-of-order file; worked out
+  // at the file's first use: a small run looks into a few of the 26 files, and the others'
+  // pages are then never touched.
+  void TakeOrder() const;
 
-  bool sorted_ = true;
+  mutable bool order_taken_ = false;
+  mutable bool sorted_ = true;
   std::vector<std::uint8_t> owned_;       // the loaded bytes, unless they are viewed
   std::span<const std::uint8_t> loaded_;  // whole entries: owned_, or the viewed bytes
   FiledEntries filed_;                    // sorted: filed since loading
-  std::vector<IndexEntry> list_;          // out of order: every entry
+  mutable std::vector<IndexEntry> list_;  // out of order: every entry
 };
 
 }  // namespace pcboard

@@ -142,7 +142,7 @@ TEST(NameIndex, EntryPointingElsewhereIsSkippedWhole) {
   EXPECT_EQ(std::nullopt, NameIndexFile(FileOf({{7, Name("SMITH")}})).Find("SMITH", alias_is_bad));
 }
 
-// The load tells a sorted file by comparing each name with the one before it, as unsigned bytes,
+// A file is told sorted by comparing each name with the one before it, as unsigned bytes,
 // every byte of the 25 counting.
 TEST(NameIndex, AFileIsSortedWhenNoNameIsLowerThanTheOneBeforeIt) {
   const struct {
@@ -167,6 +167,20 @@ TEST(NameIndex, AFileIsSortedWhenNoNameIsLowerThanTheOneBeforeIt) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.sorted, NameIndexFile(FileOf({{1, c.first}, {2, c.second}})).sorted());
   }
+}
+
+// The order is worked out when a file is first used, not at the load; filing into an
+// out-of-order file before anything else asked puts the entry into its list, a copy made
+// before that works the order out for itself.
+TEST(NameIndex, AFilesOrderIsTakenAtItsFirstUseWhateverThatIs) {
+  const std::vector<std::uint8_t> bytes = FileOf({{7, Name("ZEBRA")}, {2, Name("SMITH")}});
+  NameIndexFile first = NameIndexFile::Viewing(bytes);
+  NameIndexFile copy(first);
+  copy.Insert(5, Name("TAYLOR"));
+  first.Insert(6, Name("ADAMS"));
+  EXPECT_EQ(FileOf({{5, Name("TAYLOR")}, {7, Name("ZEBRA")}, {2, Name("SMITH")}}), copy.Bytes());
+  EXPECT_EQ(FileOf({{6, Name("ADAMS")}, {7, Name("ZEBRA")}, {2, Name("SMITH")}}), first.Bytes());
+  EXPECT_EQ(3u, NameIndexFile(copy).size());
 }
 
 // A file viewed where it lies (a mapping) is not copied, and its copies view it too; a copy of a
