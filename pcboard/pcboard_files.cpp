@@ -108,7 +108,7 @@ LoadProblem PcboardImage::Check(const BoardHead& head) {
   const std::uint64_t whole_blocks = (head.info_size - start) / block_size;
   if (head.highest_info_record > whole_blocks) return {LoadInfoTooShort};
   for (int i = 0; i < kIndexFileCount; ++i) {
-    if (head.IndexBytes(static_cast<std::size_t>(i)).size() % common::kIndexEntrySize != 0) {
+    if (head.IndexSize(static_cast<std::size_t>(i)) % common::kIndexEntrySize != 0) {
       return {LoadIndexPartial, static_cast<char>('A' + i)};
     }
   }
@@ -129,10 +129,20 @@ PcboardImage::PcboardImage(BoardHead head) : source_(head.source) {
   info_blocks_start_ = InfoBlocksStart(head.info_header);
   info_block_size_ = common::ReadLe32(head.info_header, common::info_offset::BlockSize);
   info_whole_blocks_ = (info_size_ - info_blocks_start_) / info_block_size_;
+  index_source_ = head.index_source;
+  if (index_source_ != nullptr) return;
   for (std::size_t i = 0; i < index_.size(); ++i) {
-    index_[i] = head.index_view[i].data() != nullptr ? NameIndexFile::Viewing(head.index_view[i])
-                                                     : NameIndexFile(std::move(head.index[i]));
+    index_[i] = NameIndexFile(std::move(head.index[i]));
+    index_taken_[i] = true;
   }
+}
+
+NameIndexFile& PcboardImage::Index(std::size_t i) const {
+  if (!index_taken_[i]) {
+    index_[i] = NameIndexFile::Viewing(index_source_->IndexFile(i));
+    index_taken_[i] = true;
+  }
+  return index_[i];
 }
 
 void PcboardImage::ReserveForAdds(std::uint64_t n) {
@@ -199,7 +209,7 @@ bool PcboardImage::Holds(std::uint16_t record, const NameField& name) const {
 std::optional<std::uint32_t> PcboardImage::FindUser(std::string_view key) {
   assert(!key.empty() && key.size() <= common::kUserNameWidth);
   const int file = IndexLetter(static_cast<std::uint8_t>(key[0])) - 'A';
-  const auto found = index_[static_cast<std::size_t>(file)].Find(key, *this);
+  const auto found = Index(static_cast<std::size_t>(file)).Find(key, *this);
   if (!found) return std::nullopt;
   return *found;
 }
@@ -219,7 +229,7 @@ AddResult PcboardImage::AddUser(UserRecord record) {
   users_changed_ = true;
 
   const int file = IndexLetter(name[0]) - 'A';
-  index_[static_cast<std::size_t>(file)].Insert(static_cast<std::uint16_t>(r), name);
+  Index(static_cast<std::size_t>(file)).Insert(static_cast<std::uint16_t>(r), name);
   index_changed_[static_cast<std::size_t>(file)] = true;
   return AddDone;
 }

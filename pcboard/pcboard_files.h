@@ -46,12 +46,22 @@ struct UsersSummary {
 };
 UsersSummary SummarizeUsers(std::span<const std::uint8_t> users);
 
+// An index file's bytes where the image takes them at the file's first use: a small run looks
+// into a few of the 26 files, and mapping one costs more than the lookups in it.
+class IndexSource {
+ public:
+  virtual ~IndexSource() = default;
+  // File i ('A' first) as it was when loaded, valid while the image uses it.
+  virtual std::span<const std::uint8_t> IndexFile(std::size_t i) = 0;
+};
+
 // What a run reads of them: the index files whole; of USERS its size and the highest information
 // block number its records hold (it is read record by record later, from `source`); of the user
 // information file its header (the first 16 bytes, fewer when the file is shorter) and its size;
 // and how many users are live (their delete flag not set), which a removal limit is held to.
-// The board check reads USERS whole into `users`. An index file the run maps is in `index_view`
-// instead of `index` (the mapping must outlive the image).
+// The board check reads USERS whole into `users`. A run takes only the index files' sizes in
+// `index_size` and each file from `index_source` when it first uses it (the source must outlive
+// the image's use of its index).
 struct BoardHead {
   std::vector<std::uint8_t> users;
   std::uint64_t users_size = 0;
@@ -61,11 +71,10 @@ struct BoardHead {
   std::vector<std::uint8_t> info_header;
   std::uint64_t info_size = 0;
   std::array<std::vector<std::uint8_t>, kIndexFileCount> index;
-  std::array<std::span<const std::uint8_t>, kIndexFileCount> index_view;
-  // The index file's bytes wherever they are.
-  std::span<const std::uint8_t> IndexBytes(std::size_t i) const {
-    return index_view[i].data() != nullptr ? index_view[i]
-                                           : std::span<const std::uint8_t>(index[i]);
+  IndexSource* index_source = nullptr;  // when set, index stays empty
+  std::array<std::uint64_t, kIndexFileCount> index_size{};
+  std::uint64_t IndexSize(std::size_t i) const {
+    return index_source != nullptr ? index_size[i] : index[i].size();
   }
 };
 
@@ -119,7 +128,7 @@ class PcboardImage : public UserFiles, private EntryCheck {
   // USERS after the changes, whole (tests).
   std::vector<std::uint8_t> users() const;
   std::vector<std::uint8_t> IndexBytes(int i) const {
-    return index_[static_cast<std::size_t>(i)].Bytes();
+    return Index(static_cast<std::size_t>(i)).Bytes();
   }
 
  private:
@@ -144,7 +153,12 @@ class PcboardImage : public UserFiles, private EntryCheck {
   std::uint32_t info_block_size_ = 0;
   std::uint64_t info_whole_blocks_ = 0;  // as loaded
   std::vector<NameField> added_names_;   // the new blocks' names, in block order
-  std::array<NameIndexFile, kIndexFileCount> index_;
+  // Index file i, taken from the source at its first use.
+  NameIndexFile& Index(std::size_t i) const;
+
+  IndexSource* index_source_ = nullptr;
+  mutable std::array<NameIndexFile, kIndexFileCount> index_;
+  mutable std::array<bool, kIndexFileCount> index_taken_{};
   std::uint32_t last_record_ = 0;
   bool users_changed_ = false;
   std::array<bool, kIndexFileCount> index_changed_{};

@@ -137,24 +137,37 @@ void OpenedUserFiles::Look(BoardHead* head,
   look(head->users);
 }
 
-void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head, bool map_index) {
+void OpenedUserFiles::ReadIndexAndInfo(BoardHead* head, bool lazy_index) {
   head->info_size = info_.Size();
   head->info_header.resize(
       static_cast<std::size_t>(std::min<std::uint64_t>(head->info_size, common::kInfoHeaderSize)));
   info_.Seek(0);
   info_.Read(head->info_header);
+  if (lazy_index) head->index_source = this;
   for (std::size_t i = 0; i < head->index.size(); ++i) {
     if (!index_[i]) continue;
-    // Mapped, the file's pages are the page cache's own: reading it would fill fresh memory,
-    // page by page, with a copy (the larger part of a small run's load).
-    const std::uint64_t size = map_index ? index_[i]->Size() : 0;
-    if (const std::uint8_t* view = size > 0 ? index_[i]->MapRead(size) : nullptr) {
-      index_views_[i] = std::span(view, static_cast<std::size_t>(size));
-      head->index_view[i] = index_views_[i];
+    if (lazy_index) {
+      index_sizes_[i] = head->index_size[i] = index_[i]->Size();
     } else {
       head->index[i] = ReadWhole(*index_[i]);
     }
   }
+}
+
+std::span<const std::uint8_t> OpenedUserFiles::IndexFile(std::size_t i) {
+  if (!index_[i]) return {};
+  if (index_views_[i].data() != nullptr) return index_views_[i];
+  // Mapped, the file's pages are the page cache's own: reading it would fill fresh memory,
+  // page by page, with a copy. Mapped at its size as loaded: what was cut since reads as zeros
+  // and is caught when the views are released.
+  const std::uint64_t size = index_sizes_[i];
+  if (const std::uint8_t* view = size > 0 ? index_[i]->MapRead(size) : nullptr) {
+    index_views_[i] = std::span(view, static_cast<std::size_t>(size));
+    return index_views_[i];
+  }
+  index_read_[i] = ReadWhole(*index_[i]);
+  index_read_[i].resize(std::min<std::size_t>(index_read_[i].size(), size));
+  return index_read_[i];
 }
 
 void OpenedUserFiles::ReleaseIndexViews() {

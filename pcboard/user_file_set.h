@@ -37,7 +37,7 @@ std::string RealTarget(platform::FileSystem& files, const std::string& path);
 // of the 26 index files, each opened once for the whole run. The handles are what the journal,
 // the in-place writes and the look for other holders use, so that all of them act on the files
 // that were loaded, whatever is renamed over their names meanwhile.
-class OpenedUserFiles : private UsersSource {
+class OpenedUserFiles : private UsersSource, private IndexSource {
  public:
   explicit OpenedUserFiles(platform::FileSystem& files);
   ~OpenedUserFiles() override;
@@ -58,10 +58,15 @@ class OpenedUserFiles : private UsersSource {
   // Reads what a run needs (the index files whole, the information file's header and size, USERS
   // through once for its size check and highest information block number, in pieces) and checks
   // it; a USERS too big for the index is refused from its size, unread. USERS stays open: the
-  // image reads its records from here until Close. The index files are mapped where the file
-  // system offers it (head->index_view, valid until Close), else read. A failing read gives the
-  // run-time error report.
+  // image reads its records from here until Close. Of the index files only the sizes are taken;
+  // each is mapped (at that size) when the image first uses it, where the file system offers
+  // it, else read (head->index_source, valid until Close). A failing read gives the run-time
+  // error report.
   LoadProblem Load(BoardHead* head);
+  // Whether index file i is mapped now.
+  bool index_mapped(int i) const {
+    return index_views_[static_cast<std::size_t>(i)].data() != nullptr;
+  }
   // After the last use of the image's index, before anything is written from it: the run-time
   // error report when a mapped index file was cut short since the load (its pages past the new
   // end read as zeros), else the mappings go, and the image's index must not be used again.
@@ -76,7 +81,8 @@ class OpenedUserFiles : private UsersSource {
 
  private:
   void ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes) override;
-  void ReadIndexAndInfo(BoardHead* head, bool map_index);
+  std::span<const std::uint8_t> IndexFile(std::size_t i) override;
+  void ReadIndexAndInfo(BoardHead* head, bool lazy_index);
   void ReleaseViews();
 
   platform::FileSystem& files_;
@@ -84,6 +90,8 @@ class OpenedUserFiles : private UsersSource {
   platform::ByteFile info_;
   std::array<std::unique_ptr<platform::ByteFile>, kIndexFileCount> index_;
   std::array<std::span<const std::uint8_t>, kIndexFileCount> index_views_;
+  std::array<std::uint64_t, kIndexFileCount> index_sizes_{};           // as loaded
+  std::array<std::vector<std::uint8_t>, kIndexFileCount> index_read_;  // where none is mapped
   std::array<int, change::kRoleCount> errors_{};
   bool all_open_ = false;
 };

@@ -1,6 +1,7 @@
-// PCBoard's user files of a real board loaded as a run loads them: the index files mapped (no copy)
-// where the file system offers it, read where it does not, the same image either way; an index
-// file cut short while mapped is the run-time error report before anything is written from it.
+// PCBoard's user files of a real board loaded as a run loads them: each index file mapped (no
+// copy) when the image first uses it, where the file system offers it, read where it does not,
+// the same image either way; an index file cut short while mapped, or before its first use, is
+// the run-time error report before anything is written from it.
 #include "pcboard/user_file_set.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +68,14 @@ TEST(UserFileSet, MappedIndexFilesGiveTheImageTheReadOnesGive) {
   ASSERT_TRUE(mapped.Open(paths));
   BoardHead mapped_head;
   ASSERT_EQ(LoadOk, mapped.Load(&mapped_head).result);
-  for (std::size_t i = 0; i < kIndexFileCount; ++i) {
-    EXPECT_NE(nullptr, mapped_head.index_view[i].data()) << i;
-    EXPECT_TRUE(mapped_head.index[i].empty()) << i;
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    EXPECT_FALSE(mapped.index_mapped(i)) << i;  // none before its first use
+    EXPECT_TRUE(mapped_head.index[static_cast<std::size_t>(i)].empty()) << i;
   }
   PcboardImage mapped_image(std::move(mapped_head));
+  EXPECT_EQ(std::optional<std::uint32_t>(2), mapped_image.FindUser("BL BERG"));
+  EXPECT_TRUE(mapped.index_mapped('B' - 'A'));
+  EXPECT_FALSE(mapped.index_mapped('C' - 'A'));
 
   // The in-memory file system offers no mapping: the files are read.
   platform::testing::MemoryFileSystem memory;
@@ -84,10 +88,13 @@ TEST(UserFileSet, MappedIndexFilesGiveTheImageTheReadOnesGive) {
   ASSERT_TRUE(read.Open(paths));
   BoardHead read_head;
   ASSERT_EQ(LoadOk, read.Load(&read_head).result);
-  EXPECT_EQ(nullptr, read_head.index_view['S' - 'A'].data());
   PcboardImage read_image(std::move(read_head));
 
   EXPECT_EQ(FindAllAndAdd(read_image), FindAllAndAdd(mapped_image));
+  for (int i = 0; i < kIndexFileCount; ++i) {
+    EXPECT_TRUE(mapped.index_mapped(i)) << i;
+    EXPECT_FALSE(read.index_mapped(i)) << i;
+  }
   mapped.ReleaseIndexViews();
   mapped.Close();
   read.Close();
@@ -102,6 +109,7 @@ TEST(UserFileSet, AnIndexFileCutShortWhileMappedIsTheRunTimeError) {
   BoardHead head;
   ASSERT_EQ(LoadOk, files.Load(&head).result);
   PcboardImage image(std::move(head));
+  EXPECT_EQ(std::optional<std::uint32_t>(27), image.FindUser("SUE SMITH"));  // mapped now
   // Another program (a PCBoard node, say) empties PCBNDX.S: its page reads as zeros.
   ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
   EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
@@ -111,6 +119,23 @@ TEST(UserFileSet, AnIndexFileCutShortWhileMappedIsTheRunTimeError) {
   } catch (const platform::RuntimeError& error) {
     EXPECT_NE(std::string::npos, error.place.find("PCBNDX.S")) << error.place;
   }
+  files.Close();
+}
+
+// Cut before the image first looks into it: mapped at its size as loaded, the file reads as
+// zeros past its new end, and that is caught the same way.
+TEST(UserFileSet, AnIndexFileCutBeforeItsFirstUseIsTheRunTimeError) {
+  platform::testing::TempDir dir;
+  const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
+  platform::HostFileSystem host;
+  OpenedUserFiles files(host);
+  ASSERT_TRUE(files.Open(paths));
+  BoardHead head;
+  ASSERT_EQ(LoadOk, files.Load(&head).result);
+  PcboardImage image(std::move(head));
+  ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
+  EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
+  EXPECT_THROW(files.ReleaseIndexViews(), platform::RuntimeError);
   files.Close();
 }
 
