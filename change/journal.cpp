@@ -900,8 +900,16 @@ bool TryRollBack(platform::FileSystem& files, const std::string& path, const Old
 }
 
 void ApplyInPlace(platform::FileSystem& files, const ChangeSet& changes, const RoleFiles& roles) {
+  // No more than the largest file's writes need: a small run's few records then come from the
+  // heap, not from a fresh mapping of kChunk bytes made and let go again.
+  std::uint64_t most = 0;
+  for (const FileChange& change : changes.files) {
+    std::uint64_t total = 0;
+    for (const ByteWrite& write : change.writes) total += write.size();
+    most = std::max(most, std::min<std::uint64_t>(total, kChunk));
+  }
   std::vector<std::uint8_t> buffer;
-  buffer.reserve(kChunk);
+  buffer.reserve(static_cast<std::size_t>(most));
   for (const FileChange& change : changes.files) {
     FileAt file = RoleFileAt(files, roles, change.role);
     // Neighbouring writes (appended records, blocks) go out together.
