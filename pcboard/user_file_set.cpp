@@ -7,6 +7,7 @@
 #include "common/little_endian.h"
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
+#include "platform/runtime_error.h"
 
 namespace pcboard {
 namespace {
@@ -166,7 +167,13 @@ std::span<const std::uint8_t> OpenedUserFiles::IndexFile(std::size_t i) {
     return index_views_[i];
   }
   index_read_[i] = ReadWhole(*index_[i]);
-  index_read_[i].resize(std::min<std::size_t>(index_read_[i].size(), size));
+  // Cut since the load, the file no longer holds what the load's checks saw: the same run-time
+  // error as a mapped file cut short, before anything is written from it.
+  if (index_read_[i].size() < size) {
+    platform::ThrowRuntimeError(platform::dos_error::kDiskRead, "read " + index_[i]->path(),
+                                "the file was cut short while it was read");
+  }
+  index_read_[i].resize(static_cast<std::size_t>(size));
   return index_read_[i];
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pcboard_layout.h"
 #include "kit/installation_kit.h"
 #include "platform/host_file_system.h"
 #include "platform/runtime_error.h"
@@ -136,6 +137,36 @@ TEST(UserFileSet, AnIndexFileCutBeforeItsFirstUseIsTheRunTimeError) {
   ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
   EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
   EXPECT_THROW(files.ReleaseIndexViews(), platform::RuntimeError);
+  files.Close();
+}
+
+// Where the file system offers no mapping the file is read at its first use: cut since the load,
+// it is the same run-time error, not a shorter index that the commit would then write.
+TEST(UserFileSet, AnIndexFileReadAfterItWasCutIsTheRunTimeError) {
+  platform::testing::TempDir dir;
+  const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
+  platform::testing::MemoryFileSystem memory;
+  for (const std::optional<std::string>& path : paths.index) {
+    memory.PutFile(*path, platform::testing::ReadFileBytes(*path));
+  }
+  memory.PutFile(*paths.users, platform::testing::ReadFileBytes(*paths.users));
+  memory.PutFile(*paths.info, platform::testing::ReadFileBytes(*paths.info));
+  OpenedUserFiles files(memory);
+  ASSERT_TRUE(files.Open(paths));
+  BoardHead head;
+  ASSERT_EQ(LoadOk, files.Load(&head).result);
+  PcboardImage image(std::move(head));
+  int other = -1;
+  ASSERT_EQ(0, memory.Open(*paths.index['S' - 'A'], platform::OpenReadWrite, &other));
+  ASSERT_EQ(0, memory.Truncate(other, common::kIndexEntrySize));  // one entry of two left
+  ASSERT_EQ(0, memory.Close(other));
+  try {
+    image.FindUser("SUE SMITH");
+    ADD_FAILURE() << "a cut index file was read as a shorter one";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_NE(std::string::npos, error.place.find("PCBNDX.S")) << error.place;
+  }
+  EXPECT_EQ(std::optional<std::uint32_t>(2), image.FindUser("BL BERG"));  // an uncut one
   files.Close();
 }
 
