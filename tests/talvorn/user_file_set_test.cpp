@@ -61,6 +61,34 @@ std::vector<std::uint8_t> FindAllAndAdd(PcboardImage& image) {
   return image.IndexBytes('S' - 'A');
 }
 
+// Opens and loads the board's files through `files`: the image the run would make of them.
+PcboardImage OpenAndLoad(OpenedUserFiles& files, const UserFilePaths& paths) {
+  EXPECT_TRUE(files.Open(paths));
+  BoardHead head;
+  EXPECT_EQ(LoadOk, files.Load(&head).result);
+  return PcboardImage(std::move(head));
+}
+
+// The board's files copied into an in-memory file system, which offers no mapping.
+void CopyBoard(const UserFilePaths& paths, platform::testing::MemoryFileSystem& memory) {
+  for (const std::optional<std::string>& path : paths.index) {
+    memory.PutFile(*path, platform::testing::ReadFileBytes(*path));
+  }
+  memory.PutFile(*paths.users, platform::testing::ReadFileBytes(*paths.users));
+  memory.PutFile(*paths.info, platform::testing::ReadFileBytes(*paths.info));
+}
+
+// `step` ends in the run-time error report that names PCBNDX.S.
+template <typename Step>
+void ExpectCutPcbndxS(Step step) {
+  try {
+    step();
+    ADD_FAILURE() << "a cut index file passed its check";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_NE(std::string::npos, error.place.find("PCBNDX.S")) << error.place;
+  }
+}
+
 TEST(UserFileSet, MappedIndexFilesGiveTheImageTheReadOnesGive) {
   platform::testing::TempDir dir;
   const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
@@ -80,11 +108,7 @@ TEST(UserFileSet, MappedIndexFilesGiveTheImageTheReadOnesGive) {
 
   // The in-memory file system offers no mapping: the files are read.
   platform::testing::MemoryFileSystem memory;
-  for (const std::optional<std::string>& path : paths.index) {
-    memory.PutFile(*path, platform::testing::ReadFileBytes(*path));
-  }
-  memory.PutFile(*paths.users, platform::testing::ReadFileBytes(*paths.users));
-  memory.PutFile(*paths.info, platform::testing::ReadFileBytes(*paths.info));
+  CopyBoard(paths, memory);
   OpenedUserFiles read(memory);
   ASSERT_TRUE(read.Open(paths));
   BoardHead read_head;
@@ -101,43 +125,25 @@ TEST(UserFileSet, MappedIndexFilesGiveTheImageTheReadOnesGive) {
   read.Close();
 }
 
-TEST(UserFileSet, AnIndexFileCutShortWhileMappedIsTheRunTimeError) {
-  platform::testing::TempDir dir;
-  const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
-  platform::HostFileSystem host;
-  OpenedUserFiles files(host);
-  ASSERT_TRUE(files.Open(paths));
-  BoardHead head;
-  ASSERT_EQ(LoadOk, files.Load(&head).result);
-  PcboardImage image(std::move(head));
-  EXPECT_EQ(std::optional<std::uint32_t>(27), image.FindUser("SUE SMITH"));  // mapped now
-  // Another program (a PCBoard node, say) empties PCBNDX.S: its page reads as zeros.
-  ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
-  EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
-  try {
-    files.ReleaseIndexViews();
-    ADD_FAILURE() << "a cut index file passed its check";
-  } catch (const platform::RuntimeError& error) {
-    EXPECT_NE(std::string::npos, error.place.find("PCBNDX.S")) << error.place;
+// Cut while mapped, or before the image first looks into it (mapped then at its size as loaded,
+// the file reads as zeros past its new end): caught the same way, before anything is written.
+TEST(UserFileSet, AnIndexFileCutWhileMappedOrBeforeItsFirstUseIsTheRunTimeError) {
+  for (const bool used_first : {true, false}) {
+    SCOPED_TRACE(used_first ? "cut while mapped" : "cut before its first use");
+    platform::testing::TempDir dir;
+    const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
+    platform::HostFileSystem host;
+    OpenedUserFiles files(host);
+    PcboardImage image = OpenAndLoad(files, paths);
+    if (used_first) {
+      EXPECT_EQ(std::optional<std::uint32_t>(27), image.FindUser("SUE SMITH"));
+    }
+    // Another program (a PCBoard node, say) empties PCBNDX.S: its page reads as zeros.
+    ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
+    EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
+    ExpectCutPcbndxS([&] { files.ReleaseIndexViews(); });
+    files.Close();
   }
-  files.Close();
-}
-
-// Cut before the image first looks into it: mapped at its size as loaded, the file reads as
-// zeros past its new end, and that is caught the same way.
-TEST(UserFileSet, AnIndexFileCutBeforeItsFirstUseIsTheRunTimeError) {
-  platform::testing::TempDir dir;
-  const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
-  platform::HostFileSystem host;
-  OpenedUserFiles files(host);
-  ASSERT_TRUE(files.Open(paths));
-  BoardHead head;
-  ASSERT_EQ(LoadOk, files.Load(&head).result);
-  PcboardImage image(std::move(head));
-  ASSERT_EQ(0, ::truncate(paths.index['S' - 'A']->c_str(), 0));
-  EXPECT_EQ(std::nullopt, image.FindUser("SUE SMITH"));
-  EXPECT_THROW(files.ReleaseIndexViews(), platform::RuntimeError);
-  files.Close();
 }
 
 // Where the file system offers no mapping the file is read at its first use: cut since the load,
@@ -146,26 +152,14 @@ TEST(UserFileSet, AnIndexFileReadAfterItWasCutIsTheRunTimeError) {
   platform::testing::TempDir dir;
   const UserFilePaths paths = PathsOf(talvkit::WriteInstallation(Board(), dir.path()));
   platform::testing::MemoryFileSystem memory;
-  for (const std::optional<std::string>& path : paths.index) {
-    memory.PutFile(*path, platform::testing::ReadFileBytes(*path));
-  }
-  memory.PutFile(*paths.users, platform::testing::ReadFileBytes(*paths.users));
-  memory.PutFile(*paths.info, platform::testing::ReadFileBytes(*paths.info));
+  CopyBoard(paths, memory);
   OpenedUserFiles files(memory);
-  ASSERT_TRUE(files.Open(paths));
-  BoardHead head;
-  ASSERT_EQ(LoadOk, files.Load(&head).result);
-  PcboardImage image(std::move(head));
+  PcboardImage image = OpenAndLoad(files, paths);
   int other = -1;
   ASSERT_EQ(0, memory.Open(*paths.index['S' - 'A'], platform::OpenReadWrite, &other));
   ASSERT_EQ(0, memory.Truncate(other, common::kIndexEntrySize));  // one entry of two left
   ASSERT_EQ(0, memory.Close(other));
-  try {
-    image.FindUser("SUE SMITH");
-    ADD_FAILURE() << "a cut index file was read as a shorter one";
-  } catch (const platform::RuntimeError& error) {
-    EXPECT_NE(std::string::npos, error.place.find("PCBNDX.S")) << error.place;
-  }
+  ExpectCutPcbndxS([&] { image.FindUser("SUE SMITH"); });
   EXPECT_EQ(std::optional<std::uint32_t>(2), image.FindUser("BL BERG"));  // an uncut one
   files.Close();
 }
