@@ -6,21 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "platform/key_decoder.h"
 
 namespace platform {
-
-int EscapeDelayFromEnvironment() {
-  const char* text = std::getenv("ESCDELAY");
-  if (text == nullptr || *text == '\0') return 50;
-  char* end = nullptr;
-  const long ms = std::strtol(text, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > 10000) return 50;
-  return static_cast<int>(ms);
-}
 
 Key KeyReader::Next(const std::function<void()>& on_signal) {
   for (;;) {

@@ -313,6 +313,17 @@ int StatName(const std::string& path, bool follow, FileInfo* info) {
   return err;
 }
 
+// A positioned read or write at this offset of the file (the handle's own position unused).
+OVERLAPPED At(std::uint64_t position) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return at;
+}
+
+// One call's share of what is left: ReadFile and WriteFile take a DWORD length.
+DWORD Piece(std::size_t left) { return static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30)); }
+
 }  // namespace
 
 int HostFileSystem::DoOpen(const std::string& path, OpenMode mode, int* handle) {
@@ -360,11 +371,8 @@ int HostFileSystem::DoRead(int handle, std::uint64_t offset, std::span<std::uint
   if (slot.handle == INVALID_HANDLE_VALUE) return EBADF;
   std::size_t done = 0;
   while (done < buffer.size()) {
-    OVERLAPPED at{};
-    const std::uint64_t position = offset + done;
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
+    OVERLAPPED at = At(offset + done);
+    const DWORD part = Piece(buffer.size() - done);
     DWORD n = 0;
     if (!ReadFile(slot.handle, buffer.data() + done, part, &n, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
@@ -383,11 +391,8 @@ int HostFileSystem::DoWrite(int handle, std::uint64_t offset, std::span<const st
   if (h == INVALID_HANDLE_VALUE) return error == ERROR_INVALID_HANDLE ? EBADF : ErrnoOf(error);
   std::size_t done = 0;
   while (done < data.size()) {
-    OVERLAPPED at{};
-    const std::uint64_t position = offset + done;
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
+    OVERLAPPED at = At(offset + done);
+    const DWORD part = Piece(data.size() - done);
     DWORD n = 0;
     if (!WriteFile(h, data.data() + done, part, &n, &at)) return LastErrno();
     if (n == 0) return ENOSPC;

@@ -6,8 +6,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "platform/key_decoder.h"
 
 namespace platform {
@@ -27,15 +25,6 @@ bool ByteWithin(HANDLE h, int ms) {
 }
 
 }  // namespace
-
-int EscapeDelayFromEnvironment() {
-  const char* text = std::getenv("ESCDELAY");
-  if (text == nullptr || *text == '\0') return 50;
-  char* end = nullptr;
-  const long ms = std::strtol(text, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > 10000) return 50;
-  return static_cast<int>(ms);
-}
 
 Key KeyReader::Next(const std::function<void()>&) {
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
