@@ -441,9 +441,7 @@ TEST(Hostile, AnAddendFileOthersMayUseOrALinkToNothingIsRefused) {
     if (c.mode == 0) {
       fs::create_symlink(board.scratch("no-such-file"), add);
     } else {
-      std::string text;
-      for (int i = 1; i <= 80; ++i) text += std::to_string(4000000000u + i) + "\n";
-      platform::testing::WriteFileText(add, text);
+      WriteAddends(add);
       ASSERT_EQ(0, ::chmod(add.c_str(), c.mode));
     }
     const Tree before = TreeOf(board.root());
@@ -586,24 +584,13 @@ TEST(Hostile, OnceTheAddendsAreLoadedTheProcessIsNotDumpable) {
   if (!AsRoot()) GTEST_SKIP() << kNeedsRoot;
   const Accounts accounts;
   Board board;
-  std::string addends;
-  for (int i = 1; i <= 80; ++i) addends += std::to_string(4000000000u + i) + "\n";
   const std::string add = board.root() + "/TALVORN.ADD";
-  platform::testing::WriteFileText(add, addends);
-  ASSERT_EQ(0, ::chmod(add.c_str(), 0600));
+  WriteAddends(add);
   Own(board.root(), accounts.member, accounts.member_group);
   Own(add, accounts.member, accounts.member_group);
   // Line 2 a gigabyte long (a hole): the run is still reading it well after the addends.
   const std::string dat_path = board.paths().pcb + "/PCBOARD.DAT";
-  const auto dat = platform::testing::ReadFileBytes(dat_path);
-  const std::string text(dat.begin(), dat.end());
-  const std::size_t line_two = text.find("\r\n") + 2;
-  {
-    std::ofstream out(dat_path, std::ios::binary | std::ios::trunc);
-    out << text.substr(0, line_two) << 'x';
-    out.seekp(1 << 30);
-    out << 'x' << text.substr(line_two);
-  }
+  StretchLineTwo(dat_path);
   const pid_t pid = platform::testing::StartChild([&] {
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     ::setrlimit(RLIMIT_CORE, &unlimited);

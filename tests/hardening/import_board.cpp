@@ -334,4 +334,14 @@ std::map<std::string, int> IndexNameCounts(const FileMap& files) {
   return counts;
 }
 
+void StretchLineTwo(const std::string& path) {
+  const auto bytes = platform::testing::ReadFileBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t line_two = text.find("\r\n") + 2;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text.substr(0, line_two) << 'x';
+  out.seekp(1 << 30);
+  out << 'x' << text.substr(line_two);
+}
+
 }  // namespace hardening

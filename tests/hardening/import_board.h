@@ -94,4 +94,8 @@ std::string WhichState(const FileMap& now, const FileMap& old_files, const FileM
 std::map<std::string, int> UsersNameCounts(const FileMap& files);
 std::map<std::string, int> IndexNameCounts(const FileMap& files);
 
+// Line 2 of a CRLF text file (PCBOARD.DAT) made a gigabyte long, a hole on disk: a run that reads
+// the file is still reading it well after it began.
+void StretchLineTwo(const std::string& path);
+
 }  // namespace hardening

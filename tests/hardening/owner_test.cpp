@@ -335,15 +335,7 @@ TEST_F(Owner, AfterTheChangeOfAccountTheRunIsTheOwnersAndNotDumpable) {
   // Line 2 a gigabyte long (a hole): the run is still reading PCBOARD.DAT, which it opens only
   // as the board's account, well after the change.
   const std::string dat_path = board.paths().pcb + "/PCBOARD.DAT";
-  const auto dat = platform::testing::ReadFileBytes(dat_path);
-  const std::string text(dat.begin(), dat.end());
-  const std::size_t line_two = text.find("\r\n") + 2;
-  {
-    std::ofstream out(dat_path, std::ios::binary | std::ios::trunc);
-    out << text.substr(0, line_two) << 'x';
-    out.seekp(1 << 30);
-    out << 'x' << text.substr(line_two);
-  }
+  StretchLineTwo(dat_path);
   RunOptions options;
   options.cwd = board.root();
   for (const auto& [name, value] : board.paths().env) options.env[name] = value;
