@@ -11,7 +11,9 @@
 //   (e) 65,535 new users into an empty board with 4,000-byte blocks
 // Each line gives the median time of talvorn and of its floor over the runs (3 unless
 // "--runs N" says otherwise; each floor is timed right after its talvorn run), their ratio,
-// bytes written (talvorn's write calls and the floor's) and talvorn's peak memory. "--cases"
+// bytes written (talvorn's write calls and the floor's) and talvorn's peak memory; a daily line
+// also the time a program that does nothing takes from its spawn to its exit, timed after each
+// floor, and talvorn's ratio to the floor with that start added. "--cases"
 // picks some of d, a, b, e (b includes c). TALVORN_BENCH_PROGRAM names another talvorn to time
 // (an older build).
 #include <fcntl.h>
@@ -191,6 +193,7 @@ struct Timing {
   std::uint64_t written = 0;
   std::uint64_t floor_written = 0;
   double peak_mib = 0;
+  std::vector<double> start_runs;  // a do-nothing program's, daily cases only
   double talvorn() const { return Median(talvorn_runs); }
   double floor() const { return Median(floor_runs); }
 };
@@ -238,9 +241,16 @@ Timing Measure(const talvkit::Installation& installation, const std::string& roo
 void Print(const char* what, const Timing& t) {
   std::printf(
       "%-58s %7.3f s   floor %7.3f s   ratio %5.2f   written %8.1f MB (floor %8.1f MB)"
-      "   peak %7.1f MiB\n",
+      "   peak %7.1f MiB",
       what, t.talvorn(), t.floor(), t.talvorn() / t.floor(), static_cast<double>(t.written) / 1e6,
       static_cast<double>(t.floor_written) / 1e6, t.peak_mib);
+  // The floor runs inside this process; cron has to start talvorn, as it would any program.
+  if (!t.start_runs.empty()) {
+    const double start = Median(t.start_runs);
+    std::printf("   start %5.2f ms, ratio with it %5.2f", start * 1e3,
+                t.talvorn() / (t.floor() + start));
+  }
+  std::printf("\n");
 }
 
 // A changed range of one file: where, its old bytes (none past the old end) and its new ones.
@@ -442,6 +452,7 @@ Timing MeasureDaily(const talvkit::InstalledPaths& paths, const std::string& pro
     best.floor_runs.push_back(
         InPlaceFloor(fs::path(paths.users).parent_path().string(), ranges, &floor_written));
     best.floor_written = floor_written;
+    best.start_runs.push_back(RunTalvorn(paths, EMPTY_PROGRAM_PATH).seconds);
     RestoreBoard(paths, before, size);
   }
   return best;
